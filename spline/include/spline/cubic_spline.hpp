@@ -1,0 +1,54 @@
+#pragma once
+
+// A piecewise-cubic interpolating curve. Segment k runs from point k to point k + 1 and,
+// with t = x - x[k], is
+//
+//     y = a[k] t^3 + b[k] t^2 + c[k] t + d[k]        ("y=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn")
+//
+// The second derivative is zero at the first point and at the last two points, so the
+// inner conditions give a linear system of n - 3 unknowns for n points, and the last
+// segment is a straight line. Value and second derivative agree on both sides of every
+// inner point; the slope agrees at points 1 .. n - 3 and jumps at point n - 2, where no
+// condition joins the last two segments.
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "spline/point.hpp"
+
+namespace spline {
+
+// The smallest point count with an unknown in the system.
+inline constexpr int kMinPointCount = 4;
+
+struct CubicSpline {
+  // Allocates the four coefficient arrays, one element per segment, in the order a, b, c,
+  // d, and leaves them unset. Throws std::invalid_argument for fewer than kMinPointCount
+  // points.
+  explicit CubicSpline(int points = kPointCount);
+  CubicSpline(const CubicSpline&) = delete;
+  CubicSpline& operator=(const CubicSpline&) = delete;
+  CubicSpline(CubicSpline&&) = delete;
+  CubicSpline& operator=(CubicSpline&&) = delete;
+  ~CubicSpline();  // releases a, b, c, d in that order
+
+  [[nodiscard]] int segmentCount() const { return pointCount - 1; }
+
+  std::unique_ptr<double[]> a;  // cubic coefficient of each segment
+  std::unique_ptr<double[]> b;  // quadratic coefficient
+  std::unique_ptr<double[]> c;  // linear coefficient
+  std::unique_ptr<double[]> d;  // constant coefficient: the segment's left point's y
+  int pointCount = 0;           // n, the number of points the curve was made for
+};
+
+// Fills a, b, c, d for every segment from the first pointCount points, which must have
+// strictly increasing x (not checked: equal neighbours divide by zero, and the infinities
+// and NaNs pass into the coefficients). Throws std::invalid_argument when points holds
+// fewer than spline.pointCount points.
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points);
+
+// Appends one line "k,a,b,c,d" per segment to the report, in "%i" and "%g" form.
+void printCoefficients(const CubicSpline& spline, std::string& report);
+
+}  // namespace spline

@@ -1,0 +1,126 @@
+#include "spline/interpolate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "input_points.hpp"
+#include "spline/cubic_spline.hpp"
+
+namespace {
+
+using spline::CubicSpline;
+using spline::Point;
+
+// The 21 samples of the built-in curve, worked out by a separate double-precision
+// calculation in the same order of operations (running-sum offsets, terms added from the
+// left), independent of this code.
+constexpr std::array<Point, 21> kBuiltInSamples{{
+    {0x1.fe6b851eb851fp+10, 0x1.89e5c28f5c28fp+10}, {0x1.17df0a3d70a3ep+11, 0x1.c432dd1ced66cp+10},
+    {0x1.308851eb851ecp+11, 0x1.f943af9ad3e80p+10}, {0x1.493199999999ap+11, 0x1.11edf8fcb2781p+11},
+    {0x1.61dae147ae148p+11, 0x1.1f5fae147ae14p+11}, {0x1.7c8cb851eb852p+11, 0x1.22c49950da3d7p+11},
+    {0x1.973e8f5c28f5cp+11, 0x1.1aeb1e7a66c9cp+11}, {0x1.b1f0666666667p+11, 0x1.08d9ae00598acp+11},
+    {0x1.cca23d70a3d71p+11, 0x1.db2d70a3d70a4p+10}, {0x1.dc72e147ae148p+11, 0x1.b3e18b33cff2ep+10},
+    {0x1.ec43851eb851ep+11, 0x1.8c556639b2f43p+10}, {0x1.fc1428f5c28f5p+11, 0x1.6a04a29d9dc32p+10},
+    {0x1.05f2666666666p+12, 0x1.526ae147ae148p+10}, {0x1.10da5c28f5c29p+12, 0x1.49e62be2af899p+10},
+    {0x1.1bc251eb851ecp+12, 0x1.587d50dff5f67p+10}, {0x1.26aa47ae147aep+12, 0x1.767c5cc96a5dep+10},
+    {0x1.31923d70a3d71p+12, 0x1.9c2f5c28f5c29p+10}, {0x1.399b3d70a3d71p+12, 0x1.d3b0f5c28f5c3p+10},
+    {0x1.41a43d70a3d71p+12, 0x1.059947ae147aep+11}, {0x1.49ad3d70a3d71p+12, 0x1.215a147ae147bp+11},
+    {0x1.51b63d70a3d71p+12, 0x1.3d1ae147ae148p+11},
+}};
+
+std::vector<Point> sampleBuiltIn() {
+  CubicSpline s;
+  spline::computeCoefficients(s, app::kInputPoints);
+  std::vector<Point> table(spline::kTableSize);
+  spline::interpolate(s, app::kInputPoints, table);
+  return table;
+}
+
+TEST(Interpolate, BuiltInSamplesAreExact) {
+  const std::vector<Point> table = sampleBuiltIn();
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    EXPECT_EQ(table[r].x, kBuiltInSamples[r].x)
+        << "row " << r << std::hexfloat << " " << table[r].x;
+    EXPECT_EQ(table[r].y, kBuiltInSamples[r].y)
+        << "row " << r << std::hexfloat << " " << table[r].y;
+  }
+}
+
+TEST(Interpolate, EverySegmentStartsAtItsPoint) {
+  const std::vector<Point> table = sampleBuiltIn();
+  for (std::size_t i = 0; i < app::kInputPoints.size(); ++i) {
+    EXPECT_EQ(table[4 * i].x, app::kInputPoints[i].x) << "row " << 4 * i;
+    EXPECT_EQ(table[4 * i].y, app::kInputPoints[i].y) << "row " << 4 * i;
+  }
+}
+
+TEST(Interpolate, LastSegmentIsStraight) {
+  const std::vector<Point> table = sampleBuiltIn();
+  const double slope = (table[20].y - table[16].y) / (table[20].x - table[16].x);
+  for (std::size_t r = 17; r < 20; ++r) {
+    const double onLine = table[16].y + slope * (table[r].x - table[16].x);
+    EXPECT_NEAR(table[r].y, onLine, 1e-9) << "row " << r;
+  }
+}
+
+const std::array<Point, 4> kFourPoints{{{0, 1}, {1, 3}, {3, 2}, {4, 5}}};
+constexpr Point kUntouched{-7.0, -7.0};
+
+bool untouched(const Point& p) { return p.x == kUntouched.x && p.y == kUntouched.y; }
+
+TEST(Interpolate, FourPointsFillThirteenEntries) {
+  CubicSpline s(4);
+  spline::computeCoefficients(s, kFourPoints);
+  std::vector<Point> table(20, kUntouched);
+  spline::interpolate(s, kFourPoints, table);
+  // By hand from the four-point coefficients (-5/12, 0, 29/12, 1), (5/24, -5/4, 7/6, 3),
+  // (0, 0, 3, 2): short binary fractions, which a separate double-precision calculation in
+  // the same order also gives to the last bit.
+  const Point expected[] = {
+      {0, 1}, {0.25, 0x1.99p+0}, {0.5, 0x1.14p+1}, {0.75, 0x1.518p+1},
+      {1, 3}, {1.5, 0x1.a6p+1},  {2, 3.125},       {2.5, 0x1.52p+1},
+      {3, 2}, {3.25, 2.75},      {3.5, 3.5},       {3.75, 4.25},
+      {4, 5},
+  };
+  for (std::size_t r = 0; r < 13; ++r) {
+    EXPECT_EQ(table[r].x, expected[r].x) << "row " << r;
+    EXPECT_EQ(table[r].y, expected[r].y) << "row " << r << std::hexfloat << " " << table[r].y;
+  }
+  for (std::size_t r = 13; r < table.size(); ++r) {
+    EXPECT_TRUE(untouched(table[r])) << "row " << r << " was written";
+  }
+}
+
+TEST(Interpolate, RefusesAShortTableBeforeWriting) {
+  CubicSpline s(4);
+  spline::computeCoefficients(s, kFourPoints);
+  std::vector<Point> table(12, kUntouched);
+  try {
+    spline::interpolate(s, kFourPoints, table);
+    ADD_FAILURE() << "a table of 12 entries was accepted";
+  } catch (const std::length_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("12"), std::string::npos) << message;
+    EXPECT_NE(message.find("13"), std::string::npos) << message;
+  }
+  for (const Point& p : table) {
+    EXPECT_TRUE(untouched(p));
+  }
+  EXPECT_THROW(spline::interpolate(s, std::span(kFourPoints).first(3), table),
+               std::invalid_argument);
+}
+
+TEST(Interpolate, ProgramTableHasTwentyOneEntriesAllZeroAtStart) {
+  ASSERT_EQ(spline::interpolationTable.size(), 21U);
+  for (const Point& p : spline::interpolationTable) {
+    EXPECT_EQ(p.x, 0.0);
+    EXPECT_EQ(p.y, 0.0);
+  }
+}
+
+}  // namespace

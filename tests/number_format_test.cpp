@@ -1,0 +1,143 @@
+#include "platform/number_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::string g(double value) {
+  std::string out;
+  platform::appendG(out, value);
+  return out;
+}
+
+struct GCase {
+  double value;
+  const char* expected;
+};
+
+// Expected texts are C's printf("%g") on this machine with the exponent widened to three
+// digits by hand.
+constexpr std::array<GCase, 28> kGCases{{
+    {0.0, "0"},
+    {-0.0, "-0"},
+    {1.0, "1"},
+    {-1.5, "-1.5"},
+    {0.5, "0.5"},
+    {2298.99, "2298.99"},
+    // rounding that carries into the next power of ten, and so into the other form
+    {999999.5, "1e+006"},
+    {999999.4, "999999"},
+    {9.999995e-05, "0.0001"},
+    {9.9999949e-05, "9.99999e-005"},
+    // the borders between fixed and exponent form
+    {0.0001, "0.0001"},
+    {0.00001, "1e-005"},
+    {0.000123456789, "0.000123457"},
+    {123456.0, "123456"},
+    {999999.0, "999999"},
+    {100000.0, "100000"},
+    {1234567.0, "1.23457e+006"},
+    {-1234567.0, "-1.23457e+006"},
+    {-4.54516e-07, "-4.54516e-007"},
+    // exponents of three digits, subnormals and the extremes
+    {1e100, "1e+100"},
+    {1e-300, "1e-300"},
+    {-2.5e-310, "-2.5e-310"},
+    {5e-324, "4.94066e-324"},
+    {std::numeric_limits<double>::max(), "1.79769e+308"},
+    // the written forms of non-finite values
+    {std::numeric_limits<double>::infinity(), "inf"},
+    {-std::numeric_limits<double>::infinity(), "-inf"},
+    {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+}};
+
+TEST(NumberFormat, GMatchesTheTable) {
+  for (const GCase& c : kGCases) {
+    EXPECT_EQ(g(c.value), c.expected) << "value " << std::hexfloat << c.value;
+  }
+}
+
+// The C library's "%g" with its two-digit exponent widened to three digits.
+std::string referenceG(double value) {
+  std::array<char, 64> buffer{};
+  std::snprintf(buffer.data(), buffer.size(), "%g", value);
+  std::string text(buffer.data());
+  const auto e = text.find('e');
+  if (e != std::string::npos && text.size() - (e + 2) < 3) {
+    text.insert(e + 2, 3 - (text.size() - (e + 2)), '0');
+  }
+  return text;
+}
+
+TEST(NumberFormat, GAgreesWithTheCLibraryOverManyBitPatterns) {
+  // A fixed pseudo-random walk over finite doubles of every magnitude and sign.
+  std::uint64_t state = 0x9E3779B97F4A7C15U;
+  int checked = 0;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    const double value = std::bit_cast<double>(state);
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    ASSERT_EQ(g(value), referenceG(value)) << std::hexfloat << value;
+    ++checked;
+  }
+  EXPECT_GT(checked, 190000);
+}
+
+TEST(NumberFormat, GAgreesWithTheCLibraryNearRoundingBorders) {
+  // Six-digit values and their neighbours, where rounding may carry.
+  for (int exponent = -12; exponent <= 12; ++exponent) {
+    for (const double mantissa : {1.0, 9.99999, 9.999995, 9.9999949999, 1.000005, 5.5}) {
+      const double value = mantissa * std::pow(10.0, exponent);
+      for (const double v : {std::nextafter(value, 0.0), value, std::nextafter(value, 1e300)}) {
+        EXPECT_EQ(g(v), referenceG(v)) << std::hexfloat << v;
+      }
+    }
+  }
+}
+
+TEST(NumberFormat, IntAndRows) {
+  std::string out;
+  platform::appendInt(out, 0);
+  out += ' ';
+  platform::appendInt(out, -2147483647 - 1);
+  out += ' ';
+  platform::appendInt(out, 20);
+  EXPECT_EQ(out, "0 -2147483648 20");
+
+  std::string row;
+  platform::appendRow(row, 3, {-9.6649e-07, 0.0020238, -0.518986, 1353.67});
+  EXPECT_EQ(row, "3,-9.6649e-007,0.0020238,-0.518986,1353.67\n");
+}
+
+TEST(NumberFormat, IgnoresTheProcessLocale) {
+  // A locale whose decimal separator is a comma.
+  const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"};
+  const char* chosen = nullptr;
+  for (const char* name : candidates) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      chosen = name;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  }
+  std::string row;
+  platform::appendRow(row, 1000, {1234.5, 1.5e-7, 1234567.0});
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(row, "1000,1234.5,1.5e-007,1.23457e+006\n") << "under " << chosen;
+}
+
+}  // namespace
