@@ -1,0 +1,48 @@
+#include "report.hpp"
+
+#include <array>
+#include <cstddef>
+
+#include "input_points.hpp"
+#include "platform/number_format.hpp"
+#include "spline/interpolate.hpp"
+
+namespace app {
+
+void appendInputSection(std::string& out, std::span<const spline::Point> points) {
+  out += "input data\nn,xn,yn\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    platform::appendRow(out, static_cast<int>(i), {points[i].x, points[i].y});
+  }
+}
+
+void appendCoefficientSection(std::string& out, const spline::CubicSpline& curve) {
+  out += "\ncoefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n";
+  spline::printCoefficients(curve, out);
+}
+
+void appendInterpolationSection(std::string& out, std::span<const spline::Point> table) {
+  out += "\ninterpolation\nNo,xn,yn\n";
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    platform::appendRow(out, static_cast<int>(r), {table[r].x, table[r].y});
+  }
+}
+
+std::string makeReport() {
+  std::string report;
+  report.reserve(2048);  // the whole report is about 1.1 kB
+
+  // Every stage reads the working copy of the points, never the built-in table.
+  const std::array<spline::Point, spline::kPointCount> points = kInputPoints;
+  appendInputSection(report, points);
+
+  spline::CubicSpline curve;
+  spline::computeCoefficients(curve, points);
+  appendCoefficientSection(report, curve);
+
+  spline::interpolate(curve, points, spline::interpolationTable);
+  appendInterpolationSection(report, spline::interpolationTable);
+  return report;
+}
+
+}  // namespace app
