@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-// The results are specified to the last bit: IEEE doubles, and no wider intermediates.
+// The results are fixed to the last bit: IEEE doubles, and no wider intermediates.
 static_assert(std::numeric_limits<double>::is_iec559, "IEEE 754 doubles are required");
 static_assert(FLT_EVAL_METHOD == 0, "intermediate results must not be kept wider than double");
 
