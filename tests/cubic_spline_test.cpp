@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "input_points.hpp"
+#include "linalg/dense.hpp"
+#include "system.hpp"
 
 namespace {
 
@@ -47,6 +49,34 @@ TEST(CubicSpline, BuiltInCoefficientsAreExact) {
   EXPECT_EQ(s.pointCount, spline::kPointCount);
   spline::computeCoefficients(s, app::kInputPoints);
   expectCoefficients(s, kBuiltInCoefficients.data(), 5);
+}
+
+TEST(CubicSpline, BuiltInSystemNeedsNoExchangeAndGivesExactSecondDerivatives) {
+  linalg::Matrix A(3, 3);
+  linalg::Vector r(3);
+  linalg::Vector M(3);
+  std::array<double, 6> stepWidths{};
+  spline::detail::assembleSystem(app::kInputPoints, stepWidths, A, r);
+  for (int i = 0; i < 3; ++i) {
+    double offDiagonal = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(A(i, k), A(k, i)) << "symmetric at (" << i << ", " << k << ")";
+      if (k != i) {
+        offDiagonal += std::abs(A(i, k));
+      }
+    }
+    EXPECT_GT(A(i, i), offDiagonal) << "strictly diagonally dominant in row " << i;
+  }
+  EXPECT_EQ(A(0, 2), 0.0);
+  EXPECT_EQ(A(2, 0), 0.0);
+
+  linalg::eliminate(A, r);
+  EXPECT_EQ(A.sign, 1.0) << "a row exchange happened";
+  linalg::backSubstitute(A, r, M);
+  // The second derivatives at points 1, 2 and 3, from the same separate calculation.
+  EXPECT_EQ(M[0], -0x1.1a1510d2b3463p-9) << std::hexfloat << M[0];
+  EXPECT_EQ(M[1], -0x1.779ad649568c3p-10) << std::hexfloat << M[1];
+  EXPECT_EQ(M[2], 0x1.09437b0b13239p-8) << std::hexfloat << M[2];
 }
 
 TEST(CubicSpline, FourPointsHaveOneUnknown) {

@@ -5,6 +5,7 @@
 
 #include "linalg/dense.hpp"
 #include "platform/number_format.hpp"
+#include "system.hpp"
 
 namespace spline {
 namespace {
@@ -48,31 +49,7 @@ void computeCoefficients(CubicSpline& spline, std::span<const Point> points) {
   linalg::Vector r(m);
   linalg::Vector M(m);
   const auto stepWidths = std::make_unique_for_overwrite<double[]>(toSize(n));
-  const auto h = [&](int i) { return stepWidths[toSize(i)]; };
-
-  for (int i = 0; i <= n - 2; ++i) {
-    stepWidths[toSize(i)] = x(i + 1) - x(i);
-  }
-
-  // Row j is the smoothness condition at point j + 1, with S(i) the second derivative at
-  // point i, S(0) = 0 and S(n - 2) = 0:
-  //   h[j] S(j) + 2 (h[j] + h[j+1]) S(j+1) + h[j+1] S(j+2)
-  //       = 6 ((y[j+2] - y[j+1]) / h[j+1] - (y[j+1] - y[j]) / h[j])
-  for (int j = 1; j <= n - 3; ++j) {
-    r[j - 1] = ((y(j + 1) - y(j)) / h(j) - (y(j) - y(j - 1)) / h(j - 1)) * 6;
-  }
-  for (std::size_t e = 0; e < A.capacity; ++e) {
-    A.values[e] = 0.0;
-  }
-  for (int j = 0; j <= n - 4; ++j) {
-    if (j > 0) {
-      A(j, j - 1) = h(j);
-    }
-    A(j, j) = (h(j) + h(j + 1)) * 2;
-    if (j < n - 4) {
-      A(j, j + 1) = h(j + 1);
-    }
-  }
+  detail::assembleSystem(points.first(toSize(n)), {stepWidths.get(), toSize(n)}, A, r);
 
   linalg::eliminate(A, r);
   linalg::backSubstitute(A, r, M);
