@@ -10,6 +10,7 @@
 
 #include "input_points.hpp"
 #include "linalg/dense.hpp"
+#include "same_bits.hpp"
 #include "system.hpp"
 
 namespace {
@@ -35,12 +36,10 @@ void expectCoefficients(const CubicSpline& s, const Coefficients* expected, int 
   for (int k = 0; k < segments; ++k) {
     const auto i = static_cast<std::size_t>(k);
     SCOPED_TRACE("segment " + std::to_string(k));
-    // Exact comparison on purpose: the values are fixed to the last bit.
-    EXPECT_EQ(s.a[i], expected[k].a) << std::hexfloat << s.a[i];
-    EXPECT_EQ(s.b[i], expected[k].b) << std::hexfloat << s.b[i];
-    EXPECT_EQ(s.c[i], expected[k].c) << std::hexfloat << s.c[i];
-    EXPECT_EQ(s.d[i], expected[k].d) << std::hexfloat << s.d[i];
-    EXPECT_FALSE(std::signbit(s.a[i]) && s.a[i] == 0.0) << "a negative zero";
+    EXPECT_TRUE(sameBits(s.a[i], expected[k].a)) << "a";
+    EXPECT_TRUE(sameBits(s.b[i], expected[k].b)) << "b";
+    EXPECT_TRUE(sameBits(s.c[i], expected[k].c)) << "c";
+    EXPECT_TRUE(sameBits(s.d[i], expected[k].d)) << "d";
   }
 }
 
@@ -74,9 +73,9 @@ TEST(CubicSpline, BuiltInSystemNeedsNoExchangeAndGivesExactSecondDerivatives) {
   EXPECT_EQ(A.sign, 1.0) << "a row exchange happened";
   linalg::backSubstitute(A, r, M);
   // The second derivatives at points 1, 2 and 3, from the same separate calculation.
-  EXPECT_EQ(M[0], -0x1.1a1510d2b3463p-9) << std::hexfloat << M[0];
-  EXPECT_EQ(M[1], -0x1.779ad649568c3p-10) << std::hexfloat << M[1];
-  EXPECT_EQ(M[2], 0x1.09437b0b13239p-8) << std::hexfloat << M[2];
+  EXPECT_TRUE(sameBits(M[0], -0x1.1a1510d2b3463p-9));
+  EXPECT_TRUE(sameBits(M[1], -0x1.779ad649568c3p-10));
+  EXPECT_TRUE(sameBits(M[2], 0x1.09437b0b13239p-8));
 }
 
 TEST(CubicSpline, FourPointsHaveOneUnknown) {

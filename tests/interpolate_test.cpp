@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input_points.hpp"
+#include "same_bits.hpp"
 #include "spline/cubic_spline.hpp"
 
 namespace {
@@ -44,18 +45,16 @@ std::vector<Point> sampleBuiltIn() {
 TEST(Interpolate, BuiltInSamplesAreExact) {
   const std::vector<Point> table = sampleBuiltIn();
   for (std::size_t r = 0; r < table.size(); ++r) {
-    EXPECT_EQ(table[r].x, kBuiltInSamples[r].x)
-        << "row " << r << std::hexfloat << " " << table[r].x;
-    EXPECT_EQ(table[r].y, kBuiltInSamples[r].y)
-        << "row " << r << std::hexfloat << " " << table[r].y;
+    EXPECT_TRUE(sameBits(table[r].x, kBuiltInSamples[r].x)) << "row " << r;
+    EXPECT_TRUE(sameBits(table[r].y, kBuiltInSamples[r].y)) << "row " << r;
   }
 }
 
 TEST(Interpolate, EverySegmentStartsAtItsPoint) {
   const std::vector<Point> table = sampleBuiltIn();
   for (std::size_t i = 0; i < app::kInputPoints.size(); ++i) {
-    EXPECT_EQ(table[4 * i].x, app::kInputPoints[i].x) << "row " << 4 * i;
-    EXPECT_EQ(table[4 * i].y, app::kInputPoints[i].y) << "row " << 4 * i;
+    EXPECT_TRUE(sameBits(table[4 * i].x, app::kInputPoints[i].x)) << "row " << 4 * i;
+    EXPECT_TRUE(sameBits(table[4 * i].y, app::kInputPoints[i].y)) << "row " << 4 * i;
   }
 }
 
@@ -88,8 +87,8 @@ TEST(Interpolate, FourPointsFillThirteenEntries) {
       {4, 5},
   };
   for (std::size_t r = 0; r < 13; ++r) {
-    EXPECT_EQ(table[r].x, expected[r].x) << "row " << r;
-    EXPECT_EQ(table[r].y, expected[r].y) << "row " << r << std::hexfloat << " " << table[r].y;
+    EXPECT_TRUE(sameBits(table[r].x, expected[r].x)) << "row " << r;
+    EXPECT_TRUE(sameBits(table[r].y, expected[r].y)) << "row " << r;
   }
   for (std::size_t r = 13; r < table.size(); ++r) {
     EXPECT_TRUE(untouched(table[r])) << "row " << r << " was written";
