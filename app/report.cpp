@@ -8,12 +8,20 @@
 #include "spline/interpolate.hpp"
 
 namespace app {
+namespace {
 
-void appendInputSection(std::string& out, std::span<const spline::Point> points) {
-  out += "input data\nn,xn,yn\n";
+// One numbered row "i,x,y" per point.
+void appendPointRows(std::string& out, std::span<const spline::Point> points) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     platform::appendRow(out, static_cast<int>(i), {points[i].x, points[i].y});
   }
+}
+
+}  // namespace
+
+void appendInputSection(std::string& out, std::span<const spline::Point> points) {
+  out += "input data\nn,xn,yn\n";
+  appendPointRows(out, points);
 }
 
 void appendCoefficientSection(std::string& out, const spline::CubicSpline& curve) {
@@ -23,9 +31,7 @@ void appendCoefficientSection(std::string& out, const spline::CubicSpline& curve
 
 void appendInterpolationSection(std::string& out, std::span<const spline::Point> table) {
   out += "\ninterpolation\nNo,xn,yn\n";
-  for (std::size_t r = 0; r < table.size(); ++r) {
-    platform::appendRow(out, static_cast<int>(r), {table[r].x, table[r].y});
-  }
+  appendPointRows(out, table);
 }
 
 std::string makeReport() {
