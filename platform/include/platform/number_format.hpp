@@ -1,16 +1,46 @@
 #pragma once
 
-// printf-style "%i" and "%g" text appended to a string, the same bytes under every locale.
+// printf-style "%i" and "%g" text, the same bytes under every locale.
 //
-// "%g" is six significant digits: exponent form when the decimal exponent of the value
-// rounded to six digits is below -4 or at least 6, fixed form otherwise; trailing zeros
-// and a trailing decimal point are removed; the exponent has a sign and at least three
-// digits (1e-007, not 1e-07). Infinities are written "inf" and "-inf", NaN "nan".
+// "%g" with precision P (six unless said otherwise) is P significant digits: exponent form
+// when the decimal exponent of the value rounded to P digits is below -4 or at least P,
+// fixed form otherwise; trailing zeros and a trailing decimal point are removed; the
+// exponent has a sign and at least three digits (1e-007, not 1e-07). Infinities are
+// written "inf" and "-inf", NaN "nan".
+//
+// The char* functions write at out, which has room for kMaxNumberChars characters, and
+// return the end of what they wrote.
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
 namespace platform {
+
+inline constexpr int kDefaultPrecision = 6;
+// The most significant digits a double needs to read back as itself.
+inline constexpr int kMaxPrecision = 17;
+// Room for any number these functions write: sign, 17 digits, point and "e-308", or a
+// 20-digit integer, with some to spare.
+inline constexpr std::size_t kMaxNumberChars = 32;
+
+// Writes value as "%.<precision>g" does, with a three-digit exponent; precision is 1 to 17.
+char* formatG(char* out, double value, int precision = kDefaultPrecision);
+
+// The fewest significant digits P, from 1 to 17, whose "%.Pg" text reads back as value.
+// Non-finite values give kDefaultPrecision.
+int roundTripPrecision(double value);
+
+// Writes value as "%g" with precision max(roundTripPrecision(value), 6): six digits where
+// they already hold the value exactly, more where it needs them.
+char* formatExact(char* out, double value);
+
+// The shortest text that reads back as value ("2041.68", "1e+300"), for messages.
+std::string shortestText(double value);
+
+// Writes value as "%i" does, for any count of rows.
+char* formatInt(char* out, std::int64_t value);
 
 // Appends value as "%i" does.
 void appendInt(std::string& out, int value);
