@@ -1,0 +1,60 @@
+#include "linalg/tridiagonal.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace linalg {
+namespace {
+
+bool isNegativeZero(double value) { return value == 0.0 && std::signbit(value); }
+
+}  // namespace
+
+void eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
+                          std::span<const double> upper, std::span<double> rhs) {
+  // In the dense loops, pivot step p also subtracts r[p] * (0 / A(p, p)) from every row
+  // i >= p + 2. That zero has the sign of r[p] times that of A(p, p); subtracting it
+  // changes r[i] only when r[i] is -0 and the zero is -0 too: -0 - (-0) = +0. The same
+  // products leave the matrix's entries as they are, being nonzero or the +0 of a
+  // structural zero, which no zero subtracted from it can turn into -0.
+  bool negativeZeroProduct = false;  // some row q <= i - 2 gave such a -0 product
+  for (std::size_t i = 1; i < diagonal.size(); ++i) {
+    const std::size_t p = i - 1;
+    if (i >= 2) {
+      const std::size_t q = i - 2;
+      negativeZeroProduct =
+          negativeZeroProduct || (std::signbit(rhs[q]) != std::signbit(diagonal[q]));
+    }
+    if (negativeZeroProduct && isNegativeZero(rhs[i])) {
+      rhs[i] = 0.0;
+    }
+    // Subtract factor * row p from row i, so that A(i, p) becomes zero.
+    const double factor = lower[i] / diagonal[p];
+    rhs[i] = rhs[i] - rhs[p] * factor;
+    diagonal[i] = diagonal[i] - upper[p] * factor;
+  }
+}
+
+void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const double> upper,
+                               std::span<const double> rhs, std::span<double> solution) {
+  // x[i] = (r[i] - A(i, i + 1) x[i + 1]) / A(i, i). The dense loop subtracts A(i, k) x[k]
+  // for every k > i; for k >= i + 2 that is +0 times x[k], a zero with the sign of x[k],
+  // which turns an accumulated -0 into +0 when x[k] carries a sign bit.
+  const std::size_t m = diagonal.size();
+  bool negativeBeyond = false;  // some x[k], k >= i + 2, has its sign bit set
+  for (std::size_t i = m; i-- > 0;) {
+    double acc = rhs[i];
+    if (i + 1 < m) {
+      acc = acc - upper[i] * solution[i + 1];
+    }
+    if (negativeBeyond && isNegativeZero(acc)) {
+      acc = 0.0;
+    }
+    solution[i] = acc / diagonal[i];
+    if (i + 1 < m) {
+      negativeBeyond = negativeBeyond || std::signbit(solution[i + 1]);
+    }
+  }
+}
+
+}  // namespace linalg
