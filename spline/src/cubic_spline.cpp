@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "linalg/dense.hpp"
+#include "linalg/tridiagonal.hpp"
 #include "platform/number_format.hpp"
 #include "system.hpp"
 
@@ -11,6 +12,78 @@ namespace spline {
 namespace {
 
 std::size_t toSize(int count) { return static_cast<std::size_t>(count); }
+
+// Turns the second derivatives into the coefficients of every segment. secondDerivative(i)
+// is the value at point i + 1 for i = 0 .. n - 4; it is read for segment k only before
+// segment k's coefficients are stored, and never again after, so it may live in the
+// coefficient arrays themselves.
+template <typename SecondDerivative>
+void storeCoefficients(CubicSpline& spline, std::span<const Point> points,
+                       SecondDerivative secondDerivative) {
+  const int n = spline.pointCount;
+  // F and G are the second derivatives at the segment's left and right ends.
+  for (int k = 0; k <= n - 2; ++k) {
+    double F = 0.0;
+    double G = 0.0;
+    if (k == 0) {
+      G = secondDerivative(0);
+    } else if (k == n - 3) {
+      F = secondDerivative(k - 1);
+    } else if (k == n - 2) {
+      // the straight last segment
+    } else {
+      F = secondDerivative(k - 1);
+      G = secondDerivative(k);
+    }
+    const std::size_t s = toSize(k);
+    const double dx = points[s + 1].x - points[s].x;
+    const double dy = points[s + 1].y - points[s].y;
+    spline.a[s] = (G - F) / (dx * 6);
+    spline.b[s] = F * 0.5;
+    spline.c[s] = dy / dx - (G + F * 2) * (dx / 6);
+    spline.d[s] = points[s].y;
+  }
+}
+
+void solveDense(CubicSpline& spline, std::span<const Point> points) {
+  const int n = spline.pointCount;
+  const int m = n - 3;  // unknowns: the second derivatives at points 1 .. n - 3
+  linalg::Matrix A(m, m);
+  linalg::Vector r(m);
+  linalg::Vector M(m);
+  const auto stepWidths = std::make_unique_for_overwrite<double[]>(toSize(n));
+  detail::assembleSystem(points, {stepWidths.get(), toSize(n)}, A, r);
+
+  linalg::eliminate(A, r);
+  linalg::backSubstitute(A, r, M);
+  storeCoefficients(spline, points, [&](int i) { return M[i]; });
+}
+
+// The same system on its three diagonals, worked in the coefficient arrays (n - 1 elements
+// each) until the coefficients replace it: c holds the step widths h, a the diagonal, d the
+// right-hand side, and b[1 .. m] the solution. The off-diagonal entries of row j are
+// h[j] and h[j + 1], so both off-diagonals are views of c.
+//
+// No row exchange can happen, for strictly increasing x: every h is positive, so each
+// diagonal entry 2 (h[j] + h[j + 1]) exceeds the sum h[j] + h[j + 1] of its row's
+// off-diagonal entries. Elimination keeps that: with the pivot above exceeding h[j], the
+// factor h[j] / pivot is below 1, so the new diagonal entry stays above
+// 2 (h[j] + h[j + 1]) - h[j] >= h[j + 1], the entry below it. Rounding cannot undo that
+// (each step is monotonic and h[j] * factor <= h[j]), so no entry below a pivot is larger
+// than the pivot, and the dense pivot search keeps every row where it is.
+void solveTridiagonal(CubicSpline& spline, std::span<const Point> points) {
+  const int n = spline.pointCount;
+  const std::size_t m = toSize(n - 3);
+  const std::span<double> h(spline.c.get(), toSize(n - 1));
+  const std::span<double> diagonal(spline.a.get(), m);
+  const std::span<double> rhs(spline.d.get(), m);
+  const std::span<double> solution(spline.b.get() + 1, m);
+  detail::assembleTridiagonal(points, h, diagonal, rhs);
+
+  linalg::eliminateTridiagonal(h.first(m), diagonal, h.subspan(1, m), rhs);
+  linalg::backSubstituteTridiagonal(diagonal, h.subspan(1, m), rhs, solution);
+  storeCoefficients(spline, points, [&](int i) { return spline.b[toSize(i) + 1]; });
+}
 
 }  // namespace
 
@@ -34,47 +107,17 @@ CubicSpline::~CubicSpline() {
   d.reset();
 }
 
-void computeCoefficients(CubicSpline& spline, std::span<const Point> points) {
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Solver solver) {
   const int n = spline.pointCount;
   if (points.size() < toSize(n)) {
     throw std::invalid_argument("spline::computeCoefficients: the spline needs " +
                                 std::to_string(n) + " points, got " +
                                 std::to_string(points.size()));
   }
-  const int m = n - 3;  // unknowns: the second derivatives at points 1 .. n - 3
-  const auto x = [&](int i) { return points[toSize(i)].x; };
-  const auto y = [&](int i) { return points[toSize(i)].y; };
-
-  linalg::Matrix A(m, m);
-  linalg::Vector r(m);
-  linalg::Vector M(m);
-  const auto stepWidths = std::make_unique_for_overwrite<double[]>(toSize(n));
-  detail::assembleSystem(points.first(toSize(n)), {stepWidths.get(), toSize(n)}, A, r);
-
-  linalg::eliminate(A, r);
-  linalg::backSubstitute(A, r, M);
-
-  // F and G are the second derivatives at the segment's left and right ends.
-  for (int k = 0; k <= n - 2; ++k) {
-    double F = 0.0;
-    double G = 0.0;
-    if (k == 0) {
-      G = M[0];
-    } else if (k == n - 3) {
-      F = M[k - 1];
-    } else if (k == n - 2) {
-      // the straight last segment
-    } else {
-      F = M[k - 1];
-      G = M[k];
-    }
-    const double dx = x(k + 1) - x(k);
-    const double dy = y(k + 1) - y(k);
-    const std::size_t s = toSize(k);
-    spline.a[s] = (G - F) / (dx * 6);
-    spline.b[s] = F * 0.5;
-    spline.c[s] = dy / dx - (G + F * 2) * (dx / 6);
-    spline.d[s] = y(k);
+  if (solver == Solver::dense) {
+    solveDense(spline, points.first(toSize(n)));
+  } else {
+    solveTridiagonal(spline, points.first(toSize(n)));
   }
 }
 

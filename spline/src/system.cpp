@@ -5,28 +5,27 @@
 namespace spline::detail {
 namespace {
 
-std::size_t toSize(int count) { return static_cast<std::size_t>(count); }
+// Fills h[0 .. n - 2] and rhs[0 .. n - 4], in the order the rows are written.
+void assembleCommon(std::span<const Point> points, std::span<double> h, std::span<double> rhs) {
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    h[i] = points[i + 1].x - points[i].x;
+  }
+  for (std::size_t j = 1; j + 2 < n; ++j) {
+    const Point& left = points[j - 1];
+    const Point& middle = points[j];
+    const Point& right = points[j + 1];
+    rhs[j - 1] = ((right.y - middle.y) / h[j] - (middle.y - left.y) / h[j - 1]) * 6;
+  }
+}
 
 }  // namespace
 
 void assembleSystem(std::span<const Point> points, std::span<double> stepWidths, linalg::Matrix& A,
                     linalg::Vector& r) {
   const auto n = static_cast<int>(points.size());
-  const auto x = [&](int i) { return points[toSize(i)].x; };
-  const auto y = [&](int i) { return points[toSize(i)].y; };
-  const auto h = [&](int i) { return stepWidths[toSize(i)]; };
-
-  for (int i = 0; i <= n - 2; ++i) {
-    stepWidths[toSize(i)] = x(i + 1) - x(i);
-  }
-
-  // Row j is the smoothness condition at point j + 1, with S(i) the second derivative at
-  // point i, S(0) = 0 and S(n - 2) = 0 (so the last row has nothing right of the diagonal):
-  //   h[j] S(j) + 2 (h[j] + h[j+1]) S(j+1) + h[j+1] S(j+2)
-  //       = 6 ((y[j+2] - y[j+1]) / h[j+1] - (y[j+1] - y[j]) / h[j])
-  for (int j = 1; j <= n - 3; ++j) {
-    r[j - 1] = ((y(j + 1) - y(j)) / h(j) - (y(j) - y(j - 1)) / h(j - 1)) * 6;
-  }
+  assembleCommon(points, stepWidths, {r.values.get(), r.capacity});
+  const auto h = [&](int i) { return stepWidths[static_cast<std::size_t>(i)]; };
   for (std::size_t e = 0; e < A.capacity; ++e) {
     A.values[e] = 0.0;
   }
@@ -38,6 +37,14 @@ void assembleSystem(std::span<const Point> points, std::span<double> stepWidths,
     if (j < n - 4) {
       A(j, j + 1) = h(j + 1);
     }
+  }
+}
+
+void assembleTridiagonal(std::span<const Point> points, std::span<double> stepWidths,
+                         std::span<double> diagonal, std::span<double> rhs) {
+  assembleCommon(points, stepWidths, rhs);
+  for (std::size_t j = 0; j + 3 < points.size(); ++j) {
+    diagonal[j] = (stepWidths[j] + stepWidths[j + 1]) * 2;
   }
 }
 

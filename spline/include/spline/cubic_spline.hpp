@@ -11,6 +11,7 @@
 // inner point; the slope agrees at points 1 .. n - 3 and jumps at point n - 2, where no
 // condition joins the last two segments.
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,11 +43,26 @@ struct CubicSpline {
   int pointCount = 0;           // n, the number of points the curve was made for
 };
 
+// How the system for the second derivatives is solved. Both give the same bits for points
+// with strictly increasing x whose curve stays finite.
+enum class Solver {
+  dense,        // an n - 3 by n - 3 matrix and Gaussian elimination with partial pivoting
+  tridiagonal,  // only the three diagonals: O(n) time, and no memory beyond the spline's own
+};
+
 // Fills a, b, c, d for every segment from the first pointCount points, which must have
 // strictly increasing x (not checked: equal neighbours divide by zero, and the infinities
 // and NaNs pass into the coefficients). Throws std::invalid_argument when points holds
 // fewer than spline.pointCount points.
-void computeCoefficients(CubicSpline& spline, std::span<const Point> points);
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points,
+                         Solver solver = Solver::dense);
+
+// The value of segment k at offset t from its left end, the terms added from the left,
+// cubic first, so that the result is fixed to the last bit.
+inline double segmentValue(const CubicSpline& spline, int k, double t) {
+  const auto s = static_cast<std::size_t>(k);
+  return ((spline.a[s] * t) * t) * t + (spline.b[s] * t) * t + spline.c[s] * t + spline.d[s];
+}
 
 // Appends one line "k,a,b,c,d" per segment to the report, in "%i" and "%g" form.
 void printCoefficients(const CubicSpline& spline, std::string& report);

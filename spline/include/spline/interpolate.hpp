@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "spline/cubic_spline.hpp"
@@ -20,11 +22,59 @@ inline constexpr int kTableSize = tableEntriesFor(kPointCount);
 // The program's interpolation table, all zero until interpolate fills it.
 extern std::array<Point, kTableSize> interpolationTable;
 
+// The samples of a curve in order: for each segment k, its left end and N - 1 more at
+// steps of width / N, then the last point; N (n - 1) + 1 samples in all. The offsets are a
+// running sum, 0, step, step + step, ..., not s * step: that fixes their last bits. A walk
+// is a small value: a copy goes on from where the original stood.
+class SampleWalk {
+ public:
+  // The curve's coefficients must have been computed from the same points, of which there
+  // are at least curve.pointCount; samplesPerSegment is at least 1.
+  SampleWalk(const CubicSpline& curve, std::span<const Point> points, int samplesPerSegment);
+
+  [[nodiscard]] bool done() const { return segment_ == lastSegment_ + 1 && sample_ > 0; }
+  // The number of the current sample, from 0.
+  [[nodiscard]] std::int64_t index() const;
+  // The current sample; the walk must not be done.
+  [[nodiscard]] Point current() const;
+  void advance();
+  // Advances count samples, whole segments at a time where it can.
+  void skip(std::int64_t count);
+
+ private:
+  void startSegment();
+
+  const CubicSpline* curve_;
+  const Point* points_;
+  int samplesPerSegment_;
+  int lastSegment_;
+  int segment_ = 0;
+  int sample_ = 0;
+  double step_ = 0.0;
+  double t_ = 0.0;
+};
+
 // Evaluates every segment of the curve at its four sample offsets and writes the samples,
 // then the last point, to table[0 .. tableEntriesFor(pointCount) - 1]. The spline's
 // coefficients must have been computed from the same points. Throws std::invalid_argument
 // when points holds fewer than spline.pointCount points, and std::length_error when the
 // table is too short; either way before anything is written.
 void interpolate(const CubicSpline& spline, std::span<const Point> points, std::span<Point> table);
+
+// The curve's value at x, for x within [x[0], x[n - 1]]: in segment k when
+// x[k] <= x < x[k + 1], the last point's x in the last segment, with t = x - x[k] and the
+// terms summed as segmentValue does. At a point's x it is that point's y, exactly.
+// Found by a binary search over the points.
+double evaluate(const CubicSpline& curve, std::span<const Point> points, double x);
+
+// Where a curve leaves the range of double: a segment whose coefficients, or whose
+// samples at samplesPerSegment steps, are not all finite.
+struct NonFinite {
+  int segment = 0;
+  const char* quantity = "";  // "coefficient a" .. "coefficient d", "a sample's x" or "a sample's y"
+  double value = 0.0;
+};
+std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
+                                       int samplesPerSegment);
 
 }  // namespace spline
