@@ -1,0 +1,41 @@
+#pragma once
+
+// One number of the input format, read exactly and never through the locale:
+//
+//     [+|-] digits [. [digits]] [(e|E) [+|-] digits]      or      [+|-] . digits [...]
+//
+// It reads as the double nearest to it, as std::from_chars gives it.
+
+#include <string>
+#include <string_view>
+
+namespace input {
+
+enum class NumberStatus {
+  ok,
+  notANumber,   // not of the form above
+  notFinite,    // "nan", "inf" or "infinity", in any case and with any sign
+  overflow,     // beyond the largest double
+  underflow,    // not zero, but nearer to zero than the smallest double
+};
+
+struct Number {
+  NumberStatus status = NumberStatus::notANumber;
+  double value = 0.0;  // set only when status is ok
+};
+
+Number readNumber(std::string_view text);
+
+// Whether the text starts the way a number does (a digit, a sign or a point, or one of the
+// words for NaN and infinity): a header's field never does.
+bool looksNumeric(std::string_view text);
+
+// The reason a field named name (such as "x") was refused, with the field quoted:
+// "x is not a number: 'abc'". Only for a status other than ok.
+std::string describeRefusal(std::string_view name, std::string_view text, NumberStatus status);
+
+// text between single quotes, shortened when long, with bytes outside printable ASCII
+// written as \xNN, so that a message stays one line of plain text.
+std::string quote(std::string_view text);
+
+}  // namespace input

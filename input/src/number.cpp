@@ -1,0 +1,173 @@
+#include "input/number.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <system_error>
+
+namespace input {
+namespace {
+
+constexpr std::size_t kQuotedLength = 40;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lower(text[i]) != word[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view withoutSign(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+bool isNonFiniteWord(std::string_view text) {
+  const std::string_view word = withoutSign(text);
+  return equalsIgnoringCase(word, "nan") || equalsIgnoringCase(word, "inf") ||
+         equalsIgnoringCase(word, "infinity");
+}
+
+// Whether text is of the number form; if so, sets nonZero when some digit is not 0 and
+// tiny when the value's decimal exponent is negative (so that an out-of-range result is an
+// underflow, not an overflow).
+bool isNumberForm(std::string_view text, bool& nonZero, bool& tiny) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    ++i;
+  }
+  // Position of the first non-zero digit relative to the point: digits before it count up.
+  long magnitude = 0;
+  bool seenNonZero = false;
+  std::size_t digits = 0;
+  for (; i < n && isDigit(text[i]); ++i, ++digits) {
+    if (text[i] != '0') {
+      seenNonZero = true;
+    }
+    if (seenNonZero) {
+      ++magnitude;
+    }
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    for (; i < n && isDigit(text[i]); ++i, ++digits) {
+      if (!seenNonZero) {
+        if (text[i] != '0') {
+          seenNonZero = true;
+        } else {
+          --magnitude;
+        }
+      }
+    }
+  }
+  if (digits == 0) {
+    return false;
+  }
+  long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      negative = text[i] == '-';
+      ++i;
+    }
+    if (i == n || !isDigit(text[i])) {
+      return false;
+    }
+    for (; i < n && isDigit(text[i]); ++i) {
+      if (exponent < 100000) {  // far past any double; only the sign matters beyond it
+        exponent = exponent * 10 + (text[i] - '0');
+      }
+    }
+    if (negative) {
+      exponent = -exponent;
+    }
+  }
+  nonZero = seenNonZero;
+  tiny = magnitude + exponent <= 0;
+  return i == n;
+}
+
+}  // namespace
+
+Number readNumber(std::string_view text) {
+  bool nonZero = false;
+  bool tiny = false;
+  if (!isNumberForm(text, nonZero, tiny)) {
+    return {isNonFiniteWord(text) ? NumberStatus::notFinite : NumberStatus::notANumber};
+  }
+  // std::from_chars takes no leading '+'.
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    return {tiny ? NumberStatus::underflow : NumberStatus::overflow};
+  }
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    return {NumberStatus::notANumber};  // not reached for the form checked above
+  }
+  return {NumberStatus::ok, value};
+}
+
+bool looksNumeric(std::string_view text) {
+  if (text.empty()) {
+    return false;
+  }
+  const char c = text.front();
+  return isDigit(c) || c == '+' || c == '-' || c == '.' || isNonFiniteWord(text);
+}
+
+std::string describeRefusal(std::string_view name, std::string_view text, NumberStatus status) {
+  std::string reason(name);
+  switch (status) {
+    case NumberStatus::notFinite:
+      reason += " is not a finite number: ";
+      break;
+    case NumberStatus::overflow:
+      reason += " is outside the range of double: ";
+      break;
+    case NumberStatus::underflow:
+      reason += " is too close to zero for a double: ";
+      break;
+    case NumberStatus::ok:
+    case NumberStatus::notANumber:
+      reason += " is not a number: ";
+      break;
+  }
+  return reason + quote(text);
+}
+
+std::string quote(std::string_view text) {
+  std::string out = "'";
+  const bool shortened = text.size() > kQuotedLength;
+  for (const char c : text.substr(0, kQuotedLength)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+      out += c;
+    } else {
+      constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
+                                         '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+      out += "\\x";
+      out += kHex[byte >> 4U];
+      out += kHex[byte & 0xfU];
+    }
+  }
+  out += shortened ? "'..." : "'";
+  return out;
+}
+
+}  // namespace input
