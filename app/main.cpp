@@ -1,10 +1,12 @@
-// spline-report: the cubic spline through the built-in points, as a three-section report
-// on standard output (the points, each segment's coefficients, and samples of the curve).
-// It reads no arguments, environment or files. The report is built in memory and written
-// at once; if it could not be written, the reason goes to standard error and the exit
-// status is 1.
+// spline-report: the cubic spline through a set of points, as a report on standard output
+// (the points, each segment's coefficients, and samples of the curve). Without arguments,
+// the built-in points; see --help for the rest.
 
-#include "platform/output.hpp"
-#include "report.hpp"
+#include <cstddef>
+#include <span>
 
-int main() { return platform::writeStandardOutput(app::makeReport(), "spline-report") ? 0 : 1; }
+#include "run.hpp"
+
+int main(int argc, char** argv) {
+  return app::run(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The command line of spline-report.
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The report's sections, in their order.
+enum class Section { input, coefficient, interpolation, evaluation };
+inline constexpr int kSectionCount = 4;
+
+inline constexpr int kMaxSamplesPerSegment = 1000000;
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> file;    // the points' file, "-" for standard input
+  std::vector<double> at;             // --at values, in the order given
+  std::optional<std::string> atFile;  // --at-file, "-" for standard input
+  int samplesPerSegment = 4;          // --samples
+  bool exact = false;                 // --exact
+  // The sections to print (--sections), or all that apply when not given.
+  std::optional<std::vector<Section>> sections;
+
+  [[nodiscard]] bool hasEvaluation() const { return !at.empty() || atFile.has_value(); }
+  // Whether anything beyond the plain run without arguments was asked for.
+  [[nodiscard]] bool changesReport() const {
+    return hasEvaluation() || samplesPerSegment != 4 || exact || sections.has_value();
+  }
+  // The sections to print, in the report's order.
+  [[nodiscard]] std::vector<Section> printedSections() const;
+};
+
+// A command line that cannot be run; what() says why, in one line.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program's name. Throws UsageError.
+Options parseOptions(std::span<const char* const> args);
+
+// The text of --help.
+std::string usageText();
+
+}  // namespace app

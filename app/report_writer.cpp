@@ -1,0 +1,163 @@
+#include "report_writer.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "ordered_writer.hpp"
+#include "platform/number_format.hpp"
+#include "spline/interpolate.hpp"
+
+namespace app {
+namespace {
+
+constexpr std::int64_t kRowsPerBlock = 256;
+// The longest row: a row number and four numbers, each with its comma, and the newline.
+constexpr std::size_t kMaxRowChars = 5 * (platform::kMaxNumberChars + 1) + 1;
+constexpr std::size_t kMaxHeadingChars = 64;
+constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
+
+constexpr std::string_view heading(Section section) {
+  switch (section) {
+    case Section::input:
+      return "input data\nn,xn,yn\n";
+    case Section::coefficient:
+      return "coefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n";
+    case Section::interpolation:
+      return "interpolation\nNo,xn,yn\n";
+    case Section::evaluation:
+      return "evaluation\nNo,x,y\n";
+  }
+  return "";
+}
+
+// A run of rows of one section; the first block of a section carries its heading.
+struct Block {
+  Section section = Section::input;
+  bool first = false;       // the section's first block
+  bool afterOther = false;  // another section came before: an empty line first
+  std::int64_t row = 0;     // the first row
+  std::int64_t count = 0;
+  std::optional<spline::SampleWalk> walk;  // interpolation: standing at the first row
+};
+
+class ReportBlocks {
+ public:
+  ReportBlocks(const spline::CubicSpline& curve, std::span<const spline::Point> points,
+               const ReportLayout& layout)
+      : curve_(curve), points_(points), layout_(layout) {}
+
+  // The next block, in order.
+  bool next(Block& block) {
+    while (section_ < layout_.sections.size()) {
+      const Section section = layout_.sections[section_];
+      const std::int64_t rows = rowCount(section);
+      if (row_ < rows || (row_ == 0 && rows == 0 && !headed_)) {
+        block.section = section;
+        block.first = row_ == 0;
+        block.afterOther = section_ > 0;
+        block.row = row_;
+        block.count = std::min(kRowsPerBlock, rows - row_);
+        block.walk.reset();
+        if (section == Section::interpolation) {
+          if (!walk_.has_value()) {
+            walk_.emplace(curve_, points_, layout_.samplesPerSegment);
+          }
+          block.walk = walk_;
+          walk_->skip(block.count);
+        }
+        row_ += block.count;
+        headed_ = true;
+        return true;
+      }
+      ++section_;
+      row_ = 0;
+      headed_ = false;
+    }
+    return false;
+  }
+
+  char* format(const Block& block, char* out) const {
+    if (block.first) {
+      if (block.afterOther) {
+        *out++ = '\n';
+      }
+      const std::string_view text = heading(block.section);
+      std::memcpy(out, text.data(), text.size());
+      out += text.size();
+    }
+    std::optional<spline::SampleWalk> walk = block.walk;
+    for (std::int64_t r = block.row; r < block.row + block.count; ++r) {
+      const auto i = static_cast<std::size_t>(r);
+      out = platform::formatInt(out, r);
+      switch (block.section) {
+        case Section::input:
+          out = numbers(out, {points_[i].x, points_[i].y});
+          break;
+        case Section::coefficient:
+          out = numbers(out, {curve_.a[i], curve_.b[i], curve_.c[i], curve_.d[i]});
+          break;
+        case Section::interpolation: {
+          const spline::Point sample = walk->current();
+          walk->advance();
+          out = numbers(out, {sample.x, sample.y});
+          break;
+        }
+        case Section::evaluation: {
+          out = numbers(out, {layout_.at[i], layout_.atY[i]});
+          break;
+        }
+      }
+      *out++ = '\n';
+    }
+    return out;
+  }
+
+ private:
+  [[nodiscard]] std::int64_t rowCount(Section section) const {
+    const auto n = static_cast<std::int64_t>(curve_.pointCount);
+    switch (section) {
+      case Section::input:
+        return n;
+      case Section::coefficient:
+        return n - 1;
+      case Section::interpolation:
+        return layout_.samplesPerSegment * (n - 1) + 1;
+      case Section::evaluation:
+        return static_cast<std::int64_t>(layout_.at.size());
+    }
+    return 0;
+  }
+
+  // ",v1,v2,..." in the report's number form.
+  char* numbers(char* out, std::initializer_list<double> values) const {
+    for (const double value : values) {
+      *out++ = ',';
+      out = layout_.exact ? platform::formatExact(out, value) : platform::formatG(out, value);
+    }
+    return out;
+  }
+
+  const spline::CubicSpline& curve_;
+  std::span<const spline::Point> points_;
+  const ReportLayout& layout_;
+  std::size_t section_ = 0;  // the section next() stands in, as an index into the layout
+  std::int64_t row_ = 0;     // its next row
+  bool headed_ = false;      // its heading has been given out
+  std::optional<spline::SampleWalk> walk_;
+};
+
+}  // namespace
+
+bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
+                 const ReportLayout& layout, platform::StandardOutput& out, int threads) {
+  ReportBlocks blocks(curve, points, layout);
+  return writeInOrder<Block>(
+      threads, kBlockChars, [&](Block& block) { return blocks.next(block); },
+      [&](const Block& block, char* text) { return blocks.format(block, text); },
+      [&](std::string_view text) { return out.write(text); });
+}
+
+}  // namespace app

@@ -1,0 +1,204 @@
+#include "run.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/read_points.hpp"
+#include "input_points.hpp"
+#include "options.hpp"
+#include "ordered_writer.hpp"
+#include "platform/number_format.hpp"
+#include "platform/output.hpp"
+#include "report.hpp"
+#include "report_writer.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
+
+namespace app {
+namespace {
+
+constexpr const char* kProgram = "spline-report";
+// Below this many rows a report is written faster than threads start.
+constexpr std::int64_t kRowsForThreads = 1 << 14;
+
+enum ExitStatus { kSuccess = 0, kFailure = 1, kUsage = 2 };
+
+// A refusal: the message to show, without the program's name, and the exit status.
+struct Refusal {
+  std::string message;
+  int status = kFailure;
+};
+
+// The name of an input as messages give it.
+std::string displayName(const std::string& file) { return file == "-" ? "standard input" : file; }
+
+Refusal inputRefusal(const std::string& file, const input::InputError& error) {
+  std::string where = displayName(file);
+  if (error.line() > 0) {
+    where += ':' + std::to_string(error.line());
+  }
+  return {where + ": " + error.what()};
+}
+
+struct FileCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens file for reading, or hands out standard input for "-"; the reader then owns only
+// a stream it opened.
+std::FILE* openInput(const std::string& file, File& owner) {
+  if (file == "-") {
+    return stdin;
+  }
+  errno = 0;
+  owner.reset(std::fopen(file.c_str(), "rb"));
+  if (!owner) {
+    throw Refusal{displayName(file) + ": " + std::strerror(errno)};
+  }
+  return owner.get();
+}
+
+std::vector<spline::Point> readPointsOf(const std::string& file) {
+  File owner;
+  std::FILE* stream = openInput(file, owner);
+  try {
+    return input::readPoints(stream, spline::kMinPointCount);
+  } catch (const input::InputError& error) {
+    throw inputRefusal(file, error);
+  }
+}
+
+std::string rangeReason(double x, std::span<const spline::Point> points) {
+  return "x = " + platform::shortestText(x) + " is outside the points' range [" +
+         platform::shortestText(points.front().x) + ", " +
+         platform::shortestText(points.back().x) + "]";
+}
+
+bool inRange(double x, std::span<const spline::Point> points) {
+  return x >= points.front().x && x <= points.back().x;
+}
+
+// The x values to evaluate at: --at's, then --at-file's, each checked against the range.
+std::vector<double> evaluationValues(const Options& options,
+                                     std::span<const spline::Point> points) {
+  for (const double x : options.at) {
+    if (!inRange(x, points)) {
+      throw Refusal{"--at: " + rangeReason(x, points), kUsage};
+    }
+  }
+  std::vector<double> values = options.at;
+  if (options.atFile.has_value()) {
+    File owner;
+    std::FILE* stream = openInput(*options.atFile, owner);
+    try {
+      const std::vector<double> more = input::readValues(stream, [&](double x) {
+        return inRange(x, points) ? std::string() : rangeReason(x, points);
+      });
+      values.insert(values.end(), more.begin(), more.end());
+    } catch (const input::InputError& error) {
+      throw inputRefusal(*options.atFile, error);
+    }
+  }
+  return values;
+}
+
+std::string nonFiniteReason(const spline::NonFinite& found, std::span<const spline::Point> points) {
+  const auto k = static_cast<std::size_t>(found.segment);
+  return "the curve leaves the range of double between x = " +
+         platform::shortestText(points[k].x) + " and x = " +
+         platform::shortestText(points[k + 1].x) + ": " + found.quantity + " there is " +
+         platform::shortestText(found.value);
+}
+
+int writeHelp() {
+  return platform::writeStandardOutput(usageText(), kProgram) ? kSuccess : kFailure;
+}
+
+int writeVersion() {
+  return platform::writeStandardOutput(std::string(kProgram) + " " SPLINE_REPORT_VERSION "\n",
+                                       kProgram)
+             ? kSuccess
+             : kFailure;
+}
+
+int report(const Options& options) {
+  // The input, read and checked whole before the first byte of the report.
+  std::vector<spline::Point> points;
+  const std::string source = options.file.value_or("");
+  if (options.file.has_value()) {
+    points = readPointsOf(source);
+    if (points.size() > static_cast<std::size_t>(INT_MAX)) {
+      throw Refusal{displayName(source) + ": too many points, " + std::to_string(points.size())};
+    }
+  } else {
+    points.assign(kInputPoints.begin(), kInputPoints.end());
+  }
+  const std::vector<double> at = evaluationValues(options, points);
+
+  spline::CubicSpline curve(static_cast<int>(points.size()));
+  // The built-in points keep the dense elimination; any others take the tridiagonal one,
+  // which gives the same bits in O(n).
+  spline::computeCoefficients(
+      curve, points, options.file.has_value() ? spline::Solver::tridiagonal : spline::Solver::dense);
+  const std::string name = options.file.has_value() ? displayName(source) : "built-in points";
+  if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment)) {
+    throw Refusal{name + ": " + nonFiniteReason(*found, points)};
+  }
+  std::vector<double> atY(at.size());
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    atY[i] = spline::evaluate(curve, points, at[i]);
+    if (!std::isfinite(atY[i])) {
+      throw Refusal{name + ": the curve leaves the range of double at x = " +
+                    platform::shortestText(at[i])};
+    }
+  }
+
+  const ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
+                            at, atY};
+  const std::int64_t rows = static_cast<std::int64_t>(points.size()) *
+                            (3 + std::int64_t{options.samplesPerSegment});
+  platform::StandardOutput out(kProgram);
+  const int threads = rows < kRowsForThreads ? 1 : formattingThreads();
+  return writeReport(curve, points, layout, out, threads) && out.finish() ? kSuccess : kFailure;
+}
+
+}  // namespace
+
+int run(std::span<const char* const> args) {
+  Options options;
+  try {
+    options = parseOptions(args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, error.what(), kProgram);
+    return kUsage;
+  }
+  if (options.help) {
+    return writeHelp();
+  }
+  if (options.version) {
+    return writeVersion();
+  }
+  if (!options.file.has_value() && !options.changesReport()) {
+    // The built-in report, formatted whole and written at once.
+    return platform::writeStandardOutput(makeReport(), kProgram) ? kSuccess : kFailure;
+  }
+  try {
+    return report(options);
+  } catch (const Refusal& refusal) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, refusal.message.c_str());
+    if (refusal.status == kUsage) {
+      std::fprintf(stderr, "Try '%s --help'.\n", kProgram);
+    }
+    return refusal.status;
+  }
+}
+
+}  // namespace app
