@@ -55,7 +55,8 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
     slot.text = std::make_unique_for_overwrite<char[]>(blockBytes);
   }
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable slotFreed;   // workers wait for a slot to claim
+  std::condition_variable blockReady;  // the writer waits for the next block
   std::int64_t claimed = 0;  // blocks handed to workers
   std::int64_t written = 0;  // blocks written out
   std::optional<std::int64_t> total;  // known once next() has said there are no more
@@ -67,14 +68,15 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
       std::int64_t b = 0;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] {
+        slotFreed.wait(lock, [&] {
           return stop || total.has_value() ||
                  claimed < written + static_cast<std::int64_t>(slotCount);
         });
         if (stop || total.has_value() || !next(block)) {
           if (!stop && !total.has_value()) {
             total = claimed;
-            changed.notify_all();
+            slotFreed.notify_all();
+            blockReady.notify_one();
           }
           return;
         }
@@ -87,7 +89,7 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
         slot.size = static_cast<std::size_t>(end - slot.text.get());
         slot.ready = b;
       }
-      changed.notify_all();
+      blockReady.notify_one();
     }
   };
   std::vector<std::jthread> workers;
@@ -101,7 +103,8 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
     Slot& slot = slots[static_cast<std::size_t>(b) % slotCount];
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slot.ready == b || (total.has_value() && b == *total); });
+      blockReady.wait(lock,
+                      [&] { return slot.ready == b || (total.has_value() && b == *total); });
       if (slot.ready != b) {
         break;  // every block is written
       }
@@ -112,7 +115,11 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
       written = b + 1;
       stop = !ok;
     }
-    changed.notify_all();
+    if (ok) {
+      slotFreed.notify_one();
+    } else {
+      slotFreed.notify_all();
+    }
     if (!ok) {
       break;
     }

@@ -67,10 +67,10 @@ TEST(NumberFormat, GMatchesTheTable) {
   }
 }
 
-// The C library's "%g" with its two-digit exponent widened to three digits.
-std::string referenceG(double value) {
+// The C library's "%.<precision>g" with its two-digit exponent widened to three digits.
+std::string referenceG(double value, int precision = 6) {
   std::array<char, 64> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%g", value);
+  std::snprintf(buffer.data(), buffer.size(), "%.*g", precision, value);
   std::string text(buffer.data());
   const auto e = text.find('e');
   if (e != std::string::npos && text.size() - (e + 2) < 3) {
@@ -104,6 +104,37 @@ TEST(NumberFormat, GAgreesWithTheCLibraryNearRoundingBorders) {
         EXPECT_EQ(g(v), referenceG(v)) << std::hexfloat << v;
       }
     }
+  }
+}
+
+std::string g(double value, int precision) {
+  std::array<char, platform::kMaxNumberChars> buffer{};
+  return {buffer.data(), platform::formatG(buffer.data(), value, precision)};
+}
+
+TEST(NumberFormat, GAgreesWithTheCLibraryAtEveryPrecision) {
+  std::uint64_t state = 0x2545F4914F6CDD1DU;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    const double value = std::bit_cast<double>(state);
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    const int precision = 1 + static_cast<int>((state >> 7U) % 17U);
+    ASSERT_EQ(g(value, precision), referenceG(value, precision))
+        << std::hexfloat << value << " at precision " << precision;
+  }
+}
+
+TEST(NumberFormat, GRoundsHalfwayCasesAsTheCLibraryDoes) {
+  // Values whose shortest text ends in 5 just past the shown digits, exactly halfway
+  // (integers, and binary fractions such as 0.5^k multiples) or only nearly so.
+  for (double v = 1000000.0; v < 1100000.0; v += 5.0) {
+    ASSERT_EQ(g(v), referenceG(v)) << v;
+    ASSERT_EQ(g(v / 1024.0), referenceG(v / 1024.0)) << v / 1024.0;
+  }
+  for (const double v : {1.234565, 2.000005, 9.999995, 0.1234565, 1.5e-5, 4.5e-7}) {
+    EXPECT_EQ(g(v), referenceG(v)) << std::hexfloat << v;
   }
 }
 

@@ -1,15 +1,25 @@
 #include "input/read_points.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <thread>
 
+#include "chunk_reader.hpp"
 #include "input/number.hpp"
-#include "line_reader.hpp"
 #include "platform/number_format.hpp"
 
 namespace input {
 namespace {
+
+// Input is read this much at a time for each thread that parses it.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// Below this a chunk is parsed on the calling thread alone.
+constexpr std::size_t kMinBytesForThreads = std::size_t{1} << 16;
+constexpr unsigned kMaxThreads = 16;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -52,10 +62,19 @@ bool isHeader(std::string_view line) {
   return true;
 }
 
+// A refusal found inside a piece, at a line counted from the piece's start; the earlier
+// line a message refers to, if any, is added once the pieces' positions are known.
+struct PieceError {
+  std::int64_t line = 0;
+  std::string reason;
+  std::optional<std::int64_t> earlierLine;  // counted the same way; may lie before the piece
+};
+
 // Reads the fields of one line that is not skipped into values, named names in messages.
+// Returns the reason it is refused, or an empty text.
 template <std::size_t N>
-void parseLine(std::string_view line, std::int64_t lineNumber,
-               const std::array<std::string_view, N>& names, std::array<double, N>& values) {
+std::string parseLine(std::string_view line, const std::array<std::string_view, N>& names,
+                      std::array<double, N>& values) {
   std::size_t i = skipBlanks(line, 0);
   for (std::size_t f = 0; f < N; ++f) {
     if (f > 0) {
@@ -67,11 +86,11 @@ void parseLine(std::string_view line, std::int64_t lineNumber,
     }
     const std::string_view field = fieldAt(line, i);
     if (field.empty()) {
-      throw InputError(lineNumber, "missing " + std::string(names[f]));
+      return "missing " + std::string(names[f]);
     }
     const Number number = readNumber(field);
     if (number.status != NumberStatus::ok) {
-      throw InputError(lineNumber, describeRefusal(names[f], field, number.status));
+      return describeRefusal(names[f], field, number.status);
     }
     values[f] = number.value;
     i += field.size();
@@ -82,47 +101,184 @@ void parseLine(std::string_view line, std::int64_t lineNumber,
     while (isBlank(rest.back())) {
       rest.remove_suffix(1);
     }
-    throw InputError(lineNumber,
-                     "unexpected text after " + std::string(names[N - 1]) + ": " + quote(rest));
+    return "unexpected text after " + std::string(names[N - 1]) + ": " + quote(rest);
   }
+  return {};
 }
 
-// Calls take(values, lineNumber) for every line that holds numbers, in order.
-template <std::size_t N, typename Take>
-void readLines(std::FILE* stream, const std::array<std::string_view, N>& names, Take take) {
-  detail::LineReader reader(stream);
-  std::string_view line;
+// What one piece of whole lines holds.
+template <std::size_t N>
+struct Piece {
+  std::string_view text;
+  std::vector<std::array<double, N>> rows;
+  std::int64_t lines = 0;      // physical lines
+  std::int64_t firstLine = 0;  // of the first row
+  std::int64_t lastLine = 0;   // of the last row
+  // The first line that is not skipped, when it looks like a header and was therefore not
+  // read: a header only if no earlier piece holds a row.
+  std::optional<std::string_view> header;
+  std::int64_t headerLine = 0;
+  std::optional<PieceError> error;  // the first refusal; nothing after it is read
+};
+
+// Reads a piece's lines; check(values, line) returns why a row is refused, or "", and
+// sees the rows of this piece only, in order.
+template <std::size_t N, typename Check>
+void parsePiece(Piece<N>& piece, const std::array<std::string_view, N>& names, Check& check) {
+  std::string_view text = piece.text;
   bool first = true;
   std::array<double, N> values{};
-  while (reader.next(line)) {
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    const std::int64_t lineNumber = ++piece.lines;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
     if (isSkipped(line)) {
       continue;
     }
     if (first) {
       first = false;
       if (isHeader(line)) {
+        piece.header = line;
+        piece.headerLine = lineNumber;
         continue;
       }
     }
-    parseLine(line, reader.lineNumber(), names, values);
-    take(values, reader.lineNumber());
+    std::string reason = parseLine(line, names, values);
+    std::optional<std::int64_t> earlier;
+    if (reason.empty()) {
+      reason = check(values, lineNumber, earlier);
+    }
+    if (!reason.empty()) {
+      piece.error = PieceError{lineNumber, std::move(reason), earlier};
+      return;
+    }
+    if (piece.rows.empty()) {
+      piece.firstLine = lineNumber;
+    }
+    piece.rows.push_back(values);
+    piece.lastLine = lineNumber;
   }
+}
+
+// Splits text, a run of whole lines, into at most count pieces of whole lines.
+template <std::size_t N>
+std::vector<Piece<N>> splitPieces(std::string_view text, std::size_t count) {
+  std::vector<Piece<N>> pieces;
+  while (!text.empty()) {
+    const std::size_t size = (text.size() + count - 1) / count;
+    std::size_t end = text.size();
+    if (count > 1 && size < text.size()) {
+      const std::size_t newline = text.find('\n', size - 1);
+      end = newline == std::string_view::npos ? text.size() : newline + 1;
+    }
+    pieces.emplace_back().text = text.substr(0, end);
+    text.remove_prefix(end);
+    count = count > 1 ? count - 1 : 1;
+  }
+  return pieces;
+}
+
+// Reads every row of the stream, parsing the pieces of each chunk on several threads.
+// check(values, line, earlierLine) is called within a piece, perhaps on several threads at
+// once; join(previous, values) returns why a piece's first row cannot follow the row
+// before it, or "". take(rows) receives the rows of each piece in order.
+template <std::size_t N, typename Check, typename Join, typename Take>
+void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
+              const Check& makeCheck, const Join& join, const Take& take) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
+  detail::ChunkReader reader(stream, kPieceBytes * threads);
+  std::int64_t linesBefore = 0;  // in the pieces already merged
+  bool seenRow = false;
+  std::int64_t previousLine = 0;  // of the last row merged
+  std::array<double, N> previous{};
+  std::string_view text;
+
+  while (reader.next(text)) {
+    const std::size_t count = text.size() < kMinBytesForThreads ? 1 : threads;
+    std::vector<Piece<N>> pieces = splitPieces<N>(text, count);
+    const auto parse = [&](Piece<N>& piece) {
+      auto check = makeCheck();
+      parsePiece(piece, names, check);
+    };
+    if (pieces.size() == 1) {
+      parse(pieces.front());
+    } else {
+      std::vector<std::jthread> workers;
+      workers.reserve(pieces.size());
+      for (Piece<N>& piece : pieces) {
+        workers.emplace_back([&parse, &piece] { parse(piece); });
+      }
+    }
+
+    for (Piece<N>& piece : pieces) {
+      const auto refuse = [&](std::int64_t line, const std::string& reason) {
+        throw InputError(linesBefore + line, reason);
+      };
+      if (piece.header.has_value() && seenRow) {
+        // Not the input's first line after all, so not a header: read it as a row.
+        std::array<double, N> values{};
+        refuse(piece.headerLine, parseLine(*piece.header, names, values));
+      }
+      if (!piece.rows.empty()) {
+        if (seenRow) {
+          if (std::string reason = join(previous, piece.rows.front()); !reason.empty()) {
+            refuse(piece.firstLine, reason + " on line " + std::to_string(previousLine));
+          }
+        }
+        seenRow = true;
+        previous = piece.rows.back();
+        previousLine = linesBefore + piece.lastLine;
+      }
+      if (piece.error.has_value()) {
+        std::string reason = piece.error->reason;
+        if (piece.error->earlierLine.has_value()) {
+          const std::int64_t earlier = *piece.error->earlierLine;
+          reason += " on line " + std::to_string(earlier > 0 ? linesBefore + earlier : previousLine);
+        }
+        refuse(piece.error->line, reason);
+      }
+      take(piece.rows);
+      linesBefore += piece.lines;
+      std::vector<std::array<double, N>>().swap(piece.rows);
+    }
+  }
+}
+
+std::string notIncreasing(double x, double before) {
+  return "x = " + platform::shortestText(x) + " is not greater than x = " +
+         platform::shortestText(before);
 }
 
 }  // namespace
 
 std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints) {
   std::vector<spline::Point> points;
-  std::int64_t previousLine = 0;
-  readLines<2>(stream, {"x", "y"}, [&](const std::array<double, 2>& xy, std::int64_t line) {
-    if (!points.empty() && !(xy[0] > points.back().x)) {
-      throw InputError(line, "x = " + platform::shortestText(xy[0]) + " is not greater than x = " +
-                                 platform::shortestText(points.back().x) + " on line " +
-                                 std::to_string(previousLine));
-    }
-    points.push_back({xy[0], xy[1]});
-    previousLine = line;
-  });
+  // Within a piece: x must exceed the x of the row before it.
+  const auto makeCheck = [] {
+    return [previous = std::optional<std::pair<double, std::int64_t>>()](
+               const std::array<double, 2>& xy, std::int64_t line,
+               std::optional<std::int64_t>& earlier) mutable -> std::string {
+      if (previous.has_value() && !(xy[0] > previous->first)) {
+        earlier = previous->second;
+        return notIncreasing(xy[0], previous->first);
+      }
+      previous = {xy[0], line};
+      return {};
+    };
+  };
+  const auto join = [](const std::array<double, 2>& before, const std::array<double, 2>& xy) {
+    return xy[0] > before[0] ? std::string() : notIncreasing(xy[0], before[0]);
+  };
+  readRows<2>(stream, {"x", "y"}, makeCheck, join,
+              [&](const std::vector<std::array<double, 2>>& rows) {
+                for (const auto& xy : rows) {
+                  points.push_back({xy[0], xy[1]});
+                }
+              });
   if (points.size() < static_cast<std::size_t>(minPoints)) {
     throw InputError(0, "needs at least " + std::to_string(minPoints) + " points, found " +
                             std::to_string(points.size()));
@@ -133,11 +289,17 @@ std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints) {
 std::vector<double> readValues(std::FILE* stream,
                                const std::function<std::string(double)>& refuse) {
   std::vector<double> values;
-  readLines<1>(stream, {"x"}, [&](const std::array<double, 1>& x, std::int64_t line) {
-    if (std::string reason = refuse(x[0]); !reason.empty()) {
-      throw InputError(line, reason);
+  const auto makeCheck = [&refuse] {
+    return [&refuse](const std::array<double, 1>& x, std::int64_t,
+                     std::optional<std::int64_t>&) { return refuse(x[0]); };
+  };
+  const auto join = [](const std::array<double, 1>&, const std::array<double, 1>&) {
+    return std::string();
+  };
+  readRows<1>(stream, {"x"}, makeCheck, join, [&](const std::vector<std::array<double, 1>>& rows) {
+    for (const auto& x : rows) {
+      values.push_back(x[0]);
     }
-    values.push_back(x[0]);
   });
   return values;
 }

@@ -18,6 +18,103 @@ char* copy(char* out, const char* text, std::size_t length) {
   return out + length;
 }
 
+// A value rounded to some count of significant digits: d.ddd... times 10^exponent.
+struct Decimal {
+  bool negative = false;
+  std::array<char, kMaxPrecision> digits{};
+  int exponent = 0;
+};
+
+// Splits to_chars' scientific form "[-]d[.ddd]e[+-]dd" into sign, digits and exponent;
+// returns the number of digits.
+std::size_t readScientific(const char* text, const char* end, Decimal& decimal) {
+  decimal.negative = *text == '-';
+  if (decimal.negative) {
+    ++text;
+  }
+  std::size_t count = 0;
+  for (; *text != 'e'; ++text) {
+    if (*text != '.') {
+      decimal.digits[count++] = *text;
+    }
+  }
+  int exponent = 0;
+  for (const char* p = text + 2; p < end; ++p) {
+    exponent = exponent * 10 + (*p - '0');
+  }
+  decimal.exponent = text[1] == '-' ? -exponent : exponent;
+  return count;
+}
+
+// The correctly rounded value, from to_chars with the precision given: exact, and slow.
+void roundExactly(double value, int precision, Decimal& decimal) {
+  std::array<char, 40> buffer{};
+  const char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                        std::chars_format::scientific, precision - 1)
+                              .ptr;
+  readScientific(buffer.data(), end, decimal);
+}
+
+// The same by one scaling in double arithmetic, when that is sure to agree; returns false
+// when not. With k = precision - 1 - (the decimal exponent of value), value * 10^k (or
+// value / 10^-k) is a single rounding of the exact product m, as 10^|k| <= 10^22 is itself
+// exact. Rounding is monotonic, so the computed product lies on the same side of every
+// half-integer as m, unless it is within an ulp of one; only there is the exact digit
+// string needed.
+bool roundByScaling(double value, int precision, Decimal& decimal) {
+  constexpr int kFastPrecision = 9;  // the scaled value stays below 2^30
+  constexpr int kMaxExactPower = 22;
+  static constexpr std::array<double, kMaxExactPower + 1> kPowers{
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (precision > kFastPrecision || !std::isnormal(value)) {
+    return false;
+  }
+  const double magnitude = std::abs(value);
+  const double low = kPowers[static_cast<std::size_t>(precision - 1)];  // 10^(precision-1)
+  const double high = kPowers[static_cast<std::size_t>(precision)];
+  // The decimal exponent from the binary one, perhaps one too small or too large:
+  // floor(e2 log10(2)), with log10(2) ~ 78913 / 2^18.
+  const int binaryExponent =
+      static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52U) & 0x7ffU) - 1023;
+  int exponent = (binaryExponent * 78913) >> 18;
+  double scaled = 0.0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int k = precision - 1 - exponent;
+    if (k > kMaxExactPower || k < -kMaxExactPower) {
+      return false;
+    }
+    scaled = k >= 0 ? magnitude * kPowers[static_cast<std::size_t>(k)]
+                    : magnitude / kPowers[static_cast<std::size_t>(-k)];
+    if (scaled >= high) {
+      ++exponent;
+    } else if (scaled < low) {
+      --exponent;
+    } else {
+      break;
+    }
+  }
+  if (scaled < low || scaled >= high) {
+    return false;
+  }
+  const auto truncated = static_cast<std::uint64_t>(scaled);  // scaled is positive
+  const double fraction = scaled - static_cast<double>(truncated);  // exact
+  if (std::abs(fraction - 0.5) <= scaled * 0x1p-50) {
+    return false;  // too near a half: only the exact value tells which way it rounds
+  }
+  std::uint64_t digits = truncated + (fraction > 0.5 ? 1U : 0U);
+  if (static_cast<double>(digits) == high) {  // 9.99...5 rounded up to the next power
+    digits /= 10;
+    ++exponent;
+  }
+  decimal.negative = std::signbit(value);
+  decimal.exponent = exponent;
+  for (int i = precision - 1; i >= 0; --i, digits /= 10) {
+    decimal.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + digits % 10);
+  }
+  return true;
+}
+
 }  // namespace
 
 char* formatG(char* out, double value, int precision) {
@@ -29,33 +126,17 @@ char* formatG(char* out, double value, int precision) {
   }
   precision = std::clamp(precision, 1, kMaxPrecision);
 
-  // std::to_chars rounds correctly and ignores the locale. Its scientific form with
-  // precision - 1 fraction digits, "[-]d.dddde[+-]dd", holds exactly the digits "%g" shows
-  // and the decimal exponent of the rounded value, which picks the form.
-  std::array<char, 40> buffer{};
-  const char* const end =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                    std::chars_format::scientific, precision - 1)
-          .ptr;
-  const char* text = buffer.data();
-  if (*text == '-') {
+  // std::to_chars rounds correctly and ignores the locale. The rounded digits and their
+  // decimal exponent pick the form, as in "%g".
+  Decimal decimal;
+  if (!roundByScaling(value, precision, decimal)) {
+    roundExactly(value, precision, decimal);
+  }
+  if (decimal.negative) {
     *out++ = '-';
-    ++text;
   }
-  std::array<char, kMaxPrecision> digits{};
-  digits[0] = text[0];
-  const char* e = text + 1;
-  if (precision > 1) {
-    std::memcpy(digits.data() + 1, text + 2, static_cast<std::size_t>(precision - 1));
-    e = text + 1 + precision;  // past the point and the fraction digits
-  }
-  int exponent = 0;
-  for (const char* p = e + 2; p < end; ++p) {
-    exponent = exponent * 10 + (*p - '0');
-  }
-  if (e[1] == '-') {
-    exponent = -exponent;
-  }
+  const auto& digits = decimal.digits;
+  const int exponent = decimal.exponent;
 
   // The digits without their trailing zeros; a value of zero keeps one digit.
   auto kept = static_cast<std::size_t>(precision);

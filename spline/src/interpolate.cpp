@@ -102,6 +102,11 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
 
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
                                        int samplesPerSegment) {
+  // A segment's samples are finite when its coefficients are and the bound
+  // |a| w^3 + |b| w^2 + |c| w + |d| on its values is far below the largest double: the
+  // offsets never exceed the width w by more than rounding, nor the terms their bounds.
+  // Only a segment near that edge is sampled in full.
+  constexpr double kSafe = 1e300;
   for (int k = 0; k < curve.segmentCount(); ++k) {
     const auto s = static_cast<std::size_t>(k);
     const std::array<std::pair<const char*, double>, 4> coefficients{
@@ -114,14 +119,22 @@ std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const
         return NonFinite{k, quantity, value};
       }
     }
-  }
-  for (SampleWalk walk(curve, points, samplesPerSegment); !walk.done(); walk.advance()) {
-    const Point sample = walk.current();
-    if (!std::isfinite(sample.x) || !std::isfinite(sample.y)) {
-      const auto segment = static_cast<int>(
-          std::min<std::int64_t>(walk.index() / samplesPerSegment, curve.segmentCount() - 1));
-      return std::isfinite(sample.x) ? NonFinite{segment, "a sample's y", sample.y}
-                                     : NonFinite{segment, "a sample's x", sample.x};
+    const double w = points[s + 1].x - points[s].x;
+    const double bound = ((std::abs(curve.a[s]) * w) * w) * w + (std::abs(curve.b[s]) * w) * w +
+                         std::abs(curve.c[s]) * w + std::abs(curve.d[s]);
+    if (bound < kSafe && std::abs(points[s].x) + w < kSafe) {
+      continue;
+    }
+    SampleWalk walk(curve, points, samplesPerSegment);
+    walk.skip(std::int64_t{k} * samplesPerSegment);
+    for (int sample = 0; sample < samplesPerSegment; ++sample, walk.advance()) {
+      const Point p = walk.current();
+      if (!std::isfinite(p.x)) {
+        return NonFinite{k, "a sample's x", p.x};
+      }
+      if (!std::isfinite(p.y)) {
+        return NonFinite{k, "a sample's y", p.y};
+      }
     }
   }
   return std::nullopt;
