@@ -114,8 +114,8 @@ std::string nonFiniteReason(const spline::NonFinite& found, std::span<const spli
   const auto k = static_cast<std::size_t>(found.segment);
   return "the curve leaves the range of double between x = " +
          platform::shortestText(points[k].x) + " and x = " +
-         platform::shortestText(points[k + 1].x) + ": " + found.quantity + " there is " +
-         platform::shortestText(found.value);
+         platform::shortestText(points[k + 1].x) + " (" + found.quantity + " is " +
+         platform::shortestText(found.value) + ")";
 }
 
 int writeHelp() {
