@@ -77,9 +77,9 @@ std::vector<spline::Point> readPointsOf(const std::string& file) {
 }
 
 std::string rangeReason(double x, std::span<const spline::Point> points) {
-  return "x = " + platform::shortestText(x) + " is outside the points' range [" +
-         platform::shortestText(points.front().x) + ", " +
-         platform::shortestText(points.back().x) + "]";
+  return "x = " + platform::exactText(x) + " is outside the points' range [" +
+         platform::exactText(points.front().x) + ", " +
+         platform::exactText(points.back().x) + "]";
 }
 
 bool inRange(double x, std::span<const spline::Point> points) {
@@ -113,9 +113,9 @@ std::vector<double> evaluationValues(const Options& options,
 std::string nonFiniteReason(const spline::NonFinite& found, std::span<const spline::Point> points) {
   const auto k = static_cast<std::size_t>(found.segment);
   return "the curve leaves the range of double between x = " +
-         platform::shortestText(points[k].x) + " and x = " +
-         platform::shortestText(points[k + 1].x) + " (" + found.quantity + " is " +
-         platform::shortestText(found.value) + ")";
+         platform::exactText(points[k].x) + " and x = " +
+         platform::exactText(points[k + 1].x) + " (" + found.quantity + " is " +
+         platform::exactText(found.value) + ")";
 }
 
 int writeHelp() {
@@ -157,7 +157,7 @@ int report(const Options& options) {
     atY[i] = spline::evaluate(curve, points, at[i]);
     if (!std::isfinite(atY[i])) {
       throw Refusal{name + ": the curve leaves the range of double at x = " +
-                    platform::shortestText(at[i])};
+                    platform::exactText(at[i])};
     }
   }
 

@@ -249,8 +249,8 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
 }
 
 std::string notIncreasing(double x, double before) {
-  return "x = " + platform::shortestText(x) + " is not greater than x = " +
-         platform::shortestText(before);
+  return "x = " + platform::exactText(x) + " is not greater than x = " +
+         platform::exactText(before);
 }
 
 }  // namespace

@@ -206,9 +206,9 @@ char* formatExact(char* out, double value) {
   return formatG(out, value, std::max(roundTripPrecision(value), kDefaultPrecision));
 }
 
-std::string shortestText(double value) {
+std::string exactText(double value) {
   std::array<char, kMaxNumberChars> buffer{};
-  return {buffer.data(), std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr};
+  return {buffer.data(), formatExact(buffer.data(), value)};
 }
 
 char* formatInt(char* out, std::int64_t value) {

@@ -36,8 +36,8 @@ int roundTripPrecision(double value);
 // they already hold the value exactly, more where it needs them.
 char* formatExact(char* out, double value);
 
-// The shortest text that reads back as value ("2041.68", "1e+300"), for messages.
-std::string shortestText(double value);
+// The text formatExact writes, as a string: for messages.
+std::string exactText(double value);
 
 // Writes value as "%i" does, for any count of rows.
 char* formatInt(char* out, std::int64_t value);
