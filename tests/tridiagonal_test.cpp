@@ -1,0 +1,214 @@
+// The tridiagonal solver against the dense one: the same bits on every valid input.
+
+#include "linalg/tridiagonal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "linalg/dense.hpp"
+#include "same_bits.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
+#include "system.hpp"
+
+namespace {
+
+using spline::CubicSpline;
+using spline::Point;
+
+struct ZeroCase {
+  const char* name;
+  std::vector<double> rhs;
+  std::vector<double> solution;
+};
+
+// Systems with 4 on the diagonal and 1 beside it, whose solutions have zeros whose sign the
+// dense loops' products with structural zeros decide; the solutions come from a separate
+// calculation that runs the dense loops in the same order.
+const std::vector<ZeroCase> kZeroCases{
+    // Elimination: step 0 subtracts (-1)(0/4) = -0 from r[2] = -0, which makes it +0.
+    {"elimination", {-1, -0.25, -0.0}, {-0.25, 0.0, 0.0}},
+    // Back substitution: row 0 subtracts +0 times x[3] = -0.25, a -0, from acc = -0.
+    {"back substitution", {-0.0, -0.0, -0.25, -1, -0.25}, {0.0, 0.0, 0.0, -0.25, 0.0}},
+};
+
+TEST(Tridiagonal, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
+  for (const ZeroCase& c : kZeroCases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t m = c.rhs.size();
+    const std::vector<double> offDiagonal(m, 1.0);
+    std::vector<double> diagonal(m, 4.0);
+    std::vector<double> rhs = c.rhs;
+    std::vector<double> x(m);
+    linalg::eliminateTridiagonal(offDiagonal, diagonal, offDiagonal, rhs);
+    linalg::backSubstituteTridiagonal(diagonal, offDiagonal, rhs, x);
+
+    const auto size = static_cast<int>(m);
+    linalg::Matrix A(size, size);
+    linalg::Vector r(size);
+    linalg::Vector M(size);
+    for (int i = 0; i < size; ++i) {
+      for (int k = 0; k < size; ++k) {
+        A(i, k) = i == k ? 4.0 : (i - k == 1 || k - i == 1) ? 1.0 : 0.0;
+      }
+      r[i] = c.rhs[static_cast<std::size_t>(i)];
+    }
+    linalg::eliminate(A, r);
+    linalg::backSubstitute(A, r, M);
+    for (std::size_t i = 0; i < m; ++i) {
+      EXPECT_TRUE(sameBits(x[i], c.solution[i])) << "tridiagonal, unknown " << i;
+      EXPECT_TRUE(sameBits(M[static_cast<int>(i)], c.solution[i])) << "dense, unknown " << i;
+    }
+  }
+}
+
+// A fixed pseudo-random sequence (PCG-style), so that every run tests the same inputs.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    state_ = state_ * 6364136223846793005U + 1442695040888963407U;
+    return state_ >> 11U;
+  }
+  double uniform() { return static_cast<double>(next()) * 0x1p-53; }  // in [0, 1)
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+enum class Shape { smooth, constant, straight, zeros };
+
+// n points with strictly increasing x: gaps of a scale between 1e-9 and 1e9 (varying
+// within one input, too) and y of the given shape.
+std::vector<Point> makePoints(Random& random, Shape shape) {
+  // Mostly small inputs, where zeros' signs matter most; one in eight up to 300 points.
+  const int n = 4 + (random.below(8) == 0 ? random.below(297) : random.below(40));
+  const double scale = std::pow(10.0, -9.0 + 18.0 * random.uniform());
+  const double spread = std::pow(10.0, 3.0 * random.uniform());
+  std::vector<Point> points;
+  double x = (random.uniform() - 0.5) * scale * 10;
+  double y = random.uniform() - 0.5;
+  const double slope = (random.uniform() - 0.5) * 100;
+  const double level = (random.uniform() - 0.5) * 1e3;
+  for (int i = 0; i < n; ++i) {
+    double value = 0;
+    switch (shape) {
+      case Shape::smooth:
+        y += (random.uniform() - 0.5) * scale;
+        value = y;
+        break;
+      case Shape::constant:
+        value = level;
+        break;
+      case Shape::straight:
+        value = slope * x + level;
+        break;
+      case Shape::zeros: {
+        // Mostly zeros of both signs, a few small values of either sign.
+        const int pick = random.below(10);
+        value = pick < 4 ? 0.0 : pick < 8 ? -0.0 : (random.uniform() - 0.5) * 1e-3;
+        break;
+      }
+    }
+    points.push_back({x, value});
+    const double gap = scale * (0.01 + random.uniform()) * (random.below(4) == 0 ? spread : 1.0);
+    const double next = x + gap;
+    x = next > x ? next : std::nextafter(x, INFINITY);
+  }
+  return points;
+}
+
+// The dense solve, as the report for the built-in points runs it, and whether its pivot
+// search kept every row in place.
+bool denseMakesNoExchange(std::span<const Point> points) {
+  const int m = static_cast<int>(points.size()) - 3;
+  linalg::Matrix A(m, m);
+  linalg::Vector r(m);
+  std::vector<double> stepWidths(points.size());
+  spline::detail::assembleSystem(points, stepWidths, A, r);
+  linalg::eliminate(A, r);
+  return A.sign == 1.0;
+}
+
+bool sameCurves(const CubicSpline& dense, const CubicSpline& tridiagonal,
+                std::span<const Point> points) {
+  for (int k = 0; k < dense.segmentCount(); ++k) {
+    const auto s = static_cast<std::size_t>(k);
+    if (!sameBits(dense.a[s], tridiagonal.a[s]) || !sameBits(dense.b[s], tridiagonal.b[s]) ||
+        !sameBits(dense.c[s], tridiagonal.c[s]) || !sameBits(dense.d[s], tridiagonal.d[s])) {
+      ADD_FAILURE() << "coefficients of segment " << k << " differ";
+      return false;
+    }
+  }
+  spline::SampleWalk one(dense, points, 4);
+  spline::SampleWalk other(tridiagonal, points, 4);
+  for (; !one.done(); one.advance(), other.advance()) {
+    const Point p = one.current();
+    const Point q = other.current();
+    if (!sameBits(p.x, q.x) || !sameBits(p.y, q.y)) {
+      ADD_FAILURE() << "sample " << one.index() << " differs";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The textbook tridiagonal elimination, without the dense loops' zero products: it
+// differs from the dense solver in the sign of some zeros, which shows that the inputs
+// below reach those cases.
+std::vector<double> naiveSecondDerivatives(std::span<const Point> points) {
+  const std::size_t n = points.size();
+  const std::size_t m = n - 3;
+  std::vector<double> h(n - 1);
+  std::vector<double> diagonal(m);
+  std::vector<double> rhs(m);
+  spline::detail::assembleTridiagonal(points, h, diagonal, rhs);
+  for (std::size_t i = 1; i < m; ++i) {
+    const double factor = h[i] / diagonal[i - 1];
+    rhs[i] = rhs[i] - rhs[i - 1] * factor;
+    diagonal[i] = diagonal[i] - h[i] * factor;
+  }
+  std::vector<double> x(m);
+  for (std::size_t i = m; i-- > 0;) {
+    const double acc = i + 1 < m ? rhs[i] - h[i + 1] * x[i + 1] : rhs[i];
+    x[i] = acc / diagonal[i];
+  }
+  return x;
+}
+
+TEST(Tridiagonal, GivesTheDenseBitsForThousandsOfInputs) {
+  Random random(0x5EED);
+  int naiveDiffers = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const auto shape = static_cast<Shape>(round % 4);
+    const std::vector<Point> points = makePoints(random, shape);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(points.size()) +
+                 " points");
+    const auto n = static_cast<int>(points.size());
+    CubicSpline dense(n);
+    CubicSpline tridiagonal(n);
+    spline::computeCoefficients(dense, points, spline::Solver::dense);
+    spline::computeCoefficients(tridiagonal, points, spline::Solver::tridiagonal);
+    ASSERT_TRUE(denseMakesNoExchange(points));
+    ASSERT_TRUE(sameCurves(dense, tridiagonal, points));
+
+    if (shape == Shape::zeros) {
+      const std::vector<double> naive = naiveSecondDerivatives(points);
+      for (std::size_t i = 0; i < naive.size(); ++i) {
+        // The second derivative at point i + 1 is b = F / 2 of segment i + 1.
+        if (!sameBits(naive[i] * 0.5, dense.b[i + 1])) {
+          ++naiveDiffers;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_GT(naiveDiffers, 0) << "no input reached a zero whose sign the dense loops change";
+}
+
+}  // namespace
