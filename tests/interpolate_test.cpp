@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -120,6 +122,125 @@ TEST(Interpolate, ProgramTableHasTwentyOneEntriesAllZeroAtStart) {
     EXPECT_EQ(p.x, 0.0);
     EXPECT_EQ(p.y, 0.0);
   }
+}
+
+struct Evaluation {
+  double x;
+  double y;
+};
+
+// The four-point curve at its knots, between them, and just inside its ends and beside
+// its inner knots, from a separate calculation with the same segment rule and order of
+// operations. A value just below knot 1 belongs to segment 0, one at it or above to
+// segment 1: the two give different last bits there.
+constexpr std::array<Evaluation, 12> kFourPointValues{{
+    {0.0, 1.0},
+    {1.0, 3.0},
+    {3.0, 2.0},
+    {4.0, 5.0},
+    {0.5, 0x1.14p+1},
+    {2.0, 0x1.9p+1},
+    {3.5, 0x1.cp+1},
+    {0x0.0000000000001p-1022, 1.0},
+    {0x1.fffffffffffffp+1, 0x1.3fffffffffffep+2},
+    {0x1.fffffffffffffp-1, 0x1.7ffffffffffffp+1},
+    {0x1.0000000000001p+0, 0x1.8000000000001p+1},
+    {0x1.7ffffffffffffp+1, 0x1.ffffffffffffep+0},
+}};
+
+TEST(Evaluate, ChoosesTheSegmentAndSumsInOrder) {
+  CubicSpline s(4);
+  spline::computeCoefficients(s, kFourPoints);
+  for (const Evaluation& e : kFourPointValues) {
+    EXPECT_TRUE(sameBits(spline::evaluate(s, kFourPoints, e.x), e.y)) << std::hexfloat << e.x;
+  }
+}
+
+TEST(Evaluate, GivesEveryKnotsYExactly) {
+  // The built-in curve's last segment would give c * width + d at the last point, which
+  // rounds away from its y; the knots themselves are returned as they are, signs of zero
+  // included.
+  CubicSpline s;
+  spline::computeCoefficients(s, app::kInputPoints);
+  for (const Point& p : app::kInputPoints) {
+    EXPECT_TRUE(sameBits(spline::evaluate(s, app::kInputPoints, p.x), p.y)) << p.x;
+  }
+  const std::array<Point, 5> zeros{{{0, -0.0}, {1, 0.0}, {2, -0.0}, {3, 1}, {4, -0.0}}};
+  CubicSpline z(5);
+  spline::computeCoefficients(z, zeros);
+  for (const Point& p : zeros) {
+    EXPECT_TRUE(sameBits(spline::evaluate(z, zeros, p.x), p.y)) << p.x;
+  }
+}
+
+TEST(SampleWalk, FourSamplesUseTheQuarterWidthExactly) {
+  // width / 4 and width * 0.25 are the same double for every width, subnormal ones too:
+  // both scale by a power of two and round once.
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    const double width = std::abs(std::bit_cast<double>(state >> 1U));
+    if (std::isfinite(width)) {
+      ASSERT_TRUE(sameBits(width / 4, width * 0.25)) << std::hexfloat << width;
+    }
+  }
+}
+
+TEST(SampleWalk, SkippingEqualsAdvancing) {
+  CubicSpline s;
+  spline::computeCoefficients(s, app::kInputPoints);
+  for (const int samples : {1, 3, 7}) {
+    const std::int64_t total = std::int64_t{samples} * 5 + 1;
+    for (std::int64_t from = 0; from <= total; ++from) {
+      for (std::int64_t count = 0; from + count <= total; ++count) {
+        spline::SampleWalk stepped(s, app::kInputPoints, samples);
+        for (std::int64_t i = 0; i < from + count; ++i) {
+          stepped.advance();
+        }
+        spline::SampleWalk skipped(s, app::kInputPoints, samples);
+        skipped.skip(from);
+        skipped.skip(count);
+        ASSERT_EQ(skipped.done(), stepped.done());
+        if (!stepped.done()) {
+          ASSERT_EQ(skipped.index(), stepped.index());
+          ASSERT_TRUE(sameBits(skipped.current().x, stepped.current().x));
+          ASSERT_TRUE(sameBits(skipped.current().y, stepped.current().y));
+        }
+      }
+    }
+  }
+}
+
+TEST(FindNonFinite, RefusesOnlyACurveThatLeavesTheRangeOfDouble) {
+  // y near 1e306: the coefficients and samples are large but finite, though past the
+  // quick bound, so every sample is checked; near 1e308 the system overflows.
+  const std::array<Point, 4> large{{{0, 1e306}, {1, -1e306}, {2, 1e306}, {3, -1e306}}};
+  CubicSpline ok(4);
+  spline::computeCoefficients(ok, large, spline::Solver::tridiagonal);
+  EXPECT_FALSE(spline::findNonFinite(ok, large, 4).has_value());
+
+  const std::array<Point, 4> huge{{{0, 1e308}, {1, -1e308}, {2, 1e308}, {3, -1e308}}};
+  CubicSpline bad(4);
+  spline::computeCoefficients(bad, huge, spline::Solver::tridiagonal);
+  const auto found = spline::findNonFinite(bad, huge, 4);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->segment, 0);
+  EXPECT_STREQ(found->quantity, "coefficient a");
+  EXPECT_TRUE(std::isinf(found->value));
+
+  // Finite coefficients, but the curve bulges past the largest double between two
+  // points at 1.79e308: a sample of segment 1 overflows.
+  const std::array<Point, 4> bulge{{{0, 1.5e308}, {1, 1.79e308}, {2, 1.79e308}, {3, 1.5e308}}};
+  CubicSpline s(4);
+  spline::computeCoefficients(s, bulge, spline::Solver::tridiagonal);
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    ASSERT_TRUE(std::isfinite(s.a[i]) && std::isfinite(s.b[i]) && std::isfinite(s.c[i]));
+  }
+  const auto sample = spline::findNonFinite(s, bulge, 4);
+  ASSERT_TRUE(sample.has_value());
+  EXPECT_EQ(sample->segment, 1);
+  EXPECT_STREQ(sample->quantity, "a sample's y");
 }
 
 }  // namespace

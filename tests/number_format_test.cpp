@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +139,57 @@ TEST(NumberFormat, GRoundsHalfwayCasesAsTheCLibraryDoes) {
   for (const double v : {1.234565, 2.000005, 9.999995, 0.1234565, 1.5e-5, 4.5e-7}) {
     EXPECT_EQ(g(v), referenceG(v)) << std::hexfloat << v;
   }
+}
+
+std::string exact(double value) {
+  std::array<char, platform::kMaxNumberChars> buffer{};
+  return {buffer.data(), platform::formatExact(buffer.data(), value)};
+}
+
+double readBack(const std::string& text) {
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_EQ(result.ptr, text.data() + text.size()) << text;
+  return value;
+}
+
+TEST(NumberFormat, ExactTextsReadBackAsTheSameDouble) {
+  // Random bit patterns: every exponent, subnormals and both zeros.
+  std::uint64_t state = 0xD1B54A32D192ED03U;
+  std::vector<double> values{0.0, -0.0, 5e-324, -2.2250738585072014e-308,
+                             std::numeric_limits<double>::max(), 0.1, 1.0 / 3};
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    values.push_back(std::bit_cast<double>(state));
+  }
+  for (const double value : values) {
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    const std::string text = exact(value);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(readBack(text)), std::bit_cast<std::uint64_t>(value))
+        << text;
+    // As "%g" with the fewest digits P that read back, but never fewer than six; P - 1
+    // digits would not have read back.
+    const int digits = platform::roundTripPrecision(value);
+    ASSERT_EQ(text, referenceG(value, std::max(digits, 6))) << std::hexfloat << value;
+    if (digits > 1) {
+      const double shorter = readBack(referenceG(value, digits - 1));
+      ASSERT_NE(std::bit_cast<std::uint64_t>(shorter), std::bit_cast<std::uint64_t>(value))
+          << std::hexfloat << value << " reads back with " << digits - 1 << " digits";
+    }
+  }
+}
+
+TEST(NumberFormat, ExactTextsKeepSixDigitsWhereTheyAreEnough) {
+  EXPECT_EQ(exact(2500), "2500");
+  EXPECT_EQ(exact(1575.59), "1575.59");
+  EXPECT_EQ(exact(-0.0), "-0");
+  EXPECT_EQ(exact(1e-7), "1e-007");
+  EXPECT_EQ(exact(0x1.33219d718f9bap+0), "1.1997316744087656");
+  EXPECT_EQ(exact(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(exact(5e-324), "4.94066e-324");  // one digit reads back, six are shown
+  EXPECT_EQ(exact(1234567.0), "1234567");
 }
 
 TEST(NumberFormat, IntAndRows) {
