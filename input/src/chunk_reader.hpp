@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace input::detail {
 
@@ -24,7 +24,11 @@ class ChunkReader {
   bool fill();  // reads more after the unread part; false at the end of the input
 
   std::FILE* stream_;
-  std::vector<char> buffer_;
+  // Not cleared: only the part read into is ever touched, so a large buffer costs a small
+  // input nothing.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t chunkBytes_;
   std::size_t begin_ = 0;  // the unread part is buffer_[begin_ .. end_)
   std::size_t end_ = 0;
   bool atEnd_ = false;

@@ -16,7 +16,7 @@ namespace input {
 namespace {
 
 // Input is read this much at a time for each thread that parses it.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 // Below this a chunk is parsed on the calling thread alone.
 constexpr std::size_t kMinBytesForThreads = std::size_t{1} << 16;
 constexpr unsigned kMaxThreads = 16;

@@ -1,0 +1,58 @@
+// libFuzzer target for the reader of points and of x values: any bytes either give points
+// that keep the format's promises or a refusal of one plain line, and never a crash, a
+// leak or undefined behaviour (the build adds AddressSanitizer and UBSan).
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/read_points.hpp"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) {
+    __builtin_trap();
+  }
+}
+
+// A refusal is one line of text, and a line number only where a line is meant.
+void checkRefusal(const input::InputError& error) {
+  const std::string reason = error.what();
+  require(!reason.empty() && reason.find('\n') == std::string::npos);
+  require(error.line() >= 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<char> bytes(data, data + size);
+  bytes.push_back('\0');  // fmemopen needs room for at least one byte
+  for (int pass = 0; pass < 2; ++pass) {
+    std::FILE* stream = fmemopen(bytes.data(), size == 0 ? 1 : size, "rb");
+    require(stream != nullptr);
+    try {
+      if (pass == 0) {
+        const std::vector<spline::Point> points = input::readPoints(stream, 4);
+        require(points.size() >= 4);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+          require(std::isfinite(points[i].x) && std::isfinite(points[i].y));
+          require(i == 0 || points[i].x > points[i - 1].x);
+        }
+      } else {
+        const auto none = [](double) { return std::string(); };
+        for (const double x : input::readValues(stream, none)) {
+          require(std::isfinite(x));
+        }
+      }
+    } catch (const input::InputError& error) {
+      checkRefusal(error);
+    }
+    std::fclose(stream);
+  }
+  return 0;
+}
