@@ -13,7 +13,7 @@
 namespace app {
 namespace {
 
-constexpr std::int64_t kRowsPerBlock = 512;
+constexpr std::int64_t kRowsPerBlock = 1024;
 // The longest row: a row number and four numbers, each with its comma, and the newline.
 constexpr std::size_t kMaxRowChars = 5 * (platform::kMaxNumberChars + 1) + 1;
 constexpr std::size_t kMaxHeadingChars = 64;

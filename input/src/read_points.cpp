@@ -1,12 +1,15 @@
 #include "input/read_points.hpp"
 
 #include <algorithm>
+#include <barrier>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
@@ -106,11 +109,22 @@ std::string parseLine(std::string_view line, const std::array<std::string_view, 
   return {};
 }
 
-// What one piece of whole lines holds.
-template <std::size_t N>
+// A row of N numbers as the caller keeps it: a Point, or a double.
+template <typename Row, std::size_t N>
+Row toRow(const std::array<double, N>& values) {
+  if constexpr (N == 1) {
+    return values[0];
+  } else {
+    return Row{values[0], values[1]};
+  }
+}
+
+// What one piece of whole lines holds. A piece is used again for the next chunk, keeping
+// the room its rows took.
+template <typename Row>
 struct Piece {
   std::string_view text;
-  std::vector<std::array<double, N>> rows;
+  std::vector<Row> rows;
   std::int64_t lines = 0;      // physical lines
   std::int64_t firstLine = 0;  // of the first row
   std::int64_t lastLine = 0;   // of the last row
@@ -123,8 +137,8 @@ struct Piece {
 
 // Reads a piece's lines; check(values, line) returns why a row is refused, or "", and
 // sees the rows of this piece only, in order.
-template <std::size_t N, typename Check>
-void parsePiece(Piece<N>& piece, const std::array<std::string_view, N>& names, Check& check) {
+template <typename Row, std::size_t N, typename Check>
+void parsePiece(Piece<Row>& piece, const std::array<std::string_view, N>& names, Check& check) {
   std::string_view text = piece.text;
   bool first = true;
   std::array<double, N> values{};
@@ -149,8 +163,9 @@ void parsePiece(Piece<N>& piece, const std::array<std::string_view, N>& names, C
     }
     std::string reason = parseLine(line, names, values);
     std::optional<std::int64_t> earlier;
+    const Row row = toRow<Row>(values);
     if (reason.empty()) {
-      reason = check(values, lineNumber, earlier);
+      reason = check(row, lineNumber, earlier);
     }
     if (!reason.empty()) {
       piece.error = PieceError{lineNumber, std::move(reason), earlier};
@@ -159,15 +174,16 @@ void parsePiece(Piece<N>& piece, const std::array<std::string_view, N>& names, C
     if (piece.rows.empty()) {
       piece.firstLine = lineNumber;
     }
-    piece.rows.push_back(values);
+    piece.rows.push_back(row);
     piece.lastLine = lineNumber;
   }
 }
 
-// Splits text, a run of whole lines, into at most count pieces of whole lines.
-template <std::size_t N>
-std::vector<Piece<N>> splitPieces(std::string_view text, std::size_t count) {
-  std::vector<Piece<N>> pieces;
+// Splits text, a run of whole lines, into at most count pieces of whole lines, reusing
+// the pieces given.
+template <typename Row>
+void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row>>& pieces) {
+  std::size_t used = 0;
   while (!text.empty()) {
     const std::size_t size = (text.size() + count - 1) / count;
     std::size_t end = text.size();
@@ -175,62 +191,112 @@ std::vector<Piece<N>> splitPieces(std::string_view text, std::size_t count) {
       const std::size_t newline = text.find('\n', size - 1);
       end = newline == std::string_view::npos ? text.size() : newline + 1;
     }
-    pieces.emplace_back().text = text.substr(0, end);
+    if (used == pieces.size()) {
+      pieces.emplace_back();
+    }
+    Piece<Row>& piece = pieces[used++];
+    std::vector<Row> rows = std::move(piece.rows);
+    rows.clear();
+    piece = Piece<Row>{};
+    piece.rows = std::move(rows);
+    piece.text = text.substr(0, end);
     text.remove_prefix(end);
     count = count > 1 ? count - 1 : 1;
   }
-  return pieces;
+  pieces.resize(used);
 }
 
-// Reads every row of the stream, parsing the pieces of each chunk on several threads.
-// check(values, line, earlierLine) is called within a piece, perhaps on several threads at
-// once; join(previous, values) returns why a piece's first row cannot follow the row
-// before it, or "". take(rows) receives the rows of each piece in order.
-template <std::size_t N, typename Check, typename Join, typename Take>
+// Threads that parse the pieces of one chunk at a time, for the whole input: for each
+// chunk, all meet at a barrier, each parses its own piece (the calling thread piece 0), and
+// all meet again before the calling thread goes on. However the reading ends, a refusal or
+// a failed read included, the destructor lets the workers go before they are joined.
+class ParsingThreads {
+ public:
+  ParsingThreads(std::size_t count, std::function<void(std::size_t)> parse)
+      : meet_(static_cast<std::ptrdiff_t>(count)), parse_(std::move(parse)) {
+    for (std::size_t i = 1; i < count; ++i) {
+      workers_.emplace_back([this, i] {
+        for (;;) {
+          meet_.arrive_and_wait();
+          if (finished_) {
+            return;
+          }
+          parse_(i);
+          meet_.arrive_and_wait();
+        }
+      });
+    }
+  }
+  ParsingThreads(const ParsingThreads&) = delete;
+  ParsingThreads& operator=(const ParsingThreads&) = delete;
+  ParsingThreads(ParsingThreads&&) = delete;
+  ParsingThreads& operator=(ParsingThreads&&) = delete;
+  ~ParsingThreads() {
+    finished_ = true;
+    meet_.arrive_and_wait();
+  }
+
+  void parseAll() {
+    meet_.arrive_and_wait();
+    parse_(0);
+    meet_.arrive_and_wait();
+  }
+
+ private:
+  std::barrier<> meet_;
+  std::function<void(std::size_t)> parse_;
+  bool finished_ = false;
+  std::vector<std::jthread> workers_;  // last, so joined before the rest goes
+};
+
+// Appends every row of the stream to out, parsing the pieces of each chunk on several
+// threads. makeCheck() makes, for each piece, a check(row, line, earlierLine) that returns
+// why a row is refused or "" and sees that piece's rows in order, perhaps on several
+// threads at once; join(previous, row) returns why a piece's first row cannot follow the
+// row before it, or "".
+template <typename Row, std::size_t N, typename MakeCheck, typename Join>
 void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
-              const Check& makeCheck, const Join& join, const Take& take) {
+              const MakeCheck& makeCheck, const Join& join, std::vector<Row>& out) {
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
   detail::ChunkReader reader(stream, kPieceBytes * threads);
   std::int64_t linesBefore = 0;  // in the pieces already merged
-  bool seenRow = false;
   std::int64_t previousLine = 0;  // of the last row merged
-  std::array<double, N> previous{};
+  std::vector<Piece<Row>> pieces;
   std::string_view text;
 
-  while (reader.next(text)) {
-    const std::size_t count = text.size() < kMinBytesForThreads ? 1 : threads;
-    std::vector<Piece<N>> pieces = splitPieces<N>(text, count);
-    const auto parse = [&](Piece<N>& piece) {
+  const auto parse = [&](std::size_t i) {
+    if (i < pieces.size()) {
       auto check = makeCheck();
-      parsePiece(piece, names, check);
-    };
+      parsePiece(pieces[i], names, check);
+    }
+  };
+  std::optional<ParsingThreads> parsers;  // started for the first chunk large enough
+  while (reader.next(text)) {
+    splitPieces(text, text.size() < kMinBytesForThreads ? 1 : threads, pieces);
     if (pieces.size() == 1) {
-      parse(pieces.front());
+      parse(0);
     } else {
-      std::vector<std::jthread> workers;
-      workers.reserve(pieces.size());
-      for (Piece<N>& piece : pieces) {
-        workers.emplace_back([&parse, &piece] { parse(piece); });
+      if (!parsers.has_value()) {
+        parsers.emplace(threads, parse);
       }
+      parsers->parseAll();
     }
 
-    for (Piece<N>& piece : pieces) {
+    for (Piece<Row>& piece : pieces) {
       const auto refuse = [&](std::int64_t line, const std::string& reason) {
         throw InputError(linesBefore + line, reason);
       };
-      if (piece.header.has_value() && seenRow) {
+      if (piece.header.has_value() && !out.empty()) {
         // Not the input's first line after all, so not a header: read it as a row.
         std::array<double, N> values{};
         refuse(piece.headerLine, parseLine(*piece.header, names, values));
       }
       if (!piece.rows.empty()) {
-        if (seenRow) {
-          if (std::string reason = join(previous, piece.rows.front()); !reason.empty()) {
+        if (!out.empty()) {
+          if (std::string reason = join(out.back(), piece.rows.front()); !reason.empty()) {
             refuse(piece.firstLine, reason + " on line " + std::to_string(previousLine));
           }
         }
-        seenRow = true;
-        previous = piece.rows.back();
         previousLine = linesBefore + piece.lastLine;
       }
       if (piece.error.has_value()) {
@@ -241,9 +307,8 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
         }
         refuse(piece.error->line, reason);
       }
-      take(piece.rows);
+      out.insert(out.end(), piece.rows.begin(), piece.rows.end());
       linesBefore += piece.lines;
-      std::vector<std::array<double, N>>().swap(piece.rows);
     }
   }
 }
@@ -260,25 +325,20 @@ std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints) {
   // Within a piece: x must exceed the x of the row before it.
   const auto makeCheck = [] {
     return [previous = std::optional<std::pair<double, std::int64_t>>()](
-               const std::array<double, 2>& xy, std::int64_t line,
+               const spline::Point& point, std::int64_t line,
                std::optional<std::int64_t>& earlier) mutable -> std::string {
-      if (previous.has_value() && !(xy[0] > previous->first)) {
+      if (previous.has_value() && !(point.x > previous->first)) {
         earlier = previous->second;
-        return notIncreasing(xy[0], previous->first);
+        return notIncreasing(point.x, previous->first);
       }
-      previous = {xy[0], line};
+      previous = {point.x, line};
       return {};
     };
   };
-  const auto join = [](const std::array<double, 2>& before, const std::array<double, 2>& xy) {
-    return xy[0] > before[0] ? std::string() : notIncreasing(xy[0], before[0]);
+  const auto join = [](const spline::Point& before, const spline::Point& point) {
+    return point.x > before.x ? std::string() : notIncreasing(point.x, before.x);
   };
-  readRows<2>(stream, {"x", "y"}, makeCheck, join,
-              [&](const std::vector<std::array<double, 2>>& rows) {
-                for (const auto& xy : rows) {
-                  points.push_back({xy[0], xy[1]});
-                }
-              });
+  readRows(stream, std::array<std::string_view, 2>{"x", "y"}, makeCheck, join, points);
   if (points.size() < static_cast<std::size_t>(minPoints)) {
     throw InputError(0, "needs at least " + std::to_string(minPoints) + " points, found " +
                             std::to_string(points.size()));
@@ -290,17 +350,10 @@ std::vector<double> readValues(std::FILE* stream,
                                const std::function<std::string(double)>& refuse) {
   std::vector<double> values;
   const auto makeCheck = [&refuse] {
-    return [&refuse](const std::array<double, 1>& x, std::int64_t,
-                     std::optional<std::int64_t>&) { return refuse(x[0]); };
+    return [&refuse](double x, std::int64_t, std::optional<std::int64_t>&) { return refuse(x); };
   };
-  const auto join = [](const std::array<double, 1>&, const std::array<double, 1>&) {
-    return std::string();
-  };
-  readRows<1>(stream, {"x"}, makeCheck, join, [&](const std::vector<std::array<double, 1>>& rows) {
-    for (const auto& x : rows) {
-      values.push_back(x[0]);
-    }
-  });
+  const auto join = [](double, double) { return std::string(); };
+  readRows(stream, std::array<std::string_view, 1>{"x"}, makeCheck, join, values);
   return values;
 }
 
