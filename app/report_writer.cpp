@@ -152,12 +152,13 @@ class ReportBlocks {
 }  // namespace
 
 bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-                 const ReportLayout& layout, platform::StandardOutput& out, int threads) {
+                 const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
+                 int threads) {
   ReportBlocks blocks(curve, points, layout);
   return writeInOrder<Block>(
       threads, kBlockChars, [&](Block& block) { return blocks.next(block); },
       [&](const Block& block, char* text) { return blocks.format(block, text); },
-      [&](std::string_view text) { return out.write(text); });
+      write);
 }
 
 }  // namespace app

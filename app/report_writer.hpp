@@ -3,11 +3,12 @@
 // The report for any points, written as it is formatted: in blocks of rows, formatted on
 // several threads and written in order, so that memory stays bounded whatever the size.
 
+#include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "options.hpp"
-#include "platform/output.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/point.hpp"
 
@@ -21,9 +22,11 @@ struct ReportLayout {
   std::span<const double> atY;     // the curve's values there
 };
 
-// Writes the report of the curve through points to out, on threads threads. Returns false
-// when a write failed; the output then ends where it failed.
+// Passes the report of the curve through points to write, piece by piece and in order,
+// formatted on threads threads; the pieces are the same bytes whatever their number. Stops
+// at the first write that returns false, and then returns false.
 bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-                 const ReportLayout& layout, platform::StandardOutput& out, int threads);
+                 const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
+                 int threads);
 
 }  // namespace app

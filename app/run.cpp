@@ -167,7 +167,9 @@ int report(const Options& options) {
                             (3 + std::int64_t{options.samplesPerSegment});
   platform::StandardOutput out(kProgram);
   const int threads = rows < kRowsForThreads ? 1 : formattingThreads();
-  return writeReport(curve, points, layout, out, threads) && out.finish() ? kSuccess : kFailure;
+  const bool written = writeReport(
+      curve, points, layout, [&](std::string_view text) { return out.write(text); }, threads);
+  return written && out.finish() ? kSuccess : kFailure;
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The stages of one run, each on its own: the coefficients (with the spline's creation),
-// the sampling, and the formatting of the whole report into memory.
+// the sampling, and the formatting of the whole report into memory; then, at a million
+// points, the tridiagonal elimination and the formatting of the report's rows.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "input_points.hpp"
+#include "ordered_writer.hpp"
 #include "report.hpp"
+#include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
 
@@ -56,5 +62,59 @@ void wholeReport(benchmark::State& state) {
   }
 }
 BENCHMARK(wholeReport);
+
+constexpr int kMillion = 1000000;
+
+// A million points with uneven gaps and a wavy y.
+const std::vector<spline::Point>& millionPoints() {
+  static const std::vector<spline::Point> points = [] {
+    std::vector<spline::Point> p;
+    p.reserve(kMillion);
+    double x = 0;
+    for (int i = 0; i < kMillion; ++i) {
+      p.push_back({x, std::sin(i * 0.001) * 1000});
+      x += 0.5 + 0.25 * std::cos(i * 0.37);
+    }
+    return p;
+  }();
+  return points;
+}
+
+void tridiagonalCoefficients(benchmark::State& state) {
+  const std::vector<spline::Point>& points = millionPoints();
+  spline::CubicSpline curve(kMillion);
+  for (auto _ : state) {
+    spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+    benchmark::DoNotOptimize(curve.c[kMillion / 2]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMillion);
+}
+BENCHMARK(tridiagonalCoefficients)->Unit(benchmark::kMillisecond);
+
+// The report's rows for a million points (input, coefficients, samples: 14 million
+// numbers), formatted into memory and dropped, on one thread and on all of them.
+void formatRows(benchmark::State& state) {
+  const std::vector<spline::Point>& points = millionPoints();
+  spline::CubicSpline curve(kMillion);
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const app::ReportLayout layout{
+      {app::Section::input, app::Section::coefficient, app::Section::interpolation}, 4, false,
+      {}, {}};
+  const int threads = state.range(0) == 0 ? app::formattingThreads() : 1;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    app::writeReport(
+        curve, points, layout,
+        [&](std::string_view text) {
+          bytes += text.size();
+          return true;
+        },
+        threads);
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetLabel(std::to_string(threads) + " threads");
+}
+BENCHMARK(formatRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
