@@ -57,9 +57,9 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
   std::mutex mutex;
   std::condition_variable slotFreed;   // workers wait for a slot to claim
   std::condition_variable blockReady;  // the writer waits for the next block
-  std::int64_t claimed = 0;  // blocks handed to workers
-  std::int64_t written = 0;  // blocks written out
-  std::optional<std::int64_t> total;  // known once next() has said there are no more
+  std::int64_t claimed = 0;            // blocks handed to workers
+  std::int64_t written = 0;            // blocks written out
+  std::optional<std::int64_t> total;   // known once next() has said there are no more
   bool stop = false;
 
   const auto work = [&] {
@@ -103,8 +103,7 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
     Slot& slot = slots[static_cast<std::size_t>(b) % slotCount];
     {
       std::unique_lock lock(mutex);
-      blockReady.wait(lock,
-                      [&] { return slot.ready == b || (total.has_value() && b == *total); });
+      blockReady.wait(lock, [&] { return slot.ready == b || (total.has_value() && b == *total); });
       if (slot.ready != b) {
         break;  // every block is written
       }

@@ -157,8 +157,7 @@ bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point
   ReportBlocks blocks(curve, points, layout);
   return writeInOrder<Block>(
       threads, kBlockChars, [&](Block& block) { return blocks.next(block); },
-      [&](const Block& block, char* text) { return blocks.format(block, text); },
-      write);
+      [&](const Block& block, char* text) { return blocks.format(block, text); }, write);
 }
 
 }  // namespace app

@@ -17,9 +17,9 @@ namespace app {
 struct ReportLayout {
   std::vector<Section> sections;  // in the report's order
   int samplesPerSegment = 4;
-  bool exact = false;              // every number with the digits that read back exactly
-  std::span<const double> at;      // the x values of the evaluation section
-  std::span<const double> atY;     // the curve's values there
+  bool exact = false;           // every number with the digits that read back exactly
+  std::span<const double> at;   // the x values of the evaluation section
+  std::span<const double> atY;  // the curve's values there
 };
 
 // Passes the report of the curve through points to write, piece by piece and in order,

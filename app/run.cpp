@@ -1,8 +1,8 @@
 #include "run.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -78,8 +78,7 @@ std::vector<spline::Point> readPointsOf(const std::string& file) {
 
 std::string rangeReason(double x, std::span<const spline::Point> points) {
   return "x = " + platform::exactText(x) + " is outside the points' range [" +
-         platform::exactText(points.front().x) + ", " +
-         platform::exactText(points.back().x) + "]";
+         platform::exactText(points.front().x) + ", " + platform::exactText(points.back().x) + "]";
 }
 
 bool inRange(double x, std::span<const spline::Point> points) {
@@ -112,9 +111,8 @@ std::vector<double> evaluationValues(const Options& options,
 
 std::string nonFiniteReason(const spline::NonFinite& found, std::span<const spline::Point> points) {
   const auto k = static_cast<std::size_t>(found.segment);
-  return "the curve leaves the range of double between x = " +
-         platform::exactText(points[k].x) + " and x = " +
-         platform::exactText(points[k + 1].x) + " (" + found.quantity + " is " +
+  return "the curve leaves the range of double between x = " + platform::exactText(points[k].x) +
+         " and x = " + platform::exactText(points[k + 1].x) + " (" + found.quantity + " is " +
          platform::exactText(found.value) + ")";
 }
 
@@ -147,7 +145,8 @@ int report(const Options& options) {
   // The built-in points keep the dense elimination; any others take the tridiagonal one,
   // which gives the same bits in O(n).
   spline::computeCoefficients(
-      curve, points, options.file.has_value() ? spline::Solver::tridiagonal : spline::Solver::dense);
+      curve, points,
+      options.file.has_value() ? spline::Solver::tridiagonal : spline::Solver::dense);
   const std::string name = options.file.has_value() ? displayName(source) : "built-in points";
   if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment)) {
     throw Refusal{name + ": " + nonFiniteReason(*found, points)};
@@ -156,15 +155,15 @@ int report(const Options& options) {
   for (std::size_t i = 0; i < at.size(); ++i) {
     atY[i] = spline::evaluate(curve, points, at[i]);
     if (!std::isfinite(atY[i])) {
-      throw Refusal{name + ": the curve leaves the range of double at x = " +
-                    platform::exactText(at[i])};
+      throw Refusal{name +
+                    ": the curve leaves the range of double at x = " + platform::exactText(at[i])};
     }
   }
 
-  const ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
-                            at, atY};
-  const std::int64_t rows = static_cast<std::int64_t>(points.size()) *
-                            (3 + std::int64_t{options.samplesPerSegment});
+  const ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact, at,
+                            atY};
+  const std::int64_t rows =
+      static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment});
   platform::StandardOutput out(kProgram);
   const int threads = rows < kRowsForThreads ? 1 : formattingThreads();
   const bool written = writeReport(

@@ -99,8 +99,11 @@ void formatRows(benchmark::State& state) {
   spline::CubicSpline curve(kMillion);
   spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
   const app::ReportLayout layout{
-      {app::Section::input, app::Section::coefficient, app::Section::interpolation}, 4, false,
-      {}, {}};
+      {app::Section::input, app::Section::coefficient, app::Section::interpolation},
+      4,
+      false,
+      {},
+      {}};
   const int threads = state.range(0) == 0 ? app::formattingThreads() : 1;
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -156,8 +156,9 @@ double readBack(const std::string& text) {
 TEST(NumberFormat, ExactTextsReadBackAsTheSameDouble) {
   // Random bit patterns: every exponent, subnormals and both zeros.
   std::uint64_t state = 0xD1B54A32D192ED03U;
-  std::vector<double> values{0.0, -0.0, 5e-324, -2.2250738585072014e-308,
-                             std::numeric_limits<double>::max(), 0.1, 1.0 / 3};
+  std::vector<double> values{
+      0.0, -0.0,   5e-324, -2.2250738585072014e-308, std::numeric_limits<double>::max(),
+      0.1, 1.0 / 3};
   for (int i = 0; i < 200000; ++i) {
     state = state * 6364136223846793005U + 1442695040888963407U;
     values.push_back(std::bit_cast<double>(state));

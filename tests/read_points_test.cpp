@@ -28,7 +28,9 @@ File streamOf(std::string_view text) {
   return file;
 }
 
-std::vector<Point> read(std::string_view text) { return input::readPoints(streamOf(text).get(), 4); }
+std::vector<Point> read(std::string_view text) {
+  return input::readPoints(streamOf(text).get(), 4);
+}
 
 struct Accepted {
   const char* name;
@@ -41,14 +43,18 @@ const std::vector<Accepted> kAccepted{
     {"commas", "1,2\n3,4\n5,6\n7,8\n", {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"blanks and tabs", " 1  2\n\t3\t4 \n5 ,\t6\n7\t, 8\t\n", {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"crlf and no final newline", "1,2\r\n3,4\r\n5,6\r\n7,8", {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
-    {"byte-order mark and header", "\xEF\xBB\xBFx,y\r\n1,2\r\n3,4\r\n5,6\r\n7,8\r\n",
+    {"byte-order mark and header",
+     "\xEF\xBB\xBFx,y\r\n1,2\r\n3,4\r\n5,6\r\n7,8\r\n",
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"header of words", "time value\n1 2\n3 4\n5 6\n7 8\n", {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
-    {"comments and blank lines", "# points\n\n  # more\n1,2\n \t\n3,4\n5,6\n#\n7,8\n\n",
+    {"comments and blank lines",
+     "# points\n\n  # more\n1,2\n \t\n3,4\n5,6\n#\n7,8\n\n",
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
-    {"signs, points and exponents", "-1.5,+2\n.5,5.\n+2.5e0,-0\n3E+2,1e-3\n4e2,-.25E-1\n",
+    {"signs, points and exponents",
+     "-1.5,+2\n.5,5.\n+2.5e0,-0\n3E+2,1e-3\n4e2,-.25E-1\n",
      {{-1.5, 2}, {0.5, 5}, {2.5, -0.0}, {300, 0.001}, {400, -0.025}}},
-    {"exact nearest doubles", "1e-310,5e-324\n0.1,0.3\n1e300,1.7976931348623157e308\n2e300,0\n",
+    {"exact nearest doubles",
+     "1e-310,5e-324\n0.1,0.3\n1e300,1.7976931348623157e308\n2e300,0\n",
      {{1e-310, 5e-324}, {0.1, 0.3}, {1e300, 1.7976931348623157e308}, {2e300, 0}}},
 };
 

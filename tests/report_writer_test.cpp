@@ -46,7 +46,10 @@ TEST(WriteReport, TheBytesDoNotDependOnTheThreads) {
   const std::vector<double> atY{1.0, 2.0, 3.0};
   const app::ReportLayout layout{{app::Section::input, app::Section::coefficient,
                                   app::Section::interpolation, app::Section::evaluation},
-                                 3, false, at, atY};
+                                 3,
+                                 false,
+                                 at,
+                                 atY};
   const std::string one = reportText(curve, points, layout, 1);
   EXPECT_EQ(reportText(curve, points, layout, 2), one);
   EXPECT_EQ(reportText(curve, points, layout, 7), one);
@@ -61,8 +64,11 @@ TEST(WriteReport, TheBuiltInLayoutGivesTheBuiltInReport) {
   const std::vector<Point> points(app::kInputPoints.begin(), app::kInputPoints.end());
   spline::computeCoefficients(curve, points);
   const app::ReportLayout layout{
-      {app::Section::input, app::Section::coefficient, app::Section::interpolation}, 4, false,
-      {}, {}};
+      {app::Section::input, app::Section::coefficient, app::Section::interpolation},
+      4,
+      false,
+      {},
+      {}};
   EXPECT_EQ(reportText(curve, points, layout, 1), app::makeReport());
 }
 
@@ -70,8 +76,8 @@ TEST(WriteReport, StopsAtTheFirstFailedWrite) {
   const std::vector<Point> points = wavyPoints(50000);
   spline::CubicSpline curve(static_cast<int>(points.size()));
   spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
-  const app::ReportLayout layout{{app::Section::input, app::Section::interpolation}, 4, false,
-                                 {}, {}};
+  const app::ReportLayout layout{
+      {app::Section::input, app::Section::interpolation}, 4, false, {}, {}};
   for (const int threads : {1, 4}) {
     int writes = 0;
     const bool written = app::writeReport(

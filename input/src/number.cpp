@@ -160,7 +160,7 @@ std::string quote(std::string_view text) {
       out += c;
     } else {
       constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                         '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+                                          '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
       out += "\\x";
       out += kHex[byte >> 4U];
       out += kHex[byte & 0xfU];

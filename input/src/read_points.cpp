@@ -1,8 +1,8 @@
 #include "input/read_points.hpp"
 
 #include <algorithm>
-#include <barrier>
 #include <array>
+#include <barrier>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -259,7 +259,7 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
               const MakeCheck& makeCheck, const Join& join, std::vector<Row>& out) {
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
   detail::ChunkReader reader(stream, kPieceBytes * threads);
-  std::int64_t linesBefore = 0;  // in the pieces already merged
+  std::int64_t linesBefore = 0;   // in the pieces already merged
   std::int64_t previousLine = 0;  // of the last row merged
   std::vector<Piece<Row>> pieces;
   std::string_view text;
@@ -303,7 +303,8 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
         std::string reason = piece.error->reason;
         if (piece.error->earlierLine.has_value()) {
           const std::int64_t earlier = *piece.error->earlierLine;
-          reason += " on line " + std::to_string(earlier > 0 ? linesBefore + earlier : previousLine);
+          reason +=
+              " on line " + std::to_string(earlier > 0 ? linesBefore + earlier : previousLine);
         }
         refuse(piece.error->line, reason);
       }
@@ -314,8 +315,8 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
 }
 
 std::string notIncreasing(double x, double before) {
-  return "x = " + platform::exactText(x) + " is not greater than x = " +
-         platform::exactText(before);
+  return "x = " + platform::exactText(x) +
+         " is not greater than x = " + platform::exactText(before);
 }
 
 }  // namespace

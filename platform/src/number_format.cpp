@@ -97,7 +97,7 @@ bool roundByScaling(double value, int precision, Decimal& decimal) {
   if (scaled < low || scaled >= high) {
     return false;
   }
-  const auto truncated = static_cast<std::uint64_t>(scaled);  // scaled is positive
+  const auto truncated = static_cast<std::uint64_t>(scaled);        // scaled is positive
   const double fraction = scaled - static_cast<double>(truncated);  // exact
   if (std::abs(fraction - 0.5) <= scaled * 0x1p-50) {
     return false;  // too near a half: only the exact value tells which way it rounds

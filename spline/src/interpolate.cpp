@@ -58,8 +58,8 @@ void SampleWalk::skip(std::int64_t count) {
   const std::int64_t left = samplesPerSegment_ - sample_;  // in the current segment
   if (segment_ <= lastSegment_ && count >= left) {
     // A segment's offsets start again from 0, so whole segments need no running sum.
-    const std::int64_t segments = std::min<std::int64_t>(
-        1 + (count - left) / samplesPerSegment_, lastSegment_ + 1 - segment_);
+    const std::int64_t segments = std::min<std::int64_t>(1 + (count - left) / samplesPerSegment_,
+                                                         lastSegment_ + 1 - segment_);
     count -= left + (segments - 1) * samplesPerSegment_;
     segment_ += static_cast<int>(segments);
     startSegment();

@@ -13,10 +13,10 @@ namespace input {
 
 enum class NumberStatus {
   ok,
-  notANumber,   // not of the form above
-  notFinite,    // "nan", "inf" or "infinity", in any case and with any sign
-  overflow,     // beyond the largest double
-  underflow,    // not zero, but nearer to zero than the smallest double
+  notANumber,  // not of the form above
+  notFinite,   // "nan", "inf" or "infinity", in any case and with any sign
+  overflow,    // beyond the largest double
+  underflow,   // not zero, but nearer to zero than the smallest double
 };
 
 struct Number {

@@ -44,7 +44,6 @@ std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints);
 
 // The x values of a list, in the order given, every one finite. refuse(x) returns why x
 // cannot be taken, or an empty text when it can. Throws InputError as above.
-std::vector<double> readValues(std::FILE* stream,
-                               const std::function<std::string(double)>& refuse);
+std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse);
 
 }  // namespace input
