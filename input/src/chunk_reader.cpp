@@ -12,77 +12,79 @@ namespace input::detail {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The first buffers are small, for small inputs; they double up to the chunk size.
 constexpr std::size_t kFirstChunk = std::size_t{1} << 16;
 
 }  // namespace
 
 ChunkReader::ChunkReader(std::FILE* stream, std::size_t chunkBytes)
-    : stream_(stream),
-      buffer_(std::make_unique_for_overwrite<char[]>(std::min(chunkBytes, kFirstChunk))),
-      capacity_(std::min(chunkBytes, kFirstChunk)),
-      chunkBytes_(chunkBytes) {}
+    : stream_(stream), chunkBytes_(chunkBytes) {}
 
-bool ChunkReader::fill() {
-  if (atEnd_) {
-    return false;
+void ChunkReader::reserve(Buffer& buffer, std::size_t size, std::size_t kept) {
+  if (buffer.capacity >= size) {
+    return;
   }
-  // Keep the unread part at the front; grow only when it fills the whole buffer.
-  const std::size_t unread = end_ - begin_;
-  if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, unread);
-    begin_ = 0;
-    end_ = unread;
+  auto larger = std::make_unique_for_overwrite<char[]>(size);
+  if (kept > 0) {
+    std::memcpy(larger.get(), buffer.data.get(), kept);
   }
-  // The buffer starts small, for small inputs, and doubles up to its chunk size; beyond it
-  // only for a line that does not fit.
-  if (end_ == capacity_ || capacity_ < chunkBytes_) {
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
-    std::memcpy(larger.get(), buffer_.get(), end_);
-    buffer_ = std::move(larger);
-    capacity_ *= 2;
-  }
-  while (end_ < capacity_) {
+  buffer.data = std::move(larger);
+  buffer.capacity = size;
+}
+
+std::size_t ChunkReader::fill(Buffer& buffer, std::size_t end) {
+  while (!atEnd_ && end < buffer.capacity) {
     errno = 0;
-    const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, stream_);
-    end_ += got;
+    const std::size_t got =
+        std::fread(buffer.data.get() + end, 1, buffer.capacity - end, stream_);
+    end += got;
     if (got == 0) {
       if (std::ferror(stream_) != 0) {
         const int error = errno;
         throw InputError(0, error != 0 ? std::strerror(error) : "read error");
       }
       atEnd_ = true;
-      break;
     }
   }
-  return end_ > unread;
+  return end;
 }
 
 bool ChunkReader::next(std::string_view& text) {
-  for (;;) {
-    // The unread part up to its last newline is a run of whole lines.
-    const std::string_view unread(buffer_.get() + begin_, end_ - begin_);
-    const std::size_t last = unread.rfind('\n');
-    if (last != std::string_view::npos && (end_ == capacity_ || atEnd_)) {
-      text = unread.substr(0, last + 1);
-      begin_ += last + 1;
-      break;
-    }
-    if (!fill()) {
-      if (begin_ == end_) {
-        return false;
-      }
-      text = std::string_view(buffer_.get() + begin_, end_ - begin_);  // no final newline
-      begin_ = end_;
-      break;
-    }
+  if (atEnd_ && tail_.empty()) {
+    return false;
   }
+  Buffer& buffer = buffers_[1 - last_];
+  const std::size_t grown = std::max(kFirstChunk, std::min(buffer.capacity * 2, chunkBytes_));
+  reserve(buffer, std::max(grown, tail_.size() * 2), 0);
+  std::memcpy(buffer.data.get(), tail_.data(), tail_.size());
+  std::size_t end = tail_.size();
+  std::size_t lineEnd = 0;  // after the last newline found
+  for (;;) {
+    end = fill(buffer, end);
+    const std::size_t newline = std::string_view(buffer.data.get(), end).rfind('\n');
+    if (newline != std::string_view::npos) {
+      lineEnd = newline + 1;
+      break;
+    }
+    if (atEnd_) {
+      break;
+    }
+    // A line longer than the buffer: make it larger and read on.
+    reserve(buffer, buffer.capacity * 2, end);
+  }
+  if (atEnd_) {
+    lineEnd = end;  // the last line may lack its newline
+  }
+  text = std::string_view(buffer.data.get(), lineEnd);
+  tail_ = std::string_view(buffer.data.get() + lineEnd, end - lineEnd);
+  last_ = 1 - last_;
   if (!started_) {
     started_ = true;
     if (text.starts_with(kByteOrderMark)) {
       text.remove_prefix(kByteOrderMark.size());
     }
   }
-  return true;
+  return !text.empty() || !atEnd_;
 }
 
 }  // namespace input::detail

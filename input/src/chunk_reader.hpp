@@ -1,8 +1,10 @@
 #pragma once
 
-// A stream read as runs of whole lines, through one buffer that grows only for a line
+// A stream read as runs of whole lines, through two buffers taken in turn, so that the run
+// handed out last stays valid while the next one is read. A buffer grows only for a line
 // longer than itself.
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -16,21 +18,29 @@ class ChunkReader {
 
   // The next run of whole lines, each with its LF; at the end of the input the last line
   // may lack it. A UTF-8 byte-order mark at the very start is left out. The text stays
-  // valid until the next call. Returns false at the end of the input; throws InputError
-  // when the stream fails.
+  // valid until the second call after this one. Returns false at the end of the input;
+  // throws InputError when the stream fails.
   bool next(std::string_view& text);
 
  private:
-  bool fill();  // reads more after the unread part; false at the end of the input
+  struct Buffer {
+    // Not cleared: only the part read into is ever touched, so that a large buffer costs a
+    // small input nothing.
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+  };
+
+  // Makes room for at least size characters, keeping the first kept ones.
+  static void reserve(Buffer& buffer, std::size_t size, std::size_t kept);
+  // Reads into buffer from offset end on, until it is full or the input ends; returns the
+  // new end.
+  std::size_t fill(Buffer& buffer, std::size_t end);
 
   std::FILE* stream_;
-  // Not cleared: only the part read into is ever touched, so a large buffer costs a small
-  // input nothing.
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_;
   std::size_t chunkBytes_;
-  std::size_t begin_ = 0;  // the unread part is buffer_[begin_ .. end_)
-  std::size_t end_ = 0;
+  std::array<Buffer, 2> buffers_;
+  std::size_t last_ = 1;   // the buffer of the run handed out last
+  std::string_view tail_;  // its unread rest: the start of a line
   bool atEnd_ = false;
   bool started_ = false;
 };

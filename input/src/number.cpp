@@ -103,6 +103,22 @@ bool isNumberForm(std::string_view text, bool& nonZero, bool& tiny) {
 }  // namespace
 
 Number readNumber(std::string_view text) {
+  // The usual case first: std::from_chars reads all of a text that starts with a digit or a
+  // point (after a sign). What it reads in full is of the number form; anything else (a
+  // word, a second sign, an exponent without digits, an out-of-range value) goes on to the
+  // checks below, which say what is wrong.
+  const bool plus = !text.empty() && text.front() == '+';
+  const std::string_view body = plus ? text.substr(1) : text;
+  const std::size_t first = !plus && !body.empty() && body.front() == '-' ? 1 : 0;
+  if (body.size() > first && (isDigit(body[first]) || body[first] == '.')) {
+    double value = 0.0;
+    const char* const end = body.data() + body.size();
+    const auto result = std::from_chars(body.data(), end, value);
+    if (result.ec == std::errc() && result.ptr == end) {
+      return {NumberStatus::ok, value};
+    }
+  }
+
   bool nonZero = false;
   bool tiny = false;
   if (!isNumberForm(text, nonZero, tiny)) {

@@ -206,15 +206,15 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
   pieces.resize(used);
 }
 
-// Threads that parse the pieces of one chunk at a time, for the whole input: for each
-// chunk, all meet at a barrier, each parses its own piece (the calling thread piece 0), and
-// all meet again before the calling thread goes on. However the reading ends, a refusal or
-// a failed read included, the destructor lets the workers go before they are joined.
+// Threads that parse the pieces of one chunk at a time, for the whole input: start()
+// sets each to its own piece, and finish() waits until all are done, so that the calling
+// thread can read the next chunk in between. However the reading ends, a refusal or a
+// failed read included, the destructor lets the workers go before they are joined.
 class ParsingThreads {
  public:
   ParsingThreads(std::size_t count, std::function<void(std::size_t)> parse)
-      : meet_(static_cast<std::ptrdiff_t>(count)), parse_(std::move(parse)) {
-    for (std::size_t i = 1; i < count; ++i) {
+      : meet_(static_cast<std::ptrdiff_t>(count) + 1), parse_(std::move(parse)) {
+    for (std::size_t i = 0; i < count; ++i) {
       workers_.emplace_back([this, i] {
         for (;;) {
           meet_.arrive_and_wait();
@@ -232,20 +232,27 @@ class ParsingThreads {
   ParsingThreads(ParsingThreads&&) = delete;
   ParsingThreads& operator=(ParsingThreads&&) = delete;
   ~ParsingThreads() {
+    if (running_) {
+      meet_.arrive_and_wait();
+    }
     finished_ = true;
     meet_.arrive_and_wait();
   }
 
-  void parseAll() {
+  void start() {
     meet_.arrive_and_wait();
-    parse_(0);
+    running_ = true;
+  }
+  void finish() {
     meet_.arrive_and_wait();
+    running_ = false;
   }
 
  private:
   std::barrier<> meet_;
   std::function<void(std::size_t)> parse_;
   bool finished_ = false;
+  bool running_ = false;
   std::vector<std::jthread> workers_;  // last, so joined before the rest goes
 };
 
@@ -271,15 +278,23 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
     }
   };
   std::optional<ParsingThreads> parsers;  // started for the first chunk large enough
-  while (reader.next(text)) {
+  bool more = reader.next(text);
+  while (more) {
     splitPieces(text, text.size() < kMinBytesForThreads ? 1 : threads, pieces);
     if (pieces.size() == 1) {
       parse(0);
+      more = reader.next(text);
     } else {
       if (!parsers.has_value()) {
         parsers.emplace(threads, parse);
       }
-      parsers->parseAll();
+      // The next chunk is read while this one is parsed; the pieces point into this one,
+      // which stays valid until the chunk after next is read.
+      parsers->start();
+      std::string_view following;
+      more = reader.next(following);
+      parsers->finish();
+      text = following;
     }
 
     for (Piece<Row>& piece : pieces) {
@@ -319,10 +334,28 @@ std::string notIncreasing(double x, double before) {
          " is not greater than x = " + platform::exactText(before);
 }
 
+// The bytes left in the stream when it is a file that can tell, else 0.
+std::size_t bytesLeft(std::FILE* stream) {
+  const long here = std::ftell(stream);
+  if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) {
+    return 0;
+  }
+  const long end = std::ftell(stream);
+  if (std::fseek(stream, here, SEEK_SET) != 0) {
+    throw InputError(0, "cannot go back to the start of the input");
+  }
+  return end > here ? static_cast<std::size_t>(end - here) : 0;
+}
+
 }  // namespace
 
 std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints) {
   std::vector<spline::Point> points;
+  // Room for as many points as the file could hold at 16 bytes a line (up to a bound), so
+  // that the points are not moved as they arrive; room never filled is never touched, so it
+  // costs no memory.
+  constexpr std::size_t kMaxReserved = std::size_t{1} << 27;
+  points.reserve(std::min(bytesLeft(stream) / 16, kMaxReserved));
   // Within a piece: x must exceed the x of the row before it.
   const auto makeCheck = [] {
     return [previous = std::optional<std::pair<double, std::int64_t>>()](
