@@ -17,12 +17,6 @@
 
 namespace app {
 
-// Threads worth using here: the machine's, with a sensible upper bound.
-inline int formattingThreads() {
-  constexpr unsigned kMaxThreads = 16;
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads));
-}
-
 // Writes every block that next() describes, in order. next(Block&) is called in order, one
 // call at a time, and returns false after the last block; format(block, out) writes at most
 // blockBytes characters at out, returns their end, and may run on any thread at once with

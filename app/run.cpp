@@ -13,9 +13,9 @@
 #include "input/read_points.hpp"
 #include "input_points.hpp"
 #include "options.hpp"
-#include "ordered_writer.hpp"
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
+#include "platform/parallel.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
@@ -165,7 +165,7 @@ int report(const Options& options) {
   const std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment});
   platform::StandardOutput out(kProgram);
-  const int threads = rows < kRowsForThreads ? 1 : formattingThreads();
+  const int threads = rows < kRowsForThreads ? 1 : platform::workerThreads();
   const bool written = writeReport(
       curve, points, layout, [&](std::string_view text) { return out.write(text); }, threads);
   return written && out.finish() ? kSuccess : kFailure;

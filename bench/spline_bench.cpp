@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "input_points.hpp"
-#include "ordered_writer.hpp"
+#include "platform/parallel.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
@@ -104,7 +104,7 @@ void formatRows(benchmark::State& state) {
       false,
       {},
       {}};
-  const int threads = state.range(0) == 0 ? app::formattingThreads() : 1;
+  const int threads = state.range(0) == 0 ? platform::workerThreads() : 1;
   std::size_t bytes = 0;
   for (auto _ : state) {
     app::writeReport(

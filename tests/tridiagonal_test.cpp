@@ -211,4 +211,32 @@ TEST(Tridiagonal, GivesTheDenseBitsForThousandsOfInputs) {
   EXPECT_GT(naiveDiffers, 0) << "no input reached a zero whose sign the dense loops change";
 }
 
+TEST(Tridiagonal, LargeCurvesHoldTogetherWhereTheWorkIsShared) {
+  // Enough points that the coefficients are computed on several threads, each range of
+  // segments keeping the second derivative its neighbour overwrites. Each segment's
+  // coefficients must come from the second derivatives at its own two ends: F = 2 b[k] and
+  // G = 2 b[k + 1] (0 at the right end of segment n - 3), exactly, as halving and doubling
+  // are exact here.
+  Random random(0xB16);
+  std::vector<Point> points;
+  double x = 0;
+  for (int i = 0; i < 600000; ++i) {
+    points.push_back({x, random.uniform() - 0.5});
+    x += 0.5 + random.uniform();
+  }
+  const auto n = static_cast<int>(points.size());
+  CubicSpline curve(n);
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  for (int k = 0; k + 1 < n; ++k) {
+    const auto s = static_cast<std::size_t>(k);
+    const double F = curve.b[s] * 2;
+    const double G = k + 3 >= n ? 0.0 : curve.b[s + 1] * 2;
+    const double dx = points[s + 1].x - points[s].x;
+    const double dy = points[s + 1].y - points[s].y;
+    ASSERT_TRUE(sameBits(curve.a[s], (G - F) / (dx * 6))) << "segment " << k;
+    ASSERT_TRUE(sameBits(curve.c[s], dy / dx - (G + F * 2) * (dx / 6))) << "segment " << k;
+    ASSERT_TRUE(sameBits(curve.d[s], points[s].y)) << "segment " << k;
+  }
+}
+
 }  // namespace

@@ -35,8 +35,7 @@ void ChunkReader::reserve(Buffer& buffer, std::size_t size, std::size_t kept) {
 std::size_t ChunkReader::fill(Buffer& buffer, std::size_t end) {
   while (!atEnd_ && end < buffer.capacity) {
     errno = 0;
-    const std::size_t got =
-        std::fread(buffer.data.get() + end, 1, buffer.capacity - end, stream_);
+    const std::size_t got = std::fread(buffer.data.get() + end, 1, buffer.capacity - end, stream_);
     end += got;
     if (got == 0) {
       if (std::ferror(stream_) != 0) {

@@ -14,6 +14,7 @@
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
 #include "platform/number_format.hpp"
+#include "platform/parallel.hpp"
 
 namespace input {
 namespace {
@@ -22,7 +23,6 @@ namespace {
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 // Below this a chunk is parsed on the calling thread alone.
 constexpr std::size_t kMinBytesForThreads = std::size_t{1} << 16;
-constexpr unsigned kMaxThreads = 16;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -264,7 +264,7 @@ class ParsingThreads {
 template <typename Row, std::size_t N, typename MakeCheck, typename Join>
 void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
               const MakeCheck& makeCheck, const Join& join, std::vector<Row>& out) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
+  const auto threads = static_cast<std::size_t>(platform::workerThreads());
   detail::ChunkReader reader(stream, kPieceBytes * threads);
   std::int64_t linesBefore = 0;   // in the pieces already merged
   std::int64_t previousLine = 0;  // of the last row merged

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 #include "linalg/dense.hpp"
 #include "linalg/tridiagonal.hpp"
 #include "platform/number_format.hpp"
+#include "platform/parallel.hpp"
 #include "system.hpp"
 
 namespace spline {
@@ -13,16 +15,20 @@ namespace {
 
 std::size_t toSize(int count) { return static_cast<std::size_t>(count); }
 
-// Turns the second derivatives into the coefficients of every segment. secondDerivative(i)
-// is the value at point i + 1 for i = 0 .. n - 4; it is read for segment k only before
-// segment k's coefficients are stored, and never again after, so it may live in the
-// coefficient arrays themselves.
+// Segments per thread, at the least, when the work is split over cores.
+constexpr std::size_t kSegmentsPerThread = std::size_t{1} << 16;
+
+// Turns the second derivatives into the coefficients of segments [first, last).
+// secondDerivative(i) is the value at point i + 1 for i = 0 .. n - 4; it is read for
+// segment k only before segment k's coefficients are stored, and never again after, so it
+// may live in the coefficient arrays themselves.
 template <typename SecondDerivative>
-void storeCoefficients(CubicSpline& spline, std::span<const Point> points,
-                       SecondDerivative secondDerivative) {
+void storeCoefficients(CubicSpline& spline, std::span<const Point> points, std::size_t first,
+                       std::size_t last, SecondDerivative secondDerivative) {
   const int n = spline.pointCount;
   // F and G are the second derivatives at the segment's left and right ends.
-  for (int k = 0; k <= n - 2; ++k) {
+  for (std::size_t s = first; s < last; ++s) {
+    const auto k = static_cast<int>(s);
     double F = 0.0;
     double G = 0.0;
     if (k == 0) {
@@ -35,7 +41,6 @@ void storeCoefficients(CubicSpline& spline, std::span<const Point> points,
       F = secondDerivative(k - 1);
       G = secondDerivative(k);
     }
-    const std::size_t s = toSize(k);
     const double dx = points[s + 1].x - points[s].x;
     const double dy = points[s + 1].y - points[s].y;
     spline.a[s] = (G - F) / (dx * 6);
@@ -56,7 +61,7 @@ void solveDense(CubicSpline& spline, std::span<const Point> points) {
 
   linalg::eliminate(A, r);
   linalg::backSubstitute(A, r, M);
-  storeCoefficients(spline, points, [&](int i) { return M[i]; });
+  storeCoefficients(spline, points, 0, toSize(n - 1), [&](int i) { return M[i]; });
 }
 
 // The same system on its three diagonals, worked in the coefficient arrays (n - 1 elements
@@ -82,7 +87,20 @@ void solveTridiagonal(CubicSpline& spline, std::span<const Point> points) {
 
   linalg::eliminateTridiagonal(h.first(m), diagonal, h.subspan(1, m), rhs);
   linalg::backSubstituteTridiagonal(diagonal, h.subspan(1, m), rhs, solution);
-  storeCoefficients(spline, points, [&](int i) { return spline.b[toSize(i) + 1]; });
+  // Segments are independent, so they are shared out over the cores. Segment k reads b[k]
+  // and b[k + 1] and then stores b[k], so each range keeps a copy of the b[last] that the
+  // next range overwrites.
+  const platform::Split split(toSize(n - 1), kSegmentsPerThread);
+  std::vector<double> boundaries(split.parts);
+  for (std::size_t part = 0; part + 1 < split.parts; ++part) {
+    boundaries[part] = spline.b[split.end(part)];
+  }
+  platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
+    storeCoefficients(spline, points, first, last, [&](int i) {
+      const std::size_t at = toSize(i) + 1;
+      return at == last ? boundaries[part] : spline.b[at];
+    });
+  });
 }
 
 }  // namespace

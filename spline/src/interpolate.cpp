@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "platform/parallel.hpp"
 
 namespace spline {
 
@@ -100,15 +103,20 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
   return segmentValue(curve, static_cast<int>(k), x - points[k].x);
 }
 
-std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
-                                       int samplesPerSegment) {
+namespace {
+
+// The first segment in [first, last) that leaves the range of double, as findNonFinite
+// says.
+std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<const Point> points,
+                                        int samplesPerSegment, std::size_t first,
+                                        std::size_t last) {
   // A segment's samples are finite when its coefficients are and the bound
   // |a| w^3 + |b| w^2 + |c| w + |d| on its values is far below the largest double: the
   // offsets never exceed the width w by more than rounding, nor the terms their bounds.
   // Only a segment near that edge is sampled in full.
   constexpr double kSafe = 1e300;
-  for (int k = 0; k < curve.segmentCount(); ++k) {
-    const auto s = static_cast<std::size_t>(k);
+  for (std::size_t s = first; s < last; ++s) {
+    const auto k = static_cast<int>(s);
     const std::array<std::pair<const char*, double>, 4> coefficients{
         {{"coefficient a", curve.a[s]},
          {"coefficient b", curve.b[s]},
@@ -135,6 +143,25 @@ std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const
       if (!std::isfinite(p.y)) {
         return NonFinite{k, "a sample's y", p.y};
       }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
+                                       int samplesPerSegment) {
+  // Each part of the segments is searched on its own thread; the first part's finding wins.
+  constexpr std::size_t kSegmentsPerThread = std::size_t{1} << 16;
+  const platform::Split split(static_cast<std::size_t>(curve.segmentCount()), kSegmentsPerThread);
+  std::vector<std::optional<NonFinite>> found(split.parts);
+  platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
+    found[part] = firstNonFinite(curve, points, samplesPerSegment, first, last);
+  });
+  for (const std::optional<NonFinite>& finding : found) {
+    if (finding.has_value()) {
+      return finding;
     }
   }
   return std::nullopt;

@@ -2,21 +2,33 @@
 
 #include <cstddef>
 
+#include "platform/parallel.hpp"
+
 namespace spline::detail {
 namespace {
 
-// Fills h[0 .. n - 2] and rhs[0 .. n - 4], in the order the rows are written.
+// Rows per thread, at the least, when the work is split over cores.
+constexpr std::size_t kRowsPerThread = std::size_t{1} << 16;
+
+// Fills h[0 .. n - 2] and rhs[0 .. n - 4]. Every element is computed on its own, so they
+// are shared out over the cores.
 void assembleCommon(std::span<const Point> points, std::span<double> h, std::span<double> rhs) {
   const std::size_t n = points.size();
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    h[i] = points[i + 1].x - points[i].x;
-  }
-  for (std::size_t j = 1; j + 2 < n; ++j) {
-    const Point& left = points[j - 1];
-    const Point& middle = points[j];
-    const Point& right = points[j + 1];
-    rhs[j - 1] = ((right.y - middle.y) / h[j] - (middle.y - left.y) / h[j - 1]) * 6;
-  }
+  platform::parallelFor({n - 1, kRowsPerThread},
+                        [&](std::size_t, std::size_t first, std::size_t last) {
+                          for (std::size_t i = first; i < last; ++i) {
+                            h[i] = points[i + 1].x - points[i].x;
+                          }
+                        });
+  platform::parallelFor(
+      {n - 3, kRowsPerThread}, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t j = first + 1; j < last + 1; ++j) {
+          const Point& left = points[j - 1];
+          const Point& middle = points[j];
+          const Point& right = points[j + 1];
+          rhs[j - 1] = ((right.y - middle.y) / h[j] - (middle.y - left.y) / h[j - 1]) * 6;
+        }
+      });
 }
 
 }  // namespace
@@ -43,9 +55,12 @@ void assembleSystem(std::span<const Point> points, std::span<double> stepWidths,
 void assembleTridiagonal(std::span<const Point> points, std::span<double> stepWidths,
                          std::span<double> diagonal, std::span<double> rhs) {
   assembleCommon(points, stepWidths, rhs);
-  for (std::size_t j = 0; j + 3 < points.size(); ++j) {
-    diagonal[j] = (stepWidths[j] + stepWidths[j + 1]) * 2;
-  }
+  platform::parallelFor({points.size() - 3, kRowsPerThread},
+                        [&](std::size_t, std::size_t first, std::size_t last) {
+                          for (std::size_t j = first; j < last; ++j) {
+                            diagonal[j] = (stepWidths[j] + stepWidths[j + 1]) * 2;
+                          }
+                        });
 }
 
 }  // namespace spline::detail
