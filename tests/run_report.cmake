@@ -2,9 +2,11 @@
 #   MODE=golden  standard output is a pipe: the report byte for byte, nothing on stderr, status 0
 #   MODE=full    standard output is /dev/full: a write error on stderr, status 1
 #   MODE=closed  standard output is closed: a write error on stderr, status 1
-# EMULATOR, when set, runs the program (a cross-built one under qemu-user).
+# EMULATOR, when set, runs the program (a cross-built one under qemu-user); ARGS, when set,
+# are its arguments, separated by '|'.
 
-set(command ${EMULATOR} ${PROGRAM})
+string(REPLACE "|" ";" args "${ARGS}")
+set(command ${EMULATOR} ${PROGRAM} ${args})
 if(MODE STREQUAL "golden")
   execute_process(COMMAND ${command} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   file(READ ${EXPECTED} expected)
