@@ -55,7 +55,9 @@ bool ChunkReader::next(std::string_view& text) {
   Buffer& buffer = buffers_[1 - last_];
   const std::size_t grown = std::max(kFirstChunk, std::min(buffer.capacity * 2, chunkBytes_));
   reserve(buffer, std::max(grown, tail_.size() * 2), 0);
-  std::memcpy(buffer.data.get(), tail_.data(), tail_.size());
+  if (!tail_.empty()) {
+    std::memcpy(buffer.data.get(), tail_.data(), tail_.size());
+  }
   std::size_t end = tail_.size();
   std::size_t lineEnd = 0;  // after the last newline found
   for (;;) {

@@ -16,7 +16,7 @@ int workerThreads();
 // [0, count) cut into parts consecutive ranges of share elements (the last may be
 // shorter): one per thread, none shorter than minPerThread unless there is only one.
 struct Split {
-  Split(std::size_t count, std::size_t minPerThread);
+  Split(std::size_t total, std::size_t minPerThread);
 
   [[nodiscard]] std::size_t begin(std::size_t part) const { return part * share; }
   [[nodiscard]] std::size_t end(std::size_t part) const {
