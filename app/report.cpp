@@ -20,17 +20,19 @@ void appendPointRows(std::string& out, std::span<const spline::Point> points) {
 }  // namespace
 
 void appendInputSection(std::string& out, std::span<const spline::Point> points) {
-  out += "input data\nn,xn,yn\n";
+  out += kInputHeading;
   appendPointRows(out, points);
 }
 
 void appendCoefficientSection(std::string& out, const spline::CubicSpline& curve) {
-  out += "\ncoefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n";
+  out += '\n';
+  out += kCoefficientHeading;
   spline::printCoefficients(curve, out);
 }
 
 void appendInterpolationSection(std::string& out, std::span<const spline::Point> table) {
-  out += "\ninterpolation\nNo,xn,yn\n";
+  out += '\n';
+  out += kInterpolationHeading;
   appendPointRows(out, table);
 }
 

@@ -2,11 +2,20 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "spline/cubic_spline.hpp"
 #include "spline/point.hpp"
 
 namespace app {
+
+// The heading lines of each section: its title, the coefficient section's formula, and
+// the column names.
+inline constexpr std::string_view kInputHeading = "input data\nn,xn,yn\n";
+inline constexpr std::string_view kCoefficientHeading =
+    "coefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n";
+inline constexpr std::string_view kInterpolationHeading = "interpolation\nNo,xn,yn\n";
+inline constexpr std::string_view kEvaluationHeading = "evaluation\nNo,x,y\n";
 
 // The report's three sections, each appended to out: a title line, a line of column names
 // and one row per item; every section after the first starts with an empty line.

@@ -8,6 +8,7 @@
 
 #include "ordered_writer.hpp"
 #include "platform/number_format.hpp"
+#include "report.hpp"
 #include "spline/interpolate.hpp"
 
 namespace app {
@@ -22,13 +23,13 @@ constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowCh
 constexpr std::string_view heading(Section section) {
   switch (section) {
     case Section::input:
-      return "input data\nn,xn,yn\n";
+      return kInputHeading;
     case Section::coefficient:
-      return "coefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n";
+      return kCoefficientHeading;
     case Section::interpolation:
-      return "interpolation\nNo,xn,yn\n";
+      return kInterpolationHeading;
     case Section::evaluation:
-      return "evaluation\nNo,x,y\n";
+      return kEvaluationHeading;
   }
   return "";
 }

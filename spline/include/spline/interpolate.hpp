@@ -71,8 +71,8 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
 // samples at samplesPerSegment steps, are not all finite.
 struct NonFinite {
   int segment = 0;
-  const char* quantity =
-      "";  // "coefficient a" .. "coefficient d", "a sample's x" or "a sample's y"
+  // "coefficient a" .. "coefficient d", "a sample's x" or "a sample's y"
+  const char* quantity = "";
   double value = 0.0;
 };
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
