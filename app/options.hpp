@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "spline/interpolate.hpp"
+
 namespace app {
 
 // The report's sections, in their order.
@@ -19,18 +21,19 @@ inline constexpr int kMaxSamplesPerSegment = 1000000;
 struct Options {
   bool help = false;
   bool version = false;
-  std::optional<std::string> file;    // the points' file, "-" for standard input
-  std::vector<double> at;             // --at values, in the order given
-  std::optional<std::string> atFile;  // --at-file, "-" for standard input
-  int samplesPerSegment = 4;          // --samples
-  bool exact = false;                 // --exact
+  std::optional<std::string> file;                     // the points' file, "-" for standard input
+  std::vector<double> at;                              // --at values, in the order given
+  std::optional<std::string> atFile;                   // --at-file, "-" for standard input
+  int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
+  bool exact = false;                                  // --exact
   // The sections to print (--sections), or all that apply when not given.
   std::optional<std::vector<Section>> sections;
 
   [[nodiscard]] bool hasEvaluation() const { return !at.empty() || atFile.has_value(); }
   // Whether anything beyond the plain run without arguments was asked for.
   [[nodiscard]] bool changesReport() const {
-    return hasEvaluation() || samplesPerSegment != 4 || exact || sections.has_value();
+    return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
+           sections.has_value();
   }
   // The sections to print, in the report's order.
   [[nodiscard]] std::vector<Section> printedSections() const;

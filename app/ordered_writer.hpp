@@ -4,7 +4,6 @@
 // threads format the blocks into a ring of buffers while the calling thread writes them
 // out, one after the other. The output is the same bytes whatever the number of threads.
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>

@@ -55,9 +55,10 @@ class ReportBlocks {
     while (section_ < layout_.sections.size()) {
       const Section section = layout_.sections[section_];
       const std::int64_t rows = rowCount(section);
-      if (row_ < rows || (row_ == 0 && rows == 0 && !headed_)) {
+      // A section's first block carries its heading, even when it has no rows.
+      if (!headed_ || row_ < rows) {
         block.section = section;
-        block.first = row_ == 0;
+        block.first = !headed_;
         block.afterOther = section_ > 0;
         block.row = row_;
         block.count = std::min(kRowsPerBlock, rows - row_);

@@ -10,13 +10,14 @@
 
 #include "options.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
 #include "spline/point.hpp"
 
 namespace app {
 
 struct ReportLayout {
   std::vector<Section> sections;  // in the report's order
-  int samplesPerSegment = 4;
+  int samplesPerSegment = spline::kSamplesPerSegment;
   bool exact = false;           // every number with the digits that read back exactly
   std::span<const double> at;   // the x values of the evaluation section
   std::span<const double> atY;  // the curve's values there

@@ -171,6 +171,16 @@ int report(const Options& options) {
   return written && out.finish() ? kSuccess : kFailure;
 }
 
+// Says why the run stops, on standard error, and returns its exit status; a wrong command
+// line also gets the hint to --help.
+int complain(const Refusal& refusal) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, refusal.message.c_str());
+  if (refusal.status == kUsage) {
+    std::fprintf(stderr, "Try '%s --help'.\n", kProgram);
+  }
+  return refusal.status;
+}
+
 }  // namespace
 
 int run(std::span<const char* const> args) {
@@ -178,8 +188,7 @@ int run(std::span<const char* const> args) {
   try {
     options = parseOptions(args);
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, error.what(), kProgram);
-    return kUsage;
+    return complain({error.what(), kUsage});
   }
   if (options.help) {
     return writeHelp();
@@ -194,11 +203,7 @@ int run(std::span<const char* const> args) {
   try {
     return report(options);
   } catch (const Refusal& refusal) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, refusal.message.c_str());
-    if (refusal.status == kUsage) {
-      std::fprintf(stderr, "Try '%s --help'.\n", kProgram);
-    }
-    return refusal.status;
+    return complain(refusal);
   }
 }
 

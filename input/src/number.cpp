@@ -39,10 +39,9 @@ bool isNonFiniteWord(std::string_view text) {
          equalsIgnoringCase(word, "infinity");
 }
 
-// Whether text is of the number form; if so, sets nonZero when some digit is not 0 and
-// tiny when the value's decimal exponent is negative (so that an out-of-range result is an
-// underflow, not an overflow).
-bool isNumberForm(std::string_view text, bool& nonZero, bool& tiny) {
+// Whether text is of the number form; if so, sets tiny when the value's decimal exponent is
+// negative (so that an out-of-range result is an underflow, not an overflow).
+bool isNumberForm(std::string_view text, bool& tiny) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   if (i < n && (text[i] == '+' || text[i] == '-')) {
@@ -95,7 +94,6 @@ bool isNumberForm(std::string_view text, bool& nonZero, bool& tiny) {
       exponent = -exponent;
     }
   }
-  nonZero = seenNonZero;
   tiny = magnitude + exponent <= 0;
   return i == n;
 }
@@ -119,9 +117,8 @@ Number readNumber(std::string_view text) {
     }
   }
 
-  bool nonZero = false;
   bool tiny = false;
-  if (!isNumberForm(text, nonZero, tiny)) {
+  if (!isNumberForm(text, tiny)) {
     return {isNonFiniteWord(text) ? NumberStatus::notFinite : NumberStatus::notANumber};
   }
   // std::from_chars takes no leading '+'.

@@ -65,12 +65,13 @@ bool isHeader(std::string_view line) {
   return true;
 }
 
-// A refusal found inside a piece, at a line counted from the piece's start; the earlier
-// line a message refers to, if any, is added once the pieces' positions are known.
+// A refusal found inside a piece, at a line counted from the piece's start, and the line
+// of the row before it when the reason names that row; the lines become the input's own
+// once the pieces' positions are known.
 struct PieceError {
   std::int64_t line = 0;
   std::string reason;
-  std::optional<std::int64_t> earlierLine;  // counted the same way; may lie before the piece
+  std::optional<std::int64_t> previousLine;
 };
 
 // Reads the fields of one line that is not skipped into values, named names in messages.
@@ -135,10 +136,12 @@ struct Piece {
   std::optional<PieceError> error;  // the first refusal; nothing after it is read
 };
 
-// Reads a piece's lines; check(values, line) returns why a row is refused, or "", and
-// sees the rows of this piece only, in order.
+// Reads a piece's lines. check(previous, row, namesPrevious) returns why row cannot be
+// taken, or "", with previous the row before it in the piece (null for the first) and
+// namesPrevious set when the reason is about that row.
 template <typename Row, std::size_t N, typename Check>
-void parsePiece(Piece<Row>& piece, const std::array<std::string_view, N>& names, Check& check) {
+void parsePiece(Piece<Row>& piece, const std::array<std::string_view, N>& names,
+                const Check& check) {
   std::string_view text = piece.text;
   bool first = true;
   std::array<double, N> values{};
@@ -162,13 +165,14 @@ void parsePiece(Piece<Row>& piece, const std::array<std::string_view, N>& names,
       }
     }
     std::string reason = parseLine(line, names, values);
-    std::optional<std::int64_t> earlier;
+    bool namesPrevious = false;
     const Row row = toRow<Row>(values);
     if (reason.empty()) {
-      reason = check(row, lineNumber, earlier);
+      reason = check(piece.rows.empty() ? nullptr : &piece.rows.back(), row, namesPrevious);
     }
     if (!reason.empty()) {
-      piece.error = PieceError{lineNumber, std::move(reason), earlier};
+      piece.error = PieceError{lineNumber, std::move(reason),
+                               namesPrevious ? std::optional(piece.lastLine) : std::nullopt};
       return;
     }
     if (piece.rows.empty()) {
@@ -257,13 +261,11 @@ class ParsingThreads {
 };
 
 // Appends every row of the stream to out, parsing the pieces of each chunk on several
-// threads. makeCheck() makes, for each piece, a check(row, line, earlierLine) that returns
-// why a row is refused or "" and sees that piece's rows in order, perhaps on several
-// threads at once; join(previous, row) returns why a piece's first row cannot follow the
-// row before it, or "".
-template <typename Row, std::size_t N, typename MakeCheck, typename Join>
-void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
-              const MakeCheck& makeCheck, const Join& join, std::vector<Row>& out) {
+// threads. check is as parsePiece takes it, and may run on several threads at once; a
+// piece's first row is checked against the row before it when the pieces are joined.
+template <typename Row, std::size_t N, typename Check>
+void readRows(std::FILE* stream, const std::array<std::string_view, N>& names, const Check& check,
+              std::vector<Row>& out) {
   const auto threads = static_cast<std::size_t>(platform::workerThreads());
   detail::ChunkReader reader(stream, kPieceBytes * threads);
   std::int64_t linesBefore = 0;   // in the pieces already merged
@@ -273,7 +275,6 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
 
   const auto parse = [&](std::size_t i) {
     if (i < pieces.size()) {
-      auto check = makeCheck();
       parsePiece(pieces[i], names, check);
     }
   };
@@ -307,19 +308,19 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names,
         refuse(piece.headerLine, parseLine(*piece.header, names, values));
       }
       if (!piece.rows.empty()) {
-        if (!out.empty()) {
-          if (std::string reason = join(out.back(), piece.rows.front()); !reason.empty()) {
-            refuse(piece.firstLine, reason + " on line " + std::to_string(previousLine));
-          }
+        bool namesPrevious = false;
+        if (std::string reason =
+                check(out.empty() ? nullptr : &out.back(), piece.rows.front(), namesPrevious);
+            !reason.empty()) {
+          refuse(piece.firstLine,
+                 namesPrevious ? reason + " on line " + std::to_string(previousLine) : reason);
         }
         previousLine = linesBefore + piece.lastLine;
       }
       if (piece.error.has_value()) {
         std::string reason = piece.error->reason;
-        if (piece.error->earlierLine.has_value()) {
-          const std::int64_t earlier = *piece.error->earlierLine;
-          reason +=
-              " on line " + std::to_string(earlier > 0 ? linesBefore + earlier : previousLine);
+        if (piece.error->previousLine.has_value()) {
+          reason += " on line " + std::to_string(linesBefore + *piece.error->previousLine);
         }
         refuse(piece.error->line, reason);
       }
@@ -356,23 +357,16 @@ std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints) {
   // costs no memory.
   constexpr std::size_t kMaxReserved = std::size_t{1} << 27;
   points.reserve(std::min(bytesLeft(stream) / 16, kMaxReserved));
-  // Within a piece: x must exceed the x of the row before it.
-  const auto makeCheck = [] {
-    return [previous = std::optional<std::pair<double, std::int64_t>>()](
-               const spline::Point& point, std::int64_t line,
-               std::optional<std::int64_t>& earlier) mutable -> std::string {
-      if (previous.has_value() && !(point.x > previous->first)) {
-        earlier = previous->second;
-        return notIncreasing(point.x, previous->first);
-      }
-      previous = {point.x, line};
+  // x must exceed the x of the row before it.
+  const auto check = [](const spline::Point* previous, const spline::Point& point,
+                        bool& namesPrevious) -> std::string {
+    if (previous == nullptr || point.x > previous->x) {
       return {};
-    };
+    }
+    namesPrevious = true;
+    return notIncreasing(point.x, previous->x);
   };
-  const auto join = [](const spline::Point& before, const spline::Point& point) {
-    return point.x > before.x ? std::string() : notIncreasing(point.x, before.x);
-  };
-  readRows(stream, std::array<std::string_view, 2>{"x", "y"}, makeCheck, join, points);
+  readRows(stream, std::array<std::string_view, 2>{"x", "y"}, check, points);
   if (points.size() < static_cast<std::size_t>(minPoints)) {
     throw InputError(0, "needs at least " + std::to_string(minPoints) + " points, found " +
                             std::to_string(points.size()));
@@ -383,11 +377,8 @@ std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints) {
 std::vector<double> readValues(std::FILE* stream,
                                const std::function<std::string(double)>& refuse) {
   std::vector<double> values;
-  const auto makeCheck = [&refuse] {
-    return [&refuse](double x, std::int64_t, std::optional<std::int64_t>&) { return refuse(x); };
-  };
-  const auto join = [](double, double) { return std::string(); };
-  readRows(stream, std::array<std::string_view, 1>{"x"}, makeCheck, join, values);
+  const auto check = [&refuse](const double*, double x, bool&) { return refuse(x); };
+  readRows(stream, std::array<std::string_view, 1>{"x"}, check, values);
   return values;
 }
 
