@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <barrier>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parallel.hpp"
+#include "platform/parsing_threads.hpp"
 
 namespace input {
 namespace {
@@ -210,56 +209,6 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
   pieces.resize(used);
 }
 
-// Threads that parse the pieces of one chunk at a time, for the whole input: start()
-// sets each to its own piece, and finish() waits until all are done, so that the calling
-// thread can read the next chunk in between. However the reading ends, a refusal or a
-// failed read included, the destructor lets the workers go before they are joined.
-class ParsingThreads {
- public:
-  ParsingThreads(std::size_t count, std::function<void(std::size_t)> parse)
-      : meet_(static_cast<std::ptrdiff_t>(count) + 1), parse_(std::move(parse)) {
-    for (std::size_t i = 0; i < count; ++i) {
-      workers_.emplace_back([this, i] {
-        for (;;) {
-          meet_.arrive_and_wait();
-          if (finished_) {
-            return;
-          }
-          parse_(i);
-          meet_.arrive_and_wait();
-        }
-      });
-    }
-  }
-  ParsingThreads(const ParsingThreads&) = delete;
-  ParsingThreads& operator=(const ParsingThreads&) = delete;
-  ParsingThreads(ParsingThreads&&) = delete;
-  ParsingThreads& operator=(ParsingThreads&&) = delete;
-  ~ParsingThreads() {
-    if (running_) {
-      meet_.arrive_and_wait();
-    }
-    finished_ = true;
-    meet_.arrive_and_wait();
-  }
-
-  void start() {
-    meet_.arrive_and_wait();
-    running_ = true;
-  }
-  void finish() {
-    meet_.arrive_and_wait();
-    running_ = false;
-  }
-
- private:
-  std::barrier<> meet_;
-  std::function<void(std::size_t)> parse_;
-  bool finished_ = false;
-  bool running_ = false;
-  std::vector<std::jthread> workers_;  // last, so joined before the rest goes
-};
-
 // Appends every row of the stream to out, parsing the pieces of each chunk on several
 // threads. check is as parsePiece takes it, and may run on several threads at once; a
 // piece's first row is checked against the row before it when the pieces are joined.
@@ -278,7 +227,7 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names, c
       parsePiece(pieces[i], names, check);
     }
   };
-  std::optional<ParsingThreads> parsers;  // started for the first chunk large enough
+  std::optional<platform::ParsingThreads> parsers;  // started for the first chunk large enough
   bool more = reader.next(text);
   while (more) {
     splitPieces(text, text.size() < kMinBytesForThreads ? 1 : threads, pieces);

@@ -1,0 +1,41 @@
+#pragma once
+
+// The conditions that close the system for the second derivatives at the curve's two ends.
+
+namespace spline {
+
+class Ends {
+ public:
+  enum class Kind {
+    straightLast,  // second derivative zero at the first point and at the last two
+    natural,       // second derivative zero at the first and the last point
+    clamped,       // the first derivative given at the first and the last point
+    notAKnot,      // third derivative continuous at points 1 and n - 2
+    periodic,      // value, slope and second derivative of the two ends equal
+  };
+
+  // The default: the last segment is a straight line, and the slope jumps at point n - 2.
+  static constexpr Ends straightLast() { return Ends(Kind::straightLast); }
+  static constexpr Ends natural() { return Ends(Kind::natural); }
+  // Slope startSlope at the first point and endSlope at the last.
+  static constexpr Ends clamped(double startSlope, double endSlope) {
+    return Ends(Kind::clamped, startSlope, endSlope);
+  }
+  static constexpr Ends notAKnot() { return Ends(Kind::notAKnot); }
+  static constexpr Ends periodic() { return Ends(Kind::periodic); }
+
+  [[nodiscard]] constexpr Kind kind() const { return kind_; }
+  // The given slopes of a clamped curve; 0 for the other kinds.
+  [[nodiscard]] constexpr double startSlope() const { return startSlope_; }
+  [[nodiscard]] constexpr double endSlope() const { return endSlope_; }
+
+ private:
+  constexpr explicit Ends(Kind kind, double startSlope = 0.0, double endSlope = 0.0)
+      : kind_(kind), startSlope_(startSlope), endSlope_(endSlope) {}
+
+  Kind kind_;
+  double startSlope_;
+  double endSlope_;
+};
+
+}  // namespace spline
