@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <string>
 #include <system_error>
 
 namespace input {
@@ -181,6 +182,19 @@ std::string quote(std::string_view text) {
   }
   out += shortened ? "'..." : "'";
   return out;
+}
+
+Number readNumberWithDecimalComma(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    return readNumber(text);
+  }
+  if (text.find('.') != std::string_view::npos) {
+    return {NumberStatus::notANumber};
+  }
+  std::string pointed(text);
+  pointed[comma] = '.';  // a second comma stays, and the text is then no number
+  return readNumber(pointed);
 }
 
 }  // namespace input

@@ -11,109 +11,230 @@
 
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
+#include "line_parser.hpp"
 #include "platform/number_format.hpp"
-#include "platform/parallel.hpp"
 #include "platform/parsing_threads.hpp"
 
 namespace input {
 namespace {
+
+using detail::Fault;
+using detail::Field;
+using detail::LineResult;
+using detail::RowFormat;
+using detail::Separator;
 
 // Input is read this much at a time for each thread that parses it.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 // Below this a chunk is parsed on the calling thread alone.
 constexpr std::size_t kMinBytesForThreads = std::size_t{1} << 16;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::size_t skipBlanks(std::string_view line, std::size_t i) {
-  while (i < line.size() && isBlank(line[i])) {
-    ++i;
-  }
-  return i;
-}
-
-// The field starting at i: up to the next blank, comma or the end of the line.
-std::string_view fieldAt(std::string_view line, std::size_t i) {
-  std::size_t end = i;
-  while (end < line.size() && !isBlank(line[end]) && line[end] != ',') {
-    ++end;
-  }
-  return line.substr(i, end - i);
-}
-
 // Skipped lines: blank, or a comment.
 bool isSkipped(std::string_view line) {
-  const std::size_t first = skipBlanks(line, 0);
+  std::size_t first = 0;
+  while (first < line.size() && detail::isBlank(line[first])) {
+    ++first;
+  }
   return first == line.size() || line[first] == '#';
 }
 
-// A header: no field, split at commas and blanks, looks like a number.
-bool isHeader(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (isBlank(line[i]) || line[i] == ',') {
-      ++i;
-      continue;
-    }
-    const std::string_view field = fieldAt(line, i);
-    if (looksNumeric(field)) {
-      return false;
-    }
-    i += field.size();
+// The next line of text, without its LF or CRLF, taken off text.
+std::string_view takeLine(std::string_view& text) {
+  const std::size_t newline = text.find('\n');
+  std::string_view line = text.substr(0, newline);
+  text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
   }
-  return true;
+  return line;
 }
 
-// A refusal found inside a piece, at a line counted from the piece's start, and the line
-// of the row before it when the reason names that row; the lines become the input's own
-// once the pieces' positions are known.
-struct PieceError {
-  std::int64_t line = 0;
-  std::string reason;
-  std::optional<std::int64_t> previousLine;
+// A quoted field's text with its doubled quotes made single.
+std::string unquoted(const Field& field) {
+  std::string text(field.text);
+  if (field.quoted) {
+    for (std::size_t i = text.find("\"\""); i != std::string::npos; i = text.find("\"\"", i + 1)) {
+      text.erase(i, 1);
+    }
+  }
+  return text;
+}
+
+// Why an input is refused, as found, before it is put into words.
+enum class Kind {
+  line,           // the line's fields or numbers: found
+  notIncreasing,  // x is not greater than before, the x of otherLine
+  duplicate,      // after sorting, x is also the x of otherLine
+  reason,         // the caller's own reason for a value
+  noSuchColumn,   // the header has no field named name
+  columnTwice,    // the header names two fields name
+  noHeader,       // a column is named, but the first line is no header
+  tooFewPoints,   // count points, fewer than minimum
 };
 
-// Reads the fields of one line that is not skipped into values, named names in messages.
-// Returns the reason it is refused, or an empty text.
-template <std::size_t N>
-std::string parseLine(std::string_view line, const std::array<std::string_view, N>& names,
-                      std::array<double, N>& values) {
-  std::size_t i = skipBlanks(line, 0);
-  for (std::size_t f = 0; f < N; ++f) {
-    if (f > 0) {
-      // A separator: a comma with any blanks around it, or blanks alone.
-      i = skipBlanks(line, i);
-      if (i < line.size() && line[i] == ',') {
-        i = skipBlanks(line, i + 1);
-      }
-    }
-    const std::string_view field = fieldAt(line, i);
-    if (field.empty()) {
-      return "missing " + std::string(names[f]);
-    }
-    const Number number = readNumber(field);
-    if (number.status != NumberStatus::ok) {
-      return describeRefusal(names[f], field, number.status);
-    }
-    values[f] = number.value;
-    i += field.size();
-  }
-  i = skipBlanks(line, i);
-  if (i < line.size()) {
-    std::string_view rest = line.substr(i);
-    while (isBlank(rest.back())) {
-      rest.remove_suffix(1);
-    }
-    return "unexpected text after " + std::string(names[N - 1]) + ": " + quote(rest);
-  }
-  return {};
+struct Refusal {
+  Kind kind = Kind::line;
+  std::int64_t line = 0;    // counted from the start of a piece until the pieces are joined
+  std::string_view text{};  // of the line
+  LineResult found{};
+  double x = 0.0;
+  double before = 0.0;
+  std::int64_t otherLine = 0;
+  std::string reason{};  // the caller's; or a column's name
+  std::size_t count = 0;
+  std::size_t minimum = 0;
+};
+
+// What is known of an input once its first line that is not skipped has been read.
+struct Layout {
+  RowFormat format;
+  std::array<std::string_view, 2> names{"x", "y"};
+  bool columnsChosen = false;
+  bool sortable = false;       // --sort would take a descending x
+  bool skippable = false;      // --skip-missing would leave out a line with a missing value
+  std::int64_t firstLine = 0;  // the line that fixed the separator
+};
+
+std::string fieldsWord(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " field" : " fields");
 }
 
-// A row of N numbers as the caller keeps it: a Point, or a double.
-template <typename Row, std::size_t N>
-Row toRow(const std::array<double, N>& values) {
-  if constexpr (N == 1) {
+// A field of the line that holds a decimal comma, when the line reads with decimal commas
+// as the layout's values, and not without.
+std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layout& layout) {
+  if (layout.format.decimalComma) {
+    return std::nullopt;
+  }
+  RowFormat format = layout.format;
+  format.decimalComma = true;
+  format.semicolons = detail::separatorOf(line, true) == Separator::semicolon;
+  std::array<double, 2> values{};
+  const LineResult result = detail::parseRow(line, format, values);
+  if (result.fault != Fault::none) {
+    return std::nullopt;
+  }
+  for (std::size_t v = 0; v < format.valueCount; ++v) {
+    if (result.fields[v].text.find(',') != std::string_view::npos) {
+      return result.fields[v].text;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string separatorName(Separator separator) {
+  switch (separator) {
+    case Separator::comma:
+      return "commas";
+    case Separator::semicolon:
+      return "';'";
+    case Separator::none:
+    case Separator::blanks:
+      break;
+  }
+  return "blanks";
+}
+
+std::string lineWords(const Refusal& refusal, const Layout& layout) {
+  const LineResult& found = refusal.found;
+  if (const auto decimal = decimalCommaIn(refusal.text, layout)) {
+    return "the numbers have decimal commas, such as " + quote(*decimal) +
+           "; read them with --decimal-comma";
+  }
+  const std::string name(layout.names[found.value]);
+  const std::string_view text = found.fields[found.value].text;
+  switch (found.fault) {
+    case Fault::unclosedQuote:
+      return "unclosed quote at column " + std::to_string(found.position + 1);
+    case Fault::textAfterQuote: {
+      std::string_view rest = refusal.text.substr(found.position);
+      while (detail::isBlank(rest.back())) {
+        rest.remove_suffix(1);
+      }
+      return "unexpected text after a closing quote: " + quote(rest);
+    }
+    case Fault::otherSeparator:
+      return "fields separated by " + separatorName(found.separator) + ", but line " +
+             std::to_string(layout.firstLine) + " separates them by " +
+             (layout.format.semicolons     ? "';'"
+              : layout.format.decimalComma ? "blanks"
+                                           : "commas or blanks");
+    case Fault::missingField:
+      if (!layout.columnsChosen) {
+        return "missing " + name;
+      }
+      return name + " is field " + std::to_string(layout.format.fields[found.value] + 1) +
+             ", but the line has " + fieldsWord(found.count);
+    case Fault::extraFields:
+      return fieldsWord(found.count) +
+             ", but x and y are 2; choose them with --columns (such as --columns 1,2)";
+    case Fault::missingValue: {
+      std::string words =
+          text.empty() ? "missing " + name : describeRefusal(name, text, readNumber(text).status);
+      if (layout.skippable) {
+        words += " (to leave out lines with missing values, use --skip-missing)";
+      }
+      return words;
+    }
+    case Fault::badNumber:
+      return describeRefusal(name, text, found.status);
+    case Fault::none:
+      break;
+  }
+  return "cannot be read";  // not reached: a refusal of a line has a fault
+}
+
+// The one place that puts a refusal into words, and throws it.
+[[noreturn]] void refuse(const Refusal& refusal, const Layout& layout) {
+  std::string words;
+  switch (refusal.kind) {
+    case Kind::line:
+      words = lineWords(refusal, layout);
+      break;
+    case Kind::notIncreasing:
+      words = "x = " + platform::exactText(refusal.x) +
+              " is not greater than x = " + platform::exactText(refusal.before) + " on line " +
+              std::to_string(refusal.otherLine);
+      if (layout.sortable && refusal.x < refusal.before) {
+        words += " (to sort the points by x, use --sort)";
+      }
+      break;
+    case Kind::duplicate:
+      words = "x = " + platform::exactText(refusal.x) + " is the x of line " +
+              std::to_string(refusal.otherLine) + " too";
+      break;
+    case Kind::reason:
+      words = refusal.reason;
+      break;
+    case Kind::noSuchColumn:
+      words = "the header has no column " + quote(refusal.reason);
+      break;
+    case Kind::columnTwice:
+      words = "the header has two columns " + quote(refusal.reason);
+      break;
+    case Kind::noHeader:
+      words = "no header line names the column " + quote(refusal.reason) +
+              "; choose the fields by number";
+      break;
+    case Kind::tooFewPoints:
+      words = "needs at least " + std::to_string(refusal.minimum) + " points, found " +
+              std::to_string(refusal.count);
+      break;
+  }
+  throw InputError(refusal.line, words);
+}
+
+// A point and its line, for sorting.
+struct NumberedPoint {
+  spline::Point point;
+  std::int64_t line = 0;
+};
+
+template <typename Row>
+Row makeRow(const std::array<double, 2>& values, std::int64_t line) {
+  if constexpr (std::is_same_v<Row, double>) {
     return values[0];
+  } else if constexpr (std::is_same_v<Row, NumberedPoint>) {
+    return NumberedPoint{{values[0], values[1]}, line};
   } else {
     return Row{values[0], values[1]};
   }
@@ -125,53 +246,43 @@ template <typename Row>
 struct Piece {
   std::string_view text;
   std::vector<Row> rows;
-  std::int64_t lines = 0;      // physical lines
-  std::int64_t firstLine = 0;  // of the first row
-  std::int64_t lastLine = 0;   // of the last row
-  // The first line that is not skipped, when it looks like a header and was therefore not
-  // read: a header only if no earlier piece holds a row.
-  std::optional<std::string_view> header;
-  std::int64_t headerLine = 0;
-  std::optional<PieceError> error;  // the first refusal; nothing after it is read
+  std::int64_t lines = 0;        // physical lines
+  std::int64_t firstLine = 0;    // of the first row
+  std::int64_t lastLine = 0;     // of the last row
+  std::optional<Refusal> error;  // the first; nothing after it is read
 };
 
-// Reads a piece's lines. check(previous, row, namesPrevious) returns why row cannot be
-// taken, or "", with previous the row before it in the piece (null for the first) and
-// namesPrevious set when the reason is about that row.
-template <typename Row, std::size_t N, typename Check>
-void parsePiece(Piece<Row>& piece, const std::array<std::string_view, N>& names,
-                const Check& check) {
+// Reads a piece's lines, none of which is the header. check(previous, row) returns why row
+// cannot be taken, if it cannot, with previous the row before it in the piece (null for
+// the first).
+template <typename Row, typename Check>
+void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
   std::string_view text = piece.text;
-  bool first = true;
-  std::array<double, N> values{};
+  std::array<double, 2> values{};
   while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    const std::string_view line = takeLine(text);
     const std::int64_t lineNumber = ++piece.lines;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
     if (isSkipped(line)) {
       continue;
     }
-    if (first) {
-      first = false;
-      if (isHeader(line)) {
-        piece.header = line;
-        piece.headerLine = lineNumber;
-        continue;
+    const LineResult found = detail::parseRow(line, layout.format, values);
+    if (found.skipped && found.fault == Fault::none) {
+      continue;
+    }
+    std::optional<Refusal> error;
+    const Row row = makeRow<Row>(values, lineNumber);
+    if (found.fault != Fault::none) {
+      error = Refusal{.kind = Kind::line, .found = found};
+    } else {
+      error = check(piece.rows.empty() ? nullptr : &piece.rows.back(), row);
+      if (error.has_value()) {
+        error->otherLine = piece.lastLine;
       }
     }
-    std::string reason = parseLine(line, names, values);
-    bool namesPrevious = false;
-    const Row row = toRow<Row>(values);
-    if (reason.empty()) {
-      reason = check(piece.rows.empty() ? nullptr : &piece.rows.back(), row, namesPrevious);
-    }
-    if (!reason.empty()) {
-      piece.error = PieceError{lineNumber, std::move(reason),
-                               namesPrevious ? std::optional(piece.lastLine) : std::nullopt};
+    if (error.has_value()) {
+      error->line = lineNumber;
+      error->text = line;
+      piece.error = std::move(error);
       return;
     }
     if (piece.rows.empty()) {
@@ -209,29 +320,100 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
   pieces.resize(used);
 }
 
-// Appends every row of the stream to out, parsing the pieces of each chunk on several
-// threads. check is as parsePiece takes it, and may run on several threads at once; a
-// piece's first row is checked against the row before it when the pieces are joined.
-template <typename Row, std::size_t N, typename Check>
-void readRows(std::FILE* stream, const std::array<std::string_view, N>& names, const Check& check,
+// Settles the layout from the input's first line that is not skipped: its separator, and
+// whether it is the header, whose names then choose the columns. Returns whether it is.
+bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOptions& options,
+                   Layout& layout) {
+  layout.firstLine = lineNumber;
+  const Separator separator = detail::separatorOf(line, options.decimalComma);
+  layout.format.semicolons = separator == Separator::semicolon;
+  std::vector<Field> fields;
+  detail::FieldCursor cursor(line, separator);
+  bool header = true;
+  for (Field field; cursor.next(field);) {
+    fields.push_back(field);
+    header = header && !looksNumeric(field.text);
+  }
+  if (cursor.fault() != Fault::none) {
+    Refusal refusal{.kind = Kind::line, .line = lineNumber, .text = line};
+    refusal.found.fault = cursor.fault();
+    refusal.found.position = cursor.faultPosition();
+    refuse(refusal, layout);
+  }
+  if (!options.columns.has_value() || layout.format.valueCount == 1) {
+    return header;
+  }
+  for (std::size_t v = 0; v < 2; ++v) {
+    const Column& column = (*options.columns)[v];
+    if (column.number > 0) {
+      layout.format.fields[v] = static_cast<std::size_t>(column.number - 1);
+      continue;
+    }
+    if (!header) {
+      refuse({.kind = Kind::noHeader, .line = lineNumber, .reason = column.name}, layout);
+    }
+    std::optional<std::size_t> found;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (unquoted(fields[f]) == column.name) {
+        if (found.has_value()) {
+          refuse({.kind = Kind::columnTwice, .line = lineNumber, .reason = column.name}, layout);
+        }
+        found = f;
+      }
+    }
+    if (!found.has_value()) {
+      refuse({.kind = Kind::noSuchColumn, .line = lineNumber, .reason = column.name}, layout);
+    }
+    layout.format.fields[v] = *found;
+  }
+  return header;
+}
+
+// Appends every row of the stream to out, parsing the pieces of each chunk on the given
+// number of threads. check is as parsePiece takes it, and may run on several threads at
+// once; a piece's first row is checked against the row before it when the pieces are
+// joined. The first line that is not skipped is read first, alone: it settles the layout,
+// and it is the only line that can be a header.
+template <typename Row, typename Check>
+void readRows(std::FILE* stream, const ReadOptions& options, Layout& layout, const Check& check,
               std::vector<Row>& out) {
-  const auto threads = static_cast<std::size_t>(platform::workerThreads());
+  const auto threads = static_cast<std::size_t>(std::max(options.threads, 1));
   detail::ChunkReader reader(stream, kPieceBytes * threads);
-  std::int64_t linesBefore = 0;   // in the pieces already merged
+  std::int64_t linesBefore = 0;   // in the text already read
   std::int64_t previousLine = 0;  // of the last row merged
-  std::vector<Piece<Row>> pieces;
   std::string_view text;
 
+  bool more = reader.next(text);
+  for (bool found = false; more && !found;) {
+    while (!text.empty()) {
+      std::string_view rest = text;
+      const std::string_view line = takeLine(rest);
+      if (!isSkipped(line)) {
+        found = true;
+        if (readFirstLine(line, linesBefore + 1, options, layout)) {
+          text = rest;
+          ++linesBefore;
+        }
+        break;
+      }
+      text = rest;
+      ++linesBefore;
+    }
+    if (!found) {
+      more = reader.next(text);
+    }
+  }
+
+  std::vector<Piece<Row>> pieces;
   const auto parse = [&](std::size_t i) {
     if (i < pieces.size()) {
-      parsePiece(pieces[i], names, check);
+      parsePiece(pieces[i], layout, check);
     }
   };
   std::optional<platform::ParsingThreads> parsers;  // started for the first chunk large enough
-  bool more = reader.next(text);
   while (more) {
     splitPieces(text, text.size() < kMinBytesForThreads ? 1 : threads, pieces);
-    if (pieces.size() == 1) {
+    if (pieces.size() <= 1) {
       parse(0);
       more = reader.next(text);
     } else {
@@ -248,40 +430,29 @@ void readRows(std::FILE* stream, const std::array<std::string_view, N>& names, c
     }
 
     for (Piece<Row>& piece : pieces) {
-      const auto refuse = [&](std::int64_t line, const std::string& reason) {
-        throw InputError(linesBefore + line, reason);
-      };
-      if (piece.header.has_value() && !out.empty()) {
-        // Not the input's first line after all, so not a header: read it as a row.
-        std::array<double, N> values{};
-        refuse(piece.headerLine, parseLine(*piece.header, names, values));
+      if constexpr (std::is_same_v<Row, NumberedPoint>) {
+        for (NumberedPoint& row : piece.rows) {
+          row.line += linesBefore;
+        }
       }
       if (!piece.rows.empty()) {
-        bool namesPrevious = false;
-        if (std::string reason =
-                check(out.empty() ? nullptr : &out.back(), piece.rows.front(), namesPrevious);
-            !reason.empty()) {
-          refuse(piece.firstLine,
-                 namesPrevious ? reason + " on line " + std::to_string(previousLine) : reason);
+        if (std::optional<Refusal> error =
+                check(out.empty() ? nullptr : &out.back(), piece.rows.front())) {
+          error->line = linesBefore + piece.firstLine;
+          error->otherLine = previousLine;
+          refuse(*error, layout);
         }
         previousLine = linesBefore + piece.lastLine;
       }
       if (piece.error.has_value()) {
-        std::string reason = piece.error->reason;
-        if (piece.error->previousLine.has_value()) {
-          reason += " on line " + std::to_string(linesBefore + *piece.error->previousLine);
-        }
-        refuse(piece.error->line, reason);
+        piece.error->line += linesBefore;
+        piece.error->otherLine += linesBefore;
+        refuse(*piece.error, layout);
       }
       out.insert(out.end(), piece.rows.begin(), piece.rows.end());
       linesBefore += piece.lines;
     }
   }
-}
-
-std::string notIncreasing(double x, double before) {
-  return "x = " + platform::exactText(x) +
-         " is not greater than x = " + platform::exactText(before);
 }
 
 // The bytes left in the stream when it is a file that can tell, else 0.
@@ -297,37 +468,92 @@ std::size_t bytesLeft(std::FILE* stream) {
   return end > here ? static_cast<std::size_t>(end - here) : 0;
 }
 
+// Points, x strictly increasing: sorted by x (stably), then the first point, in line
+// order, whose x equals the one before it is refused, naming both lines.
+std::vector<spline::Point> sortedPoints(std::vector<NumberedPoint>& rows, const Layout& layout) {
+  std::stable_sort(rows.begin(), rows.end(), [](const NumberedPoint& a, const NumberedPoint& b) {
+    return a.point.x < b.point.x;
+  });
+  std::optional<std::size_t> twice;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].point.x == rows[i - 1].point.x && (!twice || rows[i].line < rows[*twice].line)) {
+      twice = i;
+    }
+  }
+  if (twice.has_value()) {
+    refuse({.kind = Kind::duplicate,
+            .line = rows[*twice].line,
+            .x = rows[*twice].point.x,
+            .otherLine = rows[*twice - 1].line},
+           layout);
+  }
+  std::vector<spline::Point> points(rows.size());
+  std::transform(rows.begin(), rows.end(), points.begin(),
+                 [](const NumberedPoint& row) { return row.point; });
+  return points;
+}
+
 }  // namespace
 
-std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints) {
-  std::vector<spline::Point> points;
+std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints,
+                                      const ReadOptions& options) {
+  Layout layout;
+  layout.format.decimalComma = options.decimalComma;
+  layout.format.skipMissing = options.skipMissing;
+  layout.format.exact = !options.columns.has_value();
+  layout.columnsChosen = options.columns.has_value();
+  layout.sortable = true;
+  layout.skippable = true;
   // Room for as many points as the file could hold at 16 bytes a line (up to a bound), so
   // that the points are not moved as they arrive; room never filled is never touched, so it
   // costs no memory.
   constexpr std::size_t kMaxReserved = std::size_t{1} << 27;
-  points.reserve(std::min(bytesLeft(stream) / 16, kMaxReserved));
-  // x must exceed the x of the row before it.
-  const auto check = [](const spline::Point* previous, const spline::Point& point,
-                        bool& namesPrevious) -> std::string {
-    if (previous == nullptr || point.x > previous->x) {
-      return {};
-    }
-    namesPrevious = true;
-    return notIncreasing(point.x, previous->x);
-  };
-  readRows(stream, std::array<std::string_view, 2>{"x", "y"}, check, points);
+  const std::size_t room = std::min(bytesLeft(stream) / 16, kMaxReserved);
+  std::vector<spline::Point> points;
+  if (options.sort) {
+    std::vector<NumberedPoint> rows;
+    rows.reserve(room);
+    const auto none = [](const NumberedPoint*, const NumberedPoint&) -> std::optional<Refusal> {
+      return std::nullopt;
+    };
+    readRows(stream, options, layout, none, rows);
+    points = sortedPoints(rows, layout);
+  } else {
+    points.reserve(room);
+    // x must exceed the x of the row before it.
+    const auto check = [](const spline::Point* previous,
+                          const spline::Point& point) -> std::optional<Refusal> {
+      if (previous == nullptr || point.x > previous->x) {
+        return std::nullopt;
+      }
+      return Refusal{.kind = Kind::notIncreasing, .x = point.x, .before = previous->x};
+    };
+    readRows(stream, options, layout, check, points);
+  }
   if (points.size() < static_cast<std::size_t>(minPoints)) {
-    throw InputError(0, "needs at least " + std::to_string(minPoints) + " points, found " +
-                            std::to_string(points.size()));
+    refuse({.kind = Kind::tooFewPoints,
+            .count = points.size(),
+            .minimum = static_cast<std::size_t>(minPoints)},
+           layout);
   }
   return points;
 }
 
-std::vector<double> readValues(std::FILE* stream,
-                               const std::function<std::string(double)>& refuse) {
+std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse,
+                               const ReadOptions& options) {
+  Layout layout;
+  layout.format.decimalComma = options.decimalComma;
+  layout.format.valueCount = 1;
+  layout.format.exact = false;
   std::vector<double> values;
-  const auto check = [&refuse](const double*, double x, bool&) { return refuse(x); };
-  readRows(stream, std::array<std::string_view, 1>{"x"}, check, values);
+  const auto check = [&refuse](const double*, double x) -> std::optional<Refusal> {
+    std::string reason = refuse(x);
+    if (reason.empty()) {
+      return std::nullopt;
+    }
+    return Refusal{.kind = Kind::reason, .reason = std::move(reason)};
+  };
+  readRows(stream, options, layout, check, values);
   return values;
 }
 

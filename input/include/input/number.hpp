@@ -38,4 +38,8 @@ std::string describeRefusal(std::string_view name, std::string_view text, Number
 // written as \xNN, so that a message stays one line of plain text.
 std::string quote(std::string_view text);
 
+// A number written with a decimal comma ("1,5", "-2,5e3"): as readNumber reads the same
+// text with '.' for the comma. A text with a '.' in it is not a number.
+Number readNumberWithDecimalComma(std::string_view text);
+
 }  // namespace input

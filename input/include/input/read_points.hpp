@@ -2,21 +2,31 @@
 
 // The points of a text input, and lists of x values, in one format:
 //
-// - one point per line: x, then y, separated by a comma or by blanks (spaces, tabs), with
-//   any blanks around the fields; a list of x values has one value per line;
+// - one record per line, its fields separated by commas, by semicolons or by blanks
+//   (spaces, tabs, any number of them), with any blanks around the fields; the first line
+//   that is not skipped fixes whether the separator is a semicolon, and a later line that
+//   separates its fields otherwise is refused (commas and blanks may be mixed, as they
+//   always could). Between two separators an empty field is a field ("1,,3" has three);
+// - a field may be enclosed in double quotes, a quote inside it doubled ("a ""b"""); a
+//   quoted field may hold the separator, and its quotes are not part of its text;
+// - a point is fields 1 and 2 of its line, and no more, or the two fields ReadOptions
+//   chooses; a list of x values takes the first field of each line;
 // - lines end with LF or CRLF, the last one perhaps with neither; a UTF-8 byte-order mark
 //   at the very start is skipped;
 // - blank lines, and lines whose first non-blank character is '#', are skipped;
-// - the first line that is not skipped may be a header: a line none of whose fields looks
-//   like a number (such as "x,y" or "time value");
-// - every number is of the form input/number.hpp describes, read as the nearest double.
+// - the first line that is not skipped, and only that one, may be a header: a line none of
+//   whose fields looks like a number (such as x,y or time value or "YEAR","SUNACTIVITY");
+// - every number is of the form input/number.hpp describes, read as the nearest double;
+//   with a decimal comma, ',' stands for its point (and is then no separator).
 //
 // The input is read in chunks, never whole. A refused input throws InputError, at the first
 // line that is wrong, before anything else is made of it.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,13 +47,34 @@ class InputError : public std::runtime_error {
   std::int64_t line_;
 };
 
-// The points, with x strictly increasing and every number finite. Throws InputError for a
-// line that breaks the format, for an x not greater than the one before, for fewer than
-// minPoints points, and when the stream cannot be read.
-std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints);
+// A field of a line chosen as x or y: its number counted from 1, or, when number is 0, the
+// name a header line gives it (matched exactly, without its quotes).
+struct Column {
+  int number = 0;
+  std::string name;
+};
 
-// The x values of a list, in the order given, every one finite. refuse(x) returns why x
-// cannot be taken, or an empty text when it can. Throws InputError as above.
-std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse);
+// How an input is written, beyond what the format above settles by itself.
+struct ReadOptions {
+  // The fields of x and y; fields 1 and 2, and no others on the line, when not given.
+  std::optional<std::array<Column, 2>> columns;
+  bool decimalComma = false;  // numbers such as 1,5; commas then separate no fields
+  bool sort = false;          // sort the points by x (stably) instead of refusing a descent
+  bool skipMissing = false;   // leave out a point whose x or y is empty, NA, N/A, NaN or null
+  // Threads that parse a large input; the points are the same whatever their number.
+  int threads = 1;
+};
+
+// The points, with x strictly increasing and every number finite. Throws InputError for a
+// line that breaks the format, for an x not greater than the one before (after sorting,
+// with options.sort), for fewer than minPoints points, and when the stream cannot be read.
+std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints,
+                                      const ReadOptions& options = {});
+
+// The x values of a list, the first field of each line, in the order given, every one
+// finite. refuse(x) returns why x cannot be taken, or an empty text when it can. Of the
+// options, only decimalComma and threads apply. Throws InputError as above.
+std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse,
+                               const ReadOptions& options = {});
 
 }  // namespace input

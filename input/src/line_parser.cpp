@@ -1,0 +1,211 @@
+#include "line_parser.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace input::detail {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(),
+                                                  [](char a, char b) { return lower(a) == b; });
+}
+
+char separatorChar(Separator separator) {
+  switch (separator) {
+    case Separator::comma:
+      return ',';
+    case Separator::semicolon:
+      return ';';
+    case Separator::none:
+    case Separator::blanks:
+      break;
+  }
+  return '\0';
+}
+
+}  // namespace
+
+Separator separatorOf(std::string_view line, bool decimalComma) {
+  bool inQuotes = false;
+  bool comma = false;
+  bool content = false;  // a field has begun
+  bool gap = false;      // blanks after it
+  bool blanksBetween = false;
+  for (const char c : line) {
+    if (inQuotes) {
+      inQuotes = c != '"';
+      continue;
+    }
+    if (c == ';') {
+      return Separator::semicolon;
+    }
+    if (isBlank(c)) {
+      gap = content;
+      continue;
+    }
+    if (c == '"') {
+      inQuotes = true;
+    } else if (c == ',' && !decimalComma) {
+      comma = true;
+    }
+    blanksBetween = blanksBetween || gap;
+    content = true;
+    gap = false;
+  }
+  if (comma) {
+    return Separator::comma;
+  }
+  return blanksBetween ? Separator::blanks : Separator::none;
+}
+
+FieldCursor::FieldCursor(std::string_view line, Separator separator)
+    : line_(line), separator_(separatorChar(separator)) {}
+
+bool FieldCursor::next(Field& field) {
+  if (done_) {
+    return false;
+  }
+  const std::size_t n = line_.size();
+  std::size_t i = position_;
+  while (i < n && isBlank(line_[i])) {
+    ++i;
+  }
+  if (separator_ == '\0' && i == n) {
+    done_ = true;
+    return false;
+  }
+  field.position = i;
+  if (i < n && line_[i] == '"') {
+    std::size_t j = i + 1;
+    for (;;) {
+      const std::size_t quote = line_.find('"', j);
+      if (quote == std::string_view::npos) {
+        fault_ = Fault::unclosedQuote;
+        faultPosition_ = i;
+        done_ = true;
+        return false;
+      }
+      if (quote + 1 < n && line_[quote + 1] == '"') {
+        j = quote + 2;  // a doubled quote, inside the field
+        continue;
+      }
+      field.text = line_.substr(i + 1, quote - i - 1);
+      field.quoted = true;
+      j = quote + 1;
+      break;
+    }
+    // After the closing quote: blanks, then a separator or the end of the line.
+    std::size_t k = j;
+    while (k < n && isBlank(line_[k])) {
+      ++k;
+    }
+    if (k == n) {
+      done_ = true;
+      return true;
+    }
+    if (separator_ != '\0' ? line_[k] == separator_ : k > j) {
+      position_ = separator_ != '\0' ? k + 1 : k;
+      return true;
+    }
+    fault_ = Fault::textAfterQuote;
+    faultPosition_ = j;
+    done_ = true;
+    return false;
+  }
+  field.quoted = false;
+  if (separator_ == '\0') {
+    std::size_t end = i;
+    while (end < n && !isBlank(line_[end])) {
+      ++end;
+    }
+    field.text = line_.substr(i, end - i);
+    position_ = end;
+    return true;
+  }
+  const std::size_t end = std::min(line_.find(separator_, i), n);
+  std::size_t last = end;
+  while (last > i && isBlank(line_[last - 1])) {
+    --last;
+  }
+  field.text = line_.substr(i, last - i);
+  done_ = end == n;
+  position_ = end + 1;
+  return true;
+}
+
+bool isMissing(std::string_view text) {
+  return text.empty() || equalsIgnoringCase(text, "na") || equalsIgnoringCase(text, "n/a") ||
+         equalsIgnoringCase(text, "nan") || equalsIgnoringCase(text, "null");
+}
+
+LineResult parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values) {
+  LineResult result;
+  const std::size_t valueCount = std::min(format.valueCount, result.fields.size());
+  const Separator own = separatorOf(line, format.decimalComma);
+  if (own != Separator::none && (own == Separator::semicolon) != format.semicolons) {
+    result.fault = Fault::otherSeparator;
+    result.separator = own;
+    return result;
+  }
+  // Fields past the last one used are not read, unless the line must end with it.
+  std::size_t needed = 0;
+  for (std::size_t v = 0; v < valueCount; ++v) {
+    needed = std::max(needed, format.fields[v] + 1);
+  }
+  FieldCursor cursor(line, own);
+  Field field;
+  std::size_t count = 0;
+  while ((format.exact || count < needed) && cursor.next(field)) {
+    for (std::size_t v = 0; v < valueCount; ++v) {
+      if (format.fields[v] == count) {
+        result.fields[v] = field;
+      }
+    }
+    ++count;
+  }
+  result.count = count;
+  if (cursor.fault() != Fault::none) {
+    result.fault = cursor.fault();
+    result.position = cursor.faultPosition();
+    return result;
+  }
+  for (std::size_t v = 0; v < valueCount; ++v) {
+    if (format.fields[v] >= count) {
+      result.fault = Fault::missingField;
+      result.value = v;
+      return result;
+    }
+  }
+  if (format.exact && count > valueCount) {
+    result.fault = Fault::extraFields;
+    return result;
+  }
+  // In the values' order, the first that is wrong; a missing one, when such lines are left
+  // out, only after every other has been read, so that a bad number is never skipped.
+  for (std::size_t v = 0; v < valueCount; ++v) {
+    const std::string_view text = result.fields[v].text;
+    if (isMissing(text)) {
+      if (format.skipMissing) {
+        result.skipped = true;
+        continue;
+      }
+      result.fault = Fault::missingValue;
+      result.value = v;
+      return result;
+    }
+    const Number number = format.decimalComma ? readNumberWithDecimalComma(text) : readNumber(text);
+    if (number.status != NumberStatus::ok) {
+      result.fault = Fault::badNumber;
+      result.value = v;
+      result.status = number.status;
+      return result;
+    }
+    values[v] = number.value;
+  }
+  return result;
+}
+
+}  // namespace input::detail

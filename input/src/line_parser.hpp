@@ -1,0 +1,87 @@
+#pragma once
+
+// The grammar of one line of input: its separator, its fields (quoted or not) and the numbers
+// in the fields chosen. It says what it found and where; the words of a refusal are the
+// reader's.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "input/number.hpp"
+
+namespace input::detail {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+enum class Separator { none, comma, semicolon, blanks };
+
+// The separator of a line, seen outside quotes: a semicolon if it has one; else a comma,
+// unless commas are decimal signs; else blanks between two fields; else none (one field).
+Separator separatorOf(std::string_view line, bool decimalComma);
+
+struct Field {
+  std::string_view text;     // without the blanks around it, and inside its quotes if quoted
+  std::size_t position = 0;  // of its first character in the line (the opening quote)
+  bool quoted = false;       // then a quote inside text is still doubled
+};
+
+// What is wrong with a line, when something is.
+enum class Fault {
+  none,
+  unclosedQuote,   // position: the opening quote
+  textAfterQuote,  // position: the first character after the closing quote
+  otherSeparator,  // separator: the line's own, not the input's
+  missingField,    // value: the one whose field the line lacks; count: the fields it has
+  extraFields,     // count: the fields of a line that must hold only its values
+  missingValue,    // value, field: empty, or a word that stands for no value (such as NA)
+  badNumber,       // value, field, status
+};
+
+// The fields of a line one by one, split at separator (blanks for none).
+class FieldCursor {
+ public:
+  FieldCursor(std::string_view line, Separator separator);
+  // Reads the next field into field; returns false when there is none, or on a fault.
+  bool next(Field& field);
+  [[nodiscard]] Fault fault() const { return fault_; }
+  [[nodiscard]] std::size_t faultPosition() const { return faultPosition_; }
+
+ private:
+  std::string_view line_;
+  char separator_;  // '\0' for blanks
+  std::size_t position_ = 0;
+  bool done_ = false;
+  Fault fault_ = Fault::none;
+  std::size_t faultPosition_ = 0;
+};
+
+// How the rows of an input are written: which fields hold the values, and in what form.
+struct RowFormat {
+  bool decimalComma = false;
+  bool semicolons = false;  // the input separates its fields by ';'
+  std::size_t valueCount = 2;
+  std::array<std::size_t, 2> fields{0, 1};  // of each value, counted from 0
+  bool exact = true;                        // the line holds those fields and no others
+  bool skipMissing = false;                 // a missing value skips its line
+};
+
+// What parseRow found.
+struct LineResult {
+  Fault fault = Fault::none;
+  bool skipped = false;  // a value is missing and the format leaves such lines out
+  std::size_t value = 0;
+  std::size_t count = 0;
+  std::size_t position = 0;
+  Separator separator = Separator::none;
+  NumberStatus status = NumberStatus::ok;
+  std::array<Field, 2> fields{};  // of the values, as far as found
+};
+
+// Reads the values of a line that is not skipped into values.
+LineResult parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values);
+
+// Whether a field's text stands for no value: empty, or NA, N/A, NaN or null in any case.
+bool isMissing(std::string_view text);
+
+}  // namespace input::detail
