@@ -55,6 +55,40 @@ int parseSamples(std::string_view text) {
   return value;
 }
 
+// "X,Y": each a field number from 1, or a name from the header.
+std::array<input::Column, 2> parseColumns(std::string_view list) {
+  const std::vector<std::string_view> items = splitList(list);
+  if (items.size() != 2) {
+    throw UsageError("--columns: " + input::quote(list) +
+                     " is not two fields X,Y (numbers from 1, or names from the header)");
+  }
+  std::array<input::Column, 2> columns;
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::string_view item = items[i];
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
+      item.remove_prefix(1);
+    }
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
+      item.remove_suffix(1);
+    }
+    if (item.empty()) {
+      throw UsageError(std::string("--columns: no field given for ") + (i == 0 ? "x" : "y"));
+    }
+    if (std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      int number = 0;
+      const auto result = std::from_chars(item.data(), item.data() + item.size(), number);
+      if (result.ec != std::errc() || number < 1) {
+        throw UsageError("--columns: " + input::quote(item) +
+                         " is not a field number (they count from 1)");
+      }
+      columns[i].number = number;
+    } else {
+      columns[i].name = std::string(item);
+    }
+  }
+  return columns;
+}
+
 std::vector<Section> parseSections(std::string_view list) {
   std::vector<Section> sections;
   for (const std::string_view name : splitList(list)) {
@@ -142,6 +176,17 @@ Options parseOptions(std::span<const char* const> args) {
         throw UsageError("option '--at-file' given twice");
       }
       options.atFile = std::string(value());
+    } else if (name == "--columns") {
+      options.reading.columns = parseColumns(value());
+    } else if (name == "--decimal-comma") {
+      noValue();
+      options.reading.decimalComma = true;
+    } else if (name == "--sort") {
+      noValue();
+      options.reading.sort = true;
+    } else if (name == "--skip-missing") {
+      noValue();
+      options.reading.skipMissing = true;
     } else if (name == "--samples") {
       options.samplesPerSegment = parseSamples(value());
     } else if (name == "--sections") {
@@ -152,6 +197,18 @@ Options parseOptions(std::span<const char* const> args) {
   }
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
+  }
+  if (!options.file.has_value()) {
+    // The built-in points are read from no file; --decimal-comma may be for --at-file.
+    const input::ReadOptions& reading = options.reading;
+    const char* unused = reading.columns.has_value()                           ? "--columns"
+                         : reading.sort                                        ? "--sort"
+                         : reading.skipMissing                                 ? "--skip-missing"
+                         : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
+                                                                               : nullptr;
+    if (unused != nullptr) {
+      throw UsageError("option '" + std::string(unused) + "' is for the points of a FILE");
+    }
   }
   if (options.sections.has_value() && options.sections->empty()) {
     throw UsageError("--sections: no section named");
@@ -170,10 +227,17 @@ Print the cubic spline through the points of FILE as a report: the points, each
 segment's coefficients, and samples of the curve. With no FILE, the built-in points;
 with FILE -, standard input.
 
-Input: one point per line, x and y separated by a comma or blanks, x increasing;
-blank lines, lines starting with '#' and a first line of column names are skipped.
+Input: one point per line, x and y separated by a comma, a semicolon or blanks, x
+increasing; fields may be quoted ("x"); blank lines, lines starting with '#' and a first
+line of column names are skipped.
 
 Options:
+  --columns X,Y     take x and y from these fields: numbers from 1, or names from the
+                    header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY)
+  --decimal-comma   numbers have a decimal comma (1,5); fields are separated by ';' or
+                    blanks (a spreadsheet's export in a German or French locale)
+  --sort            sort the points by x instead of refusing an x that goes down
+  --skip-missing    leave out a line whose x or y is empty, NA, N/A, NaN or null
   --at LIST         also evaluate the curve at the x values of LIST (comma-separated)
   --at-file FILE    ... and at the x values of FILE, one per line (- for standard input)
   --samples N       sample each segment N times instead of 4 (1 to 1000000)

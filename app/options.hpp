@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "input/read_points.hpp"
 #include "spline/interpolate.hpp"
 
 namespace app {
@@ -26,6 +27,9 @@ struct Options {
   std::optional<std::string> atFile;                   // --at-file, "-" for standard input
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact
+  // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing); the thread
+  // count is not the command line's.
+  input::ReadOptions reading;
   // The sections to print (--sections), or all that apply when not given.
   std::optional<std::vector<Section>> sections;
 

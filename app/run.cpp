@@ -66,11 +66,18 @@ std::FILE* openInput(const std::string& file, File& owner) {
   return owner.get();
 }
 
-std::vector<spline::Point> readPointsOf(const std::string& file) {
+// How the inputs are read: as the options say, on the threads the machine offers.
+input::ReadOptions readOptions(const Options& options) {
+  input::ReadOptions reading = options.reading;
+  reading.threads = platform::workerThreads();
+  return reading;
+}
+
+std::vector<spline::Point> readPointsOf(const std::string& file, const Options& options) {
   File owner;
   std::FILE* stream = openInput(file, owner);
   try {
-    return input::readPoints(stream, spline::kMinPointCount);
+    return input::readPoints(stream, spline::kMinPointCount, readOptions(options));
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
@@ -98,9 +105,10 @@ std::vector<double> evaluationValues(const Options& options,
     File owner;
     std::FILE* stream = openInput(*options.atFile, owner);
     try {
-      const std::vector<double> more = input::readValues(stream, [&](double x) {
-        return inRange(x, points) ? std::string() : rangeReason(x, points);
-      });
+      const std::vector<double> more = input::readValues(
+          stream,
+          [&](double x) { return inRange(x, points) ? std::string() : rangeReason(x, points); },
+          readOptions(options));
       values.insert(values.end(), more.begin(), more.end());
     } catch (const input::InputError& error) {
       throw inputRefusal(*options.atFile, error);
@@ -132,7 +140,7 @@ int report(const Options& options) {
   std::vector<spline::Point> points;
   const std::string source = options.file.value_or("");
   if (options.file.has_value()) {
-    points = readPointsOf(source);
+    points = readPointsOf(source, options);
     if (points.size() > static_cast<std::size_t>(INT_MAX)) {
       throw Refusal{displayName(source) + ": too many points, " + std::to_string(points.size())};
     }
