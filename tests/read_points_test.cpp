@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,8 +30,40 @@ File streamOf(std::string_view text) {
   return file;
 }
 
-std::vector<Point> read(std::string_view text) {
-  return input::readPoints(streamOf(text).get(), 4);
+std::vector<Point> read(std::string_view text, const input::ReadOptions& options = {}) {
+  return input::readPoints(streamOf(text).get(), 4, options);
+}
+
+// Thread counts the large inputs are read on: one, two, and more than the pieces of a
+// small chunk.
+constexpr std::array<int, 3> kThreadCounts{1, 2, 7};
+
+input::ReadOptions onThreads(int threads, input::ReadOptions options = {}) {
+  options.threads = threads;
+  return options;
+}
+
+// Options as a command line would give them: columns "X,Y" (numbers or names), or none.
+input::ReadOptions dialect(std::string_view columns, bool decimalComma = false, bool sort = false,
+                           bool skipMissing = false) {
+  input::ReadOptions options;
+  if (!columns.empty()) {
+    const std::size_t comma = columns.find(',');
+    std::array<input::Column, 2> chosen;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::string item(i == 0 ? columns.substr(0, comma) : columns.substr(comma + 1));
+      if (item.find_first_not_of("0123456789") == std::string::npos) {
+        chosen[i].number = std::stoi(item);
+      } else {
+        chosen[i].name = item;
+      }
+    }
+    options.columns = chosen;
+  }
+  options.decimalComma = decimalComma;
+  options.sort = sort;
+  options.skipMissing = skipMissing;
+  return options;
 }
 
 struct Accepted {
@@ -90,7 +124,8 @@ const std::vector<Refused> kRefused{
      "x = 1.5 is not greater than x = 3 on line 2 (to sort the points by x, use --sort)"},
     {"1,2\n\n# c\n1,4\n", 4, "x = 1 is not greater than x = 1 on line 1"},
     {"1,nan\n", 1,
-     "y is not a finite number: 'nan' (to leave out lines with missing values, use --skip-missing)"},
+     "y is not a finite number: 'nan' (to leave out lines with missing values, use "
+     "--skip-missing)"},
     {"-inf,2\n", 1, "x is not a finite number: '-inf'"},
     {"1,Infinity\n", 1, "y is not a finite number: 'Infinity'"},
     {"1,1e999\n", 1, "y is outside the range of double: '1e999'"},
@@ -110,11 +145,174 @@ const std::vector<Refused> kRefused{
     {"", 0, "needs at least 4 points, found 0"},
 };
 
+struct AcceptedDialect {
+  const char* name;
+  std::string_view text;
+  input::ReadOptions options;
+  std::vector<Point> points;
+};
+
+// Files as other programs write them, with the options that read them, and their points.
+const std::vector<AcceptedDialect> kDialects{
+    {"semicolons", "1;2\n 3 ; 4 \n5;\t6\n7;8", {}, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"columns by number among blanks",
+     "1 a 2\n3\t\"b, c\"\t4\n5   \"d e\"   6\n  7 f 8  \n",
+     dialect("1,3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"columns in another order",
+     "2,1\n4,3\n6,5\n8,7\n",
+     dialect("2,1"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"empty fields are fields",
+     "1,,2\n3,,4,\n5,x,6\n7,,8,,\n",
+     dialect("1,3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"quoted header and numbers",
+     "\"x\",\"y\"\n\"1\",\"2\"\n\"3\",4\n5, \"6\" \n\"7\" ,8\n",
+     {},
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"a quoted field holds the separator and doubled quotes",
+     "\"a, \"\"b\"\"\",1,2\n\"\",3,4\n\";\",5,6\n\"\"\"\",7,8\n",
+     dialect("2,3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"row names and columns by name",
+     "\"\",\"x\",\"y\"\n\"1\",0.5,1.25\n\"2\",1,2\n\"3\",2,1\n\"4\",3,3\n",
+     dialect("x,y"),
+     {{0.5, 1.25}, {1, 2}, {2, 1}, {3, 3}}},
+    {"names from a header of blanks",
+     "# measured\ntime  error  \"the value\"\n1 0.1 2\n3 0.1 4\n5 0.2 6\n7 0.1 8\n",
+     dialect("time,the value"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"a year and twelve months",
+     "YEAR JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC\n"
+     "1990 1 2 3 4 5 6 7 8 9 10 11 12\n1991 1 2 3 4 5 6 7 8 9 10 11 13\n"
+     "1992 1 2 3 4 5 6 7 8 9 10 11 14\n1993 1 2 3 4 5 6 7 8 9 10 11 15\n",
+     dialect("YEAR,DEC"),
+     {{1990, 12}, {1991, 13}, {1992, 14}, {1993, 15}}},
+    {"decimal commas and semicolons",
+     "\xEF\xBB\xBF\"x\";\"y\"\r\n-0,25;1,5e1\r\n1;2\r\n2,5;\"3,0\"\r\n4;-0,5\r\n",
+     dialect("", true),
+     {{-0.25, 15}, {1, 2}, {2.5, 3}, {4, -0.5}}},
+    {"decimal commas and blanks",
+     "1,5 2\n2,5\t3,25\n3 4\n4,0  ,5\n",
+     dialect("", true),
+     {{1.5, 2}, {2.5, 3.25}, {3, 4}, {4, 0.5}}},
+    {"decimal commas in chosen columns",
+     "a;1;2,5\nb;2;3\nc;3;1,0\nd;4;0,125\n",
+     dialect("2,3", true),
+     {{1, 2.5}, {2, 3}, {3, 1}, {4, 0.125}}},
+    {"sorted",
+     "x,y\n4,1\n3,2\n1,5\n2,0\n",
+     dialect("", false, true),
+     {{1, 5}, {2, 0}, {3, 2}, {4, 1}}},
+    {"missing values left out",
+     "x,y\n1,2\n2,\n3,NA\n4,n/a\n5,NaN\n6,nan\n7,NULL\n,9\nna,\n8,\"NA\"\n8,3\n9,4\n10,5\n",
+     dialect("", false, false, true),
+     {{1, 2}, {8, 3}, {9, 4}, {10, 5}}},
+    {"everything at once",
+     "\"\";\"t\";\"u\";\"v\"\n\"1\";4;;1,5\n\"2\";2;x;0,5\n\"3\";NA;;7\n\"4\";1;;-1\n\"5\";3;;2\n",
+     dialect("t,v", true, true, true),
+     {{1, -1}, {2, 0.5}, {3, 2}, {4, 1.5}}},
+};
+
+TEST(ReadPoints, DialectsGiveTheirPointsExactly) {
+  for (const AcceptedDialect& c : kDialects) {
+    SCOPED_TRACE(c.name);
+    std::vector<Point> points;
+    ASSERT_NO_THROW(points = read(c.text, c.options));
+    ASSERT_EQ(points.size(), c.points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_TRUE(sameBits(points[i].x, c.points[i].x)) << "x of point " << i;
+      EXPECT_TRUE(sameBits(points[i].y, c.points[i].y)) << "y of point " << i;
+    }
+  }
+}
+
 TEST(ReadPoints, RefusedInputsGiveTheirLineAndReason) {
   for (const Refused& c : kRefused) {
     SCOPED_TRACE(std::string(c.text));
     try {
       read(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const input::InputError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_EQ(std::string(error.what()), c.reason);
+    }
+  }
+}
+
+struct RefusedDialect {
+  std::string_view text;
+  input::ReadOptions options;
+  std::int64_t line;
+  std::string reason;
+};
+
+const std::string kSkipHint = " (to leave out lines with missing values, use --skip-missing)";
+const std::vector<RefusedDialect> kRefusedDialects{
+    // Separators: the first line that is not skipped fixes them.
+    {"1;2\n3,4\n", {}, 2, "fields separated by commas, but line 1 separates them by ';'"},
+    {"# c\n1;2\n3 4\n", {}, 3, "fields separated by blanks, but line 2 separates them by ';'"},
+    {"1,2\n3;4,5\n",
+     {},
+     2,
+     "fields separated by ';', but line 1 separates them by commas or blanks"},
+    {"1,5 2\n3;4\n", dialect("", true), 2,
+     "fields separated by ';', but line 1 separates them by blanks"},
+    // Quotes.
+    {"1,\"2\n", {}, 1, "unclosed quote at column 3"},
+    {"x,\"y\n1,2\n", {}, 1, "unclosed quote at column 3"},
+    {"\"1\"x,2\n", {}, 1, "unexpected text after a closing quote: 'x,2'"},
+    {"1 \"2\"3\n", {}, 1, "unexpected text after a closing quote: '3'"},
+    {"1,\"a\"\"b\"\n", {}, 1, "y is not a number: 'a\"\"b'"},
+    // Columns.
+    {"1 2 3\n",
+     {},
+     1,
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
+    {"1,2,\n",
+     {},
+     1,
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
+    {"1,2,3\n4,5\n", dialect("1,3"), 2, "y is field 3, but the line has 2 fields"},
+    {"1\n", dialect("3,1"), 1, "x is field 3, but the line has 1 field"},
+    {"x,y\n1,2\n", dialect("x,z"), 1, "the header has no column 'z'"},
+    {"x,y\n1,2\n", dialect("\"x\",y"), 1, "the header has no column '\"x\"'"},
+    {"1,2\n", dialect("1,y"), 1,
+     "no header line names the column 'y'; choose the fields by number"},
+    {"x,x,y\n", dialect("x,y"), 1, "the header has two columns 'x'"},
+    // Decimal commas.
+    {"1;2,5\n",
+     {},
+     1,
+     "the numbers have decimal commas, such as '2,5'; read them with --decimal-comma"},
+    {"x y\n1,5 2,5\n",
+     {},
+     2,
+     "the numbers have decimal commas, such as '1,5'; read them with --decimal-comma"},
+    {"1;2.5\n", dialect("", true), 1, "y is not a number: '2.5'"},
+    {"1;2,5,3\n", dialect("", true), 1, "y is not a number: '2,5,3'"},
+    // Missing values.
+    {"1,NA\n", {}, 1, "y is not a number: 'NA'" + kSkipHint},
+    {"N/A 2\n", {}, 1, "x is not a number: 'N/A'" + kSkipHint},
+    {"1,\"\"\n", {}, 1, "missing y" + kSkipHint},
+    {"1,2\nabc,\n", dialect("", false, false, true), 2, "x is not a number: 'abc'"},
+    {"1,2\n3\n", dialect("", false, false, true), 2, "missing y"},
+    {"x,y\n1,NA\n2,\n", dialect("", false, false, true), 0, "needs at least 4 points, found 0"},
+    // Sorting.
+    {"3,1\n1,2\n3,4\n2,0\n", dialect("", false, true), 3, "x = 3 is the x of line 1 too"},
+    {"5,0\n1,1\n1,2\n5,3\n", dialect("", false, true), 3, "x = 1 is the x of line 2 too"},
+    {"1,0\n2,1\n2,2\n", {}, 3, "x = 2 is not greater than x = 2 on line 2"},
+    // The header is the first line that is not skipped, and only that one.
+    {"x,y\nu,v\n1,2\n", {}, 2, "x is not a number: 'u'"},
+    {"# c\n\nx,y\n# d\nu,v\n1,2\n", {}, 5, "x is not a number: 'u'"},
+};
+
+TEST(ReadPoints, RefusedDialectsGiveTheirLineAndReason) {
+  for (const RefusedDialect& c : kRefusedDialects) {
+    SCOPED_TRACE(std::string(c.text));
+    try {
+      read(c.text, c.options);
       ADD_FAILURE() << "accepted";
     } catch (const input::InputError& error) {
       EXPECT_EQ(error.line(), c.line);
@@ -133,13 +331,50 @@ std::string manyPoints(int count) {
   return text;
 }
 
+// Whether two lists of points are the same, bit for bit.
+bool samePoints(const std::vector<Point>& a, const std::vector<Point>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Point p, Point q) {
+           return sameBits(p.x, q.x) && sameBits(p.y, q.y);
+         });
+}
+
 TEST(ReadPoints, LargeInputsKeepEveryPointInOrder) {
   constexpr int kCount = 400000;  // several MiB: more than one chunk
-  const std::vector<Point> points = read(manyPoints(kCount));
-  ASSERT_EQ(points.size(), static_cast<std::size_t>(kCount));
+  const std::string text = manyPoints(kCount);
+  const std::vector<Point> one = read(text, onThreads(1));
+  ASSERT_EQ(one.size(), static_cast<std::size_t>(kCount));
   for (int i = 0; i < kCount; ++i) {
-    ASSERT_EQ(points[static_cast<std::size_t>(i)].x, i);
-    ASSERT_EQ(points[static_cast<std::size_t>(i)].y, i * 0.5);
+    ASSERT_EQ(one[static_cast<std::size_t>(i)].x, i);
+    ASSERT_EQ(one[static_cast<std::size_t>(i)].y, i * 0.5);
+  }
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    EXPECT_TRUE(samePoints(read(text, onThreads(threads)), one));
+  }
+}
+
+// A large export of another program: "name";x;"note";y with decimal commas, x going down,
+// and every seventh line's y missing; point i is (i, i * 0.5) as in manyPoints.
+TEST(ReadPoints, LargeInputsOfADialectGiveTheSamePointsOnAnyThreads) {
+  constexpr int kCount = 300000;
+  std::string text = "\"name\";\"x\";\"note\";\"y\"\n";
+  std::vector<Point> expected;
+  for (int i = kCount - 1; i >= 0; --i) {
+    const std::string half = std::to_string(i / 2) + (i % 2 == 0 ? ",0" : ",5");
+    const bool missing = i % 7 == 3;
+    text += "\"p" + std::to_string(i) + "\";" + std::to_string(i) + ";\"a; b\";" +
+            (missing ? "NA" : half) + "\n";
+    if (!missing) {
+      expected.push_back(Point{static_cast<double>(i), i * 0.5});
+    }
+  }
+  std::reverse(expected.begin(), expected.end());
+  const input::ReadOptions options = dialect("x,y", true, true, true);
+  const std::vector<Point> one = read(text, onThreads(1, options));
+  EXPECT_TRUE(samePoints(one, expected));
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    EXPECT_TRUE(samePoints(read(text, onThreads(threads, options)), one));
   }
 }
 
@@ -157,15 +392,23 @@ TEST(ReadPoints, LargeInputsGiveTheLineOfTheFirstFault) {
       {300001, "300000,1", "x = 300000 is not greater than x = 300000 on line 300002"},
       {250000, "x,y", "x is not a number: 'x'"},  // a second header is no header
   };
-  for (const Fault& fault : faults) {
-    SCOPED_TRACE(fault.replacement);
+  for (const auto& [fault, threads] : [&] {
+         std::vector<std::pair<Fault, int>> cases;
+         for (const Fault& f : faults) {
+           for (const int t : kThreadCounts) {
+             cases.emplace_back(f, t);
+           }
+         }
+         return cases;
+       }()) {
+    SCOPED_TRACE(fault.replacement + " on " + std::to_string(threads) + " threads");
     const std::string line = std::to_string(fault.point) + "," + std::to_string(fault.point * 0.5);
     std::string text = good;
     text.replace(text.find("\n" + line + "\n") + 1, line.size(), fault.replacement);
     // A later fault of another kind must not hide it.
     text.replace(text.rfind("\n399999,"), 1, "\n1e999\n");
     try {
-      read(text);
+      read(text, onThreads(threads));
       ADD_FAILURE() << "accepted";
     } catch (const input::InputError& error) {
       EXPECT_EQ(error.line(), fault.point + 2);
@@ -181,7 +424,34 @@ TEST(ReadPoints, AHeaderMayFollowALongRunOfComments) {
     text += "# a comment that takes up some room in the first piece of the input\n";
   }
   text += "x,y\n1,2\n3,4\n5,6\n7,8\n";
-  EXPECT_EQ(read(text).size(), 4U);
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(read(text, onThreads(threads)).size(), 4U);
+  }
+}
+
+TEST(ReadPoints, ASecondHeaderIsRefusedHoweverFarTheCommentsPushIt) {
+  // The same file with no comments, and with more comments between its two header-like
+  // lines than one chunk of the input holds.
+  const std::string tail = "u,v\n1,2\n3,4\n5,6\n7,8\n";
+  std::string comments;
+  std::int64_t commentLines = 0;
+  while (comments.size() < (std::size_t{3} << 20)) {
+    comments += "# a comment that takes up some room in the first piece of the input\n";
+    ++commentLines;
+  }
+  for (const int threads : kThreadCounts) {
+    for (const bool withComments : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + (withComments ? " threads, comments" : " threads"));
+      try {
+        read("x,y\n" + (withComments ? comments : std::string()) + tail, onThreads(threads));
+        ADD_FAILURE() << "accepted";
+      } catch (const input::InputError& error) {
+        EXPECT_EQ(error.line(), 2 + (withComments ? commentLines : 0));
+        EXPECT_STREQ(error.what(), "x is not a number: 'u'");
+      }
+    }
+  }
 }
 
 TEST(ReadPoints, ALineLongerThanTheBufferIsReadWhole) {
@@ -204,6 +474,29 @@ TEST(ReadValues, ValuesComeInTheirOrderAndRefusalsNameTheLine) {
   } catch (const input::InputError& error) {
     EXPECT_EQ(error.line(), 4);
     EXPECT_STREQ(error.what(), "too large");
+  }
+}
+
+TEST(ReadValues, ValuesAreTheFirstFieldsOfTheirLinesInTheInputsDialect) {
+  const auto none = [](double) { return std::string(); };
+  EXPECT_EQ(input::readValues(streamOf("x,note\n2500,a\n\"3000\",\"b, c\"\n1e3\n").get(), none),
+            (std::vector<double>{2500, 3000, 1000}));
+  EXPECT_EQ(input::readValues(streamOf("\"x\";\"y\"\n1,5;a\n\"-2,25\";b\n3\n").get(), none,
+                              dialect("", true)),
+            (std::vector<double>{1.5, -2.25, 3}));
+  try {
+    input::readValues(streamOf("1;2\n3,4\n").get(), none);
+    ADD_FAILURE() << "accepted";
+  } catch (const input::InputError& error) {
+    EXPECT_EQ(error.line(), 2);
+    EXPECT_STREQ(error.what(), "fields separated by commas, but line 1 separates them by ';'");
+  }
+  try {  // no value is left out of a list
+    input::readValues(streamOf("1\nNA\n").get(), none, dialect("", false, false, true));
+    ADD_FAILURE() << "accepted";
+  } catch (const input::InputError& error) {
+    EXPECT_EQ(error.line(), 2);
+    EXPECT_STREQ(error.what(), "x is not a number: 'NA'");
   }
 }
 

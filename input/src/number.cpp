@@ -185,12 +185,13 @@ std::string quote(std::string_view text) {
 }
 
 Number readNumberWithDecimalComma(std::string_view text) {
+  // A point is no decimal sign here; it could be one of thousands ("1.234,5").
+  if (text.find('.') != std::string_view::npos) {
+    return {NumberStatus::notANumber};
+  }
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) {
     return readNumber(text);
-  }
-  if (text.find('.') != std::string_view::npos) {
-    return {NumberStatus::notANumber};
   }
   std::string pointed(text);
   pointed[comma] = '.';  // a second comma stays, and the text is then no number

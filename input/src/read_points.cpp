@@ -136,7 +136,11 @@ std::string separatorName(Separator separator) {
 
 std::string lineWords(const Refusal& refusal, const Layout& layout) {
   const LineResult& found = refusal.found;
-  if (const auto decimal = decimalCommaIn(refusal.text, layout)) {
+  // A line that reads with decimal commas, but for a separator unlike the input's, gets
+  // that said instead.
+  if (const auto decimal = found.fault == Fault::otherSeparator
+                               ? std::nullopt
+                               : decimalCommaIn(refusal.text, layout)) {
     return "the numbers have decimal commas, such as " + quote(*decimal) +
            "; read them with --decimal-comma";
   }

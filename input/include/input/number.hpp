@@ -39,7 +39,8 @@ std::string describeRefusal(std::string_view name, std::string_view text, Number
 std::string quote(std::string_view text);
 
 // A number written with a decimal comma ("1,5", "-2,5e3"): as readNumber reads the same
-// text with '.' for the comma. A text with a '.' in it is not a number.
+// text with '.' for the comma. A text with a '.' in it is not a number, as the point may
+// be one of thousands there.
 Number readNumberWithDecimalComma(std::string_view text);
 
 }  // namespace input
