@@ -27,17 +27,34 @@ void checkRefusal(const input::InputError& error) {
   require(error.line() >= 0);
 }
 
+// The ways a pass reads the bytes: as they are, and in the dialects the options name.
+input::ReadOptions passOptions(int pass) {
+  input::ReadOptions options;
+  if (pass == 2) {
+    options.columns = {input::Column{3, ""}, input::Column{1, ""}};
+    options.decimalComma = true;
+    options.sort = true;
+    options.skipMissing = true;
+  } else if (pass == 3) {
+    options.columns = {input::Column{0, "x"}, input::Column{0, "y"}};
+    options.threads = 2;
+  }
+  return options;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<char> bytes(data, data + size);
   bytes.push_back('\0');  // fmemopen needs room for at least one byte
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 4; ++pass) {
     std::FILE* stream = fmemopen(bytes.data(), size == 0 ? 1 : size, "rb");
     require(stream != nullptr);
     try {
-      if (pass == 0) {
-        const std::vector<spline::Point> points = input::readPoints(stream, 4);
+      if (pass != 1) {
+        const std::vector<spline::Point> points =
+            pass == 0 ? input::readPoints(stream, 4)
+                      : input::readPoints(stream, 4, passOptions(pass));
         require(points.size() >= 4);
         for (std::size_t i = 0; i < points.size(); ++i) {
           require(std::isfinite(points[i].x) && std::isfinite(points[i].y));
