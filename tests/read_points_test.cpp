@@ -175,6 +175,10 @@ const std::vector<AcceptedDialect> kDialects{
      "\"a, \"\"b\"\"\",1,2\n\"\",3,4\n\";\",5,6\n\"\"\"\",7,8\n",
      dialect("2,3"),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"a quote inside a field is a character",
+     "1,a\"b,2\n3 c\"\" 4\n5,x\",6\n7,y,8\n",
+     dialect("1,3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"row names and columns by name",
      "\"\",\"x\",\"y\"\n\"1\",0.5,1.25\n\"2\",1,2\n\"3\",2,1\n\"4\",3,3\n",
      dialect("x,y"),
@@ -291,6 +295,7 @@ const std::vector<RefusedDialect> kRefusedDialects{
      2,
      "the numbers have decimal commas, such as '1,5'; read them with --decimal-comma"},
     {"1;2.5\n", dialect("", true), 1, "y is not a number: '2.5'"},
+    {"1,2\n", dialect("", true), 1, "missing y (with --decimal-comma, commas separate no fields)"},
     {"1;2,5,3\n", dialect("", true), 1, "y is not a number: '2,5,3'"},
     // Missing values.
     {"1,NA\n", {}, 1, "y is not a number: 'NA'" + kSkipHint},

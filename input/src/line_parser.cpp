@@ -30,6 +30,7 @@ char separatorChar(Separator separator) {
 
 Separator separatorOf(std::string_view line, bool decimalComma) {
   bool inQuotes = false;
+  bool fieldStart = true;  // a quote here opens a quoted field; elsewhere it is a character
   bool comma = false;
   bool content = false;  // a field has begun
   bool gap = false;      // blanks after it
@@ -44,13 +45,13 @@ Separator separatorOf(std::string_view line, bool decimalComma) {
     }
     if (isBlank(c)) {
       gap = content;
+      fieldStart = true;
       continue;
     }
-    if (c == '"') {
-      inQuotes = true;
-    } else if (c == ',' && !decimalComma) {
-      comma = true;
-    }
+    const bool separates = c == ',' && !decimalComma;
+    comma = comma || separates;
+    inQuotes = c == '"' && fieldStart;
+    fieldStart = separates;
     blanksBetween = blanksBetween || gap;
     content = true;
     gap = false;

@@ -163,6 +163,10 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
               : layout.format.decimalComma ? "blanks"
                                            : "commas or blanks");
     case Fault::missingField:
+      if (layout.format.decimalComma &&
+          detail::separatorOf(refusal.text, false) == Separator::comma) {
+        return "missing " + name + " (with --decimal-comma, commas separate no fields)";
+      }
       if (!layout.columnsChosen) {
         return "missing " + name;
       }
