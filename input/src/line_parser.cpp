@@ -29,11 +29,33 @@ char separatorChar(Separator separator) {
 }  // namespace
 
 Separator separatorOf(std::string_view line, bool decimalComma) {
+  // The usual line, without quotes, in one pass; a line with quotes in the pass below.
+  // Each flag an or of comparisons, with no branch, so that the loop can be vectorised.
+  unsigned semicolon = 0;
+  unsigned comma = 0;
+  unsigned quote = 0;
+  for (const char c : line) {
+    semicolon |= static_cast<unsigned>(c == ';');
+    comma |= static_cast<unsigned>(c == ',');
+    quote |= static_cast<unsigned>(c == '"');
+  }
+  if (quote == 0) {
+    if (semicolon != 0) {
+      return Separator::semicolon;
+    }
+    if (comma != 0 && !decimalComma) {
+      return Separator::comma;
+    }
+    const auto notBlank = [](char c) { return !isBlank(c); };
+    const auto first = std::find_if(line.begin(), line.end(), notBlank);
+    const auto last = std::find_if(line.rbegin(), line.rend(), notBlank).base();
+    return first < last && std::any_of(first, last, isBlank) ? Separator::blanks : Separator::none;
+  }
+  bool separated = false;  // by a comma outside quotes
   bool inQuotes = false;
   bool fieldStart = true;  // a quote here opens a quoted field; elsewhere it is a character
-  bool comma = false;
-  bool content = false;  // a field has begun
-  bool gap = false;      // blanks after it
+  bool content = false;    // a field has begun
+  bool gap = false;        // blanks after it
   bool blanksBetween = false;
   for (const char c : line) {
     if (inQuotes) {
@@ -49,14 +71,14 @@ Separator separatorOf(std::string_view line, bool decimalComma) {
       continue;
     }
     const bool separates = c == ',' && !decimalComma;
-    comma = comma || separates;
+    separated = separated || separates;
     inQuotes = c == '"' && fieldStart;
     fieldStart = separates;
     blanksBetween = blanksBetween || gap;
     content = true;
     gap = false;
   }
-  if (comma) {
+  if (separated) {
     return Separator::comma;
   }
   return blanksBetween ? Separator::blanks : Separator::none;
@@ -126,7 +148,11 @@ bool FieldCursor::next(Field& field) {
     position_ = end;
     return true;
   }
-  const std::size_t end = std::min(line_.find(separator_, i), n);
+  // A loop rather than a search: fields are short, and a call costs more than they take.
+  std::size_t end = i;
+  while (end < n && line_[end] != separator_) {
+    ++end;
+  }
   std::size_t last = end;
   while (last > i && isBlank(line_[last - 1])) {
     --last;
@@ -138,18 +164,26 @@ bool FieldCursor::next(Field& field) {
 }
 
 bool isMissing(std::string_view text) {
-  return text.empty() || equalsIgnoringCase(text, "na") || equalsIgnoringCase(text, "n/a") ||
+  if (text.empty()) {
+    return true;
+  }
+  if (text.size() > 4 || lower(text.front()) != 'n') {
+    return false;  // the usual field, at once: every word below is so short, with an n first
+  }
+  return equalsIgnoringCase(text, "na") || equalsIgnoringCase(text, "n/a") ||
          equalsIgnoringCase(text, "nan") || equalsIgnoringCase(text, "null");
 }
 
-LineResult parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values) {
-  LineResult result;
+void parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values,
+              LineResult& result) {
+  result.fault = Fault::none;
+  result.skipped = false;
   const std::size_t valueCount = std::min(format.valueCount, result.fields.size());
   const Separator own = separatorOf(line, format.decimalComma);
   if (own != Separator::none && (own == Separator::semicolon) != format.semicolons) {
     result.fault = Fault::otherSeparator;
     result.separator = own;
-    return result;
+    return;
   }
   // Fields past the last one used are not read, unless the line must end with it.
   std::size_t needed = 0;
@@ -171,18 +205,18 @@ LineResult parseRow(std::string_view line, const RowFormat& format, std::array<d
   if (cursor.fault() != Fault::none) {
     result.fault = cursor.fault();
     result.position = cursor.faultPosition();
-    return result;
+    return;
   }
   for (std::size_t v = 0; v < valueCount; ++v) {
     if (format.fields[v] >= count) {
       result.fault = Fault::missingField;
       result.value = v;
-      return result;
+      return;
     }
   }
   if (format.exact && count > valueCount) {
     result.fault = Fault::extraFields;
-    return result;
+    return;
   }
   // In the values' order, the first that is wrong; a missing one, when such lines are left
   // out, only after every other has been read, so that a bad number is never skipped.
@@ -195,18 +229,17 @@ LineResult parseRow(std::string_view line, const RowFormat& format, std::array<d
       }
       result.fault = Fault::missingValue;
       result.value = v;
-      return result;
+      return;
     }
     const Number number = format.decimalComma ? readNumberWithDecimalComma(text) : readNumber(text);
     if (number.status != NumberStatus::ok) {
       result.fault = Fault::badNumber;
       result.value = v;
       result.status = number.status;
-      return result;
+      return;
     }
     values[v] = number.value;
   }
-  return result;
 }
 
 }  // namespace input::detail

@@ -78,8 +78,11 @@ struct LineResult {
   std::array<Field, 2> fields{};  // of the values, as far as found
 };
 
-// Reads the values of a line that is not skipped into values.
-LineResult parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values);
+// Reads the values of a line that is not skipped into values, and what it found into result
+// (which is not cleared beyond its fault and skipped: a reader keeps one for every line, and
+// reads only what the fault names).
+void parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values,
+              LineResult& result);
 
 // Whether a field's text stands for no value: empty, or NA, N/A, NaN or null in any case.
 bool isMissing(std::string_view text);

@@ -109,7 +109,8 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   format.decimalComma = true;
   format.semicolons = detail::separatorOf(line, true) == Separator::semicolon;
   std::array<double, 2> values{};
-  const LineResult result = detail::parseRow(line, format, values);
+  LineResult result;
+  detail::parseRow(line, format, values, result);
   if (result.fault != Fault::none) {
     return std::nullopt;
   }
@@ -260,37 +261,36 @@ struct Piece {
   std::optional<Refusal> error;  // the first; nothing after it is read
 };
 
-// Reads a piece's lines, none of which is the header. check(previous, row) returns why row
-// cannot be taken, if it cannot, with previous the row before it in the piece (null for
-// the first).
+// Reads a piece's lines, none of which is the header. check.accepts(previous, row) says
+// whether row can be taken, with previous the row before it in the piece (null for the
+// first), and check.refusal(previous, row) why it cannot.
 template <typename Row, typename Check>
 void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
   std::string_view text = piece.text;
   std::array<double, 2> values{};
+  LineResult found;
   while (!text.empty()) {
     const std::string_view line = takeLine(text);
     const std::int64_t lineNumber = ++piece.lines;
     if (isSkipped(line)) {
       continue;
     }
-    const LineResult found = detail::parseRow(line, layout.format, values);
-    if (found.skipped && found.fault == Fault::none) {
+    detail::parseRow(line, layout.format, values, found);
+    if (found.fault != Fault::none) {
+      piece.error = Refusal{.kind = Kind::line, .line = lineNumber, .text = line, .found = found};
+      return;
+    }
+    if (found.skipped) {
       continue;
     }
-    std::optional<Refusal> error;
     const Row row = makeRow<Row>(values, lineNumber);
-    if (found.fault != Fault::none) {
-      error = Refusal{.kind = Kind::line, .found = found};
-    } else {
-      error = check(piece.rows.empty() ? nullptr : &piece.rows.back(), row);
-      if (error.has_value()) {
-        error->otherLine = piece.lastLine;
-      }
-    }
-    if (error.has_value()) {
-      error->line = lineNumber;
-      error->text = line;
-      piece.error = std::move(error);
+    const Row* previous = piece.rows.empty() ? nullptr : &piece.rows.back();
+    if (!check.accepts(previous, row)) {
+      // Made only here: a Refusal is large, and most lines need none.
+      piece.error = check.refusal(previous, row);
+      piece.error->line = lineNumber;
+      piece.error->text = line;
+      piece.error->otherLine = piece.lastLine;
       return;
     }
     if (piece.rows.empty()) {
@@ -444,11 +444,12 @@ void readRows(std::FILE* stream, const ReadOptions& options, Layout& layout, con
         }
       }
       if (!piece.rows.empty()) {
-        if (std::optional<Refusal> error =
-                check(out.empty() ? nullptr : &out.back(), piece.rows.front())) {
-          error->line = linesBefore + piece.firstLine;
-          error->otherLine = previousLine;
-          refuse(*error, layout);
+        const Row* previous = out.empty() ? nullptr : &out.back();
+        if (!check.accepts(previous, piece.rows.front())) {
+          Refusal error = check.refusal(previous, piece.rows.front());
+          error.line = linesBefore + piece.firstLine;
+          error.otherLine = previousLine;
+          refuse(error, layout);
         }
         previousLine = linesBefore + piece.lastLine;
       }
@@ -475,6 +476,30 @@ std::size_t bytesLeft(std::FILE* stream) {
   }
   return end > here ? static_cast<std::size_t>(end - here) : 0;
 }
+
+// The checks of a row against the one before it (null for the first), as readRows takes
+// them: whether it is taken, and why not.
+struct IncreasingX {  // x must exceed the x of the row before it
+  [[nodiscard]] bool accepts(const spline::Point* previous, const spline::Point& point) const {
+    return previous == nullptr || point.x > previous->x;
+  }
+  [[nodiscard]] Refusal refusal(const spline::Point* previous, const spline::Point& point) const {
+    return {.kind = Kind::notIncreasing, .x = point.x, .before = previous->x};
+  }
+};
+
+struct AnyOrder {  // the points are sorted afterwards
+  [[nodiscard]] bool accepts(const NumberedPoint*, const NumberedPoint&) const { return true; }
+  [[nodiscard]] Refusal refusal(const NumberedPoint*, const NumberedPoint&) const { return {}; }
+};
+
+struct CallersValues {  // a value is taken when refuse(x) gives no reason
+  const std::function<std::string(double)>& refuse;
+  [[nodiscard]] bool accepts(const double*, double x) const { return refuse(x).empty(); }
+  [[nodiscard]] Refusal refusal(const double*, double x) const {
+    return {.kind = Kind::reason, .reason = refuse(x)};
+  }
+};
 
 // Points, x strictly increasing: sorted by x (stably), then the first point, in line
 // order, whose x equals the one before it is refused, naming both lines.
@@ -521,22 +546,11 @@ std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints,
   if (options.sort) {
     std::vector<NumberedPoint> rows;
     rows.reserve(room);
-    const auto none = [](const NumberedPoint*, const NumberedPoint&) -> std::optional<Refusal> {
-      return std::nullopt;
-    };
-    readRows(stream, options, layout, none, rows);
+    readRows(stream, options, layout, AnyOrder{}, rows);
     points = sortedPoints(rows, layout);
   } else {
     points.reserve(room);
-    // x must exceed the x of the row before it.
-    const auto check = [](const spline::Point* previous,
-                          const spline::Point& point) -> std::optional<Refusal> {
-      if (previous == nullptr || point.x > previous->x) {
-        return std::nullopt;
-      }
-      return Refusal{.kind = Kind::notIncreasing, .x = point.x, .before = previous->x};
-    };
-    readRows(stream, options, layout, check, points);
+    readRows(stream, options, layout, IncreasingX{}, points);
   }
   if (points.size() < static_cast<std::size_t>(minPoints)) {
     refuse({.kind = Kind::tooFewPoints,
@@ -554,14 +568,7 @@ std::vector<double> readValues(std::FILE* stream, const std::function<std::strin
   layout.format.valueCount = 1;
   layout.format.exact = false;
   std::vector<double> values;
-  const auto check = [&refuse](const double*, double x) -> std::optional<Refusal> {
-    std::string reason = refuse(x);
-    if (reason.empty()) {
-      return std::nullopt;
-    }
-    return Refusal{.kind = Kind::reason, .reason = std::move(reason)};
-  };
-  readRows(stream, options, layout, check, values);
+  readRows(stream, options, layout, CallersValues{refuse}, values);
   return values;
 }
 
