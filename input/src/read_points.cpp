@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
@@ -137,8 +139,8 @@ std::string separatorName(Separator separator) {
 
 std::string lineWords(const Refusal& refusal, const Layout& layout) {
   const LineResult& found = refusal.found;
-  // A line that reads with decimal commas, but for a separator unlike the input's, gets
-  // that said instead.
+  // A line that --decimal-comma would read is told so, whatever else its fault; but a
+  // separator unlike the input's is said as it is, as the option would not mend that.
   if (const auto decimal = found.fault == Fault::otherSeparator
                                ? std::nullopt
                                : decimalCommaIn(refusal.text, layout)) {
