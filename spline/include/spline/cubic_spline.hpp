@@ -16,17 +16,19 @@
 #include <span>
 #include <string>
 
+#include "spline/ends.hpp"
 #include "spline/point.hpp"
 
 namespace spline {
 
-// The smallest point count with an unknown in the system.
-inline constexpr int kMinPointCount = 4;
+// The smallest point count with an unknown in the system of the default ends,
+// Ends::straightLast(); minPointCount(ends) gives it for every kind.
+inline constexpr int kMinPointCount = minPointCount(Ends::straightLast());
 
 struct CubicSpline {
   // Allocates the four coefficient arrays, one element per segment, in the order a, b, c,
-  // d, and leaves them unset. Throws std::invalid_argument for fewer than kMinPointCount
-  // points.
+  // d, and leaves them unset. Throws std::invalid_argument for fewer than kFewestPoints
+  // points, the fewest of any kind of ends.
   explicit CubicSpline(int points = kPointCount);
   CubicSpline(const CubicSpline&) = delete;
   CubicSpline& operator=(const CubicSpline&) = delete;
@@ -46,8 +48,11 @@ struct CubicSpline {
 // How the system for the second derivatives is solved. Both give the same bits for points
 // with strictly increasing x whose curve stays finite.
 enum class Solver {
-  dense,        // an n - 3 by n - 3 matrix and Gaussian elimination with partial pivoting
-  tridiagonal,  // only the three diagonals: O(n) time, and no memory beyond the spline's own
+  dense,        // the whole matrix (n - 3 by n - 3 for the default ends) and Gaussian
+                // elimination with partial pivoting
+  tridiagonal,  // only the entries that are not structurally zero: O(n) time and memory
+                // (for the default ends, no memory beyond the spline's own); a periodic
+                // system's two corners too
 };
 
 // Fills a, b, c, d for every segment from the first pointCount points, which must have
@@ -56,6 +61,18 @@ enum class Solver {
 // fewer than spline.pointCount points.
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points,
                          Solver solver = Solver::dense);
+
+// Whether a curve with these ends can pass through the points: for periodic ends, the first
+// and the last y must be equal; every other kind takes any points.
+bool endsMeet(std::span<const Point> points, const Ends& ends);
+
+// The same for any kind of ends, with the system that kind's conditions give (see
+// spline/src/system.hpp). Throws std::invalid_argument when points holds fewer than
+// spline.pointCount points, when spline.pointCount is below minPointCount(ends), or when
+// the ends do not meet (endsMeet), before anything is written. Ends::straightLast() gives
+// the bits of the overload above.
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
+                         Solver solver);
 
 // The value of segment k at offset t from its left end, the terms added from the left,
 // cubic first, so that the result is fixed to the last bit.
