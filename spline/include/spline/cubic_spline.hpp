@@ -5,11 +5,13 @@
 //
 //     y = a[k] t^3 + b[k] t^2 + c[k] t + d[k]        ("y=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn")
 //
-// The second derivative is zero at the first point and at the last two points, so the
-// inner conditions give a linear system of n - 3 unknowns for n points, and the last
-// segment is a straight line. Value and second derivative agree on both sides of every
-// inner point; the slope agrees at points 1 .. n - 3 and jumps at point n - 2, where no
-// condition joins the last two segments.
+// With the default ends (Ends::straightLast()), the second derivative is zero at the first
+// point and at the last two points, so the inner conditions give a linear system of n - 3
+// unknowns for n points, and the last segment is a straight line. Value and second
+// derivative agree on both sides of every inner point; the slope agrees at points
+// 1 .. n - 3 and jumps at point n - 2, where no condition joins the last two segments.
+// The other kinds of ends (spline/ends.hpp) join every inner point with equal value, slope
+// and second derivative, and close the system with their own two conditions.
 
 #include <cstddef>
 #include <memory>
