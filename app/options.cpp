@@ -10,8 +10,8 @@
 namespace app {
 namespace {
 
-constexpr std::array<std::string_view, kSectionCount> kSectionNames{"input", "coefficient",
-                                                                    "interpolation", "evaluation"};
+constexpr std::array<std::string_view, kSectionCount> kSectionNames{
+    "input", "coefficient", "interpolation", "evaluation", "integral"};
 
 // The pieces of a comma-separated list, empty ones included.
 std::vector<std::string_view> splitList(std::string_view list) {
@@ -26,7 +26,8 @@ std::vector<std::string_view> splitList(std::string_view list) {
   }
 }
 
-std::vector<double> parseValues(std::string_view list) {
+std::vector<double> parseValues(std::string_view list, std::string_view option = "--at",
+                                std::string_view name = "x") {
   std::vector<double> values;
   for (std::string_view item : splitList(list)) {
     while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
@@ -37,7 +38,8 @@ std::vector<double> parseValues(std::string_view list) {
     }
     const input::Number number = input::readNumber(item);
     if (number.status != input::NumberStatus::ok) {
-      throw UsageError("--at: " + input::describeRefusal("x", item, number.status));
+      throw UsageError(std::string(option) + ": " +
+                       input::describeRefusal(name, item, number.status));
     }
     values.push_back(number.value);
   }
@@ -89,13 +91,53 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
   return columns;
 }
 
+// "straight-last", "natural", "clamped:S0,SN", "not-a-knot" or "periodic".
+spline::Ends parseEnds(std::string_view text) {
+  constexpr std::string_view kClamped = "clamped";
+  if (text.starts_with(kClamped) &&
+      (text.size() == kClamped.size() || text[kClamped.size()] == ':')) {
+    const std::string_view slopes = text.substr(std::min(text.size(), kClamped.size() + 1));
+    const std::vector<std::string_view> items = splitList(slopes);
+    std::array<double, 2> values{};
+    bool ok = text.size() > kClamped.size() && items.size() == 2;
+    for (std::size_t i = 0; ok && i < 2; ++i) {
+      const input::Number number = input::readNumber(items[i]);
+      ok = number.status == input::NumberStatus::ok;
+      values[i] = number.value;
+    }
+    if (!ok) {
+      throw UsageError("--ends: clamped needs two finite slopes, as clamped:S0,SN, got " +
+                       input::quote(text));
+    }
+    return spline::Ends::clamped(values[0], values[1]);
+  }
+  for (const spline::Ends ends : {spline::Ends::straightLast(), spline::Ends::natural(),
+                                  spline::Ends::notAKnot(), spline::Ends::periodic()}) {
+    if (text == endsName(ends.kind())) {
+      return ends;
+    }
+  }
+  throw UsageError("--ends: unknown kind " + input::quote(text) +
+                   " (the kinds are straight-last, natural, clamped:S0,SN, not-a-knot and "
+                   "periodic)");
+}
+
+Options::Interval parseInterval(std::string_view text) {
+  const std::vector<double> values = parseValues(text, "--integral", "a bound");
+  if (values.size() != 2) {
+    throw UsageError("--integral: needs two values A,B, got " + input::quote(text));
+  }
+  return {values[0], values[1]};
+}
+
 std::vector<Section> parseSections(std::string_view list) {
   std::vector<Section> sections;
   for (const std::string_view name : splitList(list)) {
     const auto* found = std::find(kSectionNames.begin(), kSectionNames.end(), name);
     if (found == kSectionNames.end()) {
-      throw UsageError("--sections: unknown section " + input::quote(name) +
-                       " (the sections are input, coefficient, interpolation and evaluation)");
+      throw UsageError(
+          "--sections: unknown section " + input::quote(name) +
+          " (the sections are input, coefficient, interpolation, evaluation and integral)");
     }
     const auto section = static_cast<Section>(found - kSectionNames.begin());
     if (std::find(sections.begin(), sections.end(), section) == sections.end()) {
@@ -108,6 +150,22 @@ std::vector<Section> parseSections(std::string_view list) {
 
 }  // namespace
 
+std::string_view endsName(spline::Ends::Kind kind) {
+  switch (kind) {
+    case spline::Ends::Kind::straightLast:
+      return "straight-last";
+    case spline::Ends::Kind::natural:
+      return "natural";
+    case spline::Ends::Kind::clamped:
+      return "clamped";
+    case spline::Ends::Kind::notAKnot:
+      return "not-a-knot";
+    case spline::Ends::Kind::periodic:
+      return "periodic";
+  }
+  return "";
+}
+
 std::vector<Section> Options::printedSections() const {
   if (sections.has_value()) {
     return *sections;
@@ -115,6 +173,9 @@ std::vector<Section> Options::printedSections() const {
   std::vector<Section> all{Section::input, Section::coefficient, Section::interpolation};
   if (hasEvaluation()) {
     all.push_back(Section::evaluation);
+  }
+  if (!integrals.empty()) {
+    all.push_back(Section::integral);
   }
   return all;
 }
@@ -191,6 +252,13 @@ Options parseOptions(std::span<const char* const> args) {
       options.samplesPerSegment = parseSamples(value());
     } else if (name == "--sections") {
       options.sections = parseSections(value());
+    } else if (name == "--ends") {
+      options.ends = parseEnds(value());
+    } else if (name == "--derivatives") {
+      noValue();
+      options.derivatives = true;
+    } else if (name == "--integral") {
+      options.integrals.push_back(parseInterval(value()));
     } else {
       throw UsageError("unknown option " + input::quote(arg));
     }
@@ -218,6 +286,14 @@ Options parseOptions(std::span<const char* const> args) {
           options.sections->end()) {
     throw UsageError("--sections: evaluation needs --at or --at-file");
   }
+  if (options.sections.has_value() && options.integrals.empty() &&
+      std::find(options.sections->begin(), options.sections->end(), Section::integral) !=
+          options.sections->end()) {
+    throw UsageError("--sections: integral needs --integral");
+  }
+  if (options.derivatives && !options.hasEvaluation()) {
+    throw UsageError("--derivatives needs --at or --at-file");
+  }
   return options;
 }
 
@@ -243,7 +319,14 @@ Options:
   --samples N       sample each segment N times instead of 4 (1 to 1000000)
   --exact           print every number with the digits that read back as its exact value
   --sections LIST   print only these sections: input, coefficient, interpolation,
-                    evaluation (comma-separated)
+                    evaluation, integral (comma-separated)
+  --ends KIND       the conditions at the curve's ends: straight-last (the default:
+                    no curvature at the first point and the last two), natural,
+                    clamped:S0,SN (slopes S0 and SN at the first and last point),
+                    not-a-knot or periodic (the first and last y equal)
+  --derivatives     give the slope dy and the second derivative d2y beside each
+                    evaluated y (needs --at or --at-file)
+  --integral A,B    also give the area under the curve from A to B (may be repeated)
   --help            print this help and exit
   --version         print the version and exit
   --                end of options: a FILE that starts with '-' follows

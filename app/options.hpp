@@ -6,16 +6,18 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "spline/ends.hpp"
 #include "spline/interpolate.hpp"
 
 namespace app {
 
 // The report's sections, in their order.
-enum class Section { input, coefficient, interpolation, evaluation };
-inline constexpr int kSectionCount = 4;
+enum class Section { input, coefficient, interpolation, evaluation, integral };
+inline constexpr int kSectionCount = 5;
 
 inline constexpr int kMaxSamplesPerSegment = 1000000;
 
@@ -32,12 +34,20 @@ struct Options {
   input::ReadOptions reading;
   // The sections to print (--sections), or all that apply when not given.
   std::optional<std::vector<Section>> sections;
+  spline::Ends ends = spline::Ends::straightLast();  // --ends
+  bool derivatives = false;                          // --derivatives
+  struct Interval {
+    double a = 0.0;
+    double b = 0.0;
+  };
+  std::vector<Interval> integrals;  // --integral A,B, in the order given
 
   [[nodiscard]] bool hasEvaluation() const { return !at.empty() || atFile.has_value(); }
   // Whether anything beyond the plain run without arguments was asked for.
   [[nodiscard]] bool changesReport() const {
     return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
-           sections.has_value();
+           sections.has_value() || ends.kind() != spline::Ends::Kind::straightLast ||
+           !integrals.empty();
   }
   // The sections to print, in the report's order.
   [[nodiscard]] std::vector<Section> printedSections() const;
@@ -51,6 +61,10 @@ class UsageError : public std::runtime_error {
 
 // Reads the arguments after the program's name. Throws UsageError.
 Options parseOptions(std::span<const char* const> args);
+
+// The name of a kind of ends as --ends takes it ("straight-last", "natural", "clamped",
+// "not-a-knot", "periodic").
+std::string_view endsName(spline::Ends::Kind kind);
 
 // The text of --help.
 std::string usageText();

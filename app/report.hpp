@@ -16,6 +16,8 @@ inline constexpr std::string_view kCoefficientHeading =
     "coefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n";
 inline constexpr std::string_view kInterpolationHeading = "interpolation\nNo,xn,yn\n";
 inline constexpr std::string_view kEvaluationHeading = "evaluation\nNo,x,y\n";
+inline constexpr std::string_view kDerivativesHeading = "evaluation\nNo,x,y,dy,d2y\n";
+inline constexpr std::string_view kIntegralHeading = "integral\nNo,a,b,area\n";
 
 // The report's three sections, each appended to out: a title line, a line of column names
 // and one row per item; every section after the first starts with an empty line.

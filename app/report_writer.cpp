@@ -20,7 +20,7 @@ constexpr std::size_t kMaxRowChars = 5 * (platform::kMaxNumberChars + 1) + 1;
 constexpr std::size_t kMaxHeadingChars = 64;
 constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
 
-constexpr std::string_view heading(Section section) {
+constexpr std::string_view heading(Section section, bool derivatives) {
   switch (section) {
     case Section::input:
       return kInputHeading;
@@ -29,7 +29,9 @@ constexpr std::string_view heading(Section section) {
     case Section::interpolation:
       return kInterpolationHeading;
     case Section::evaluation:
-      return kEvaluationHeading;
+      return derivatives ? kDerivativesHeading : kEvaluationHeading;
+    case Section::integral:
+      return kIntegralHeading;
   }
   return "";
 }
@@ -86,7 +88,7 @@ class ReportBlocks {
       if (block.afterOther) {
         *out++ = '\n';
       }
-      const std::string_view text = heading(block.section);
+      const std::string_view text = heading(block.section, layout_.derivatives);
       std::memcpy(out, text.data(), text.size());
       out += text.size();
     }
@@ -108,7 +110,16 @@ class ReportBlocks {
           break;
         }
         case Section::evaluation: {
-          out = numbers(out, {layout_.at[i], layout_.atY[i]});
+          if (layout_.derivatives) {
+            out = numbers(out, {layout_.at[i], layout_.atY[i], layout_.atDy[i], layout_.atD2y[i]});
+          } else {
+            out = numbers(out, {layout_.at[i], layout_.atY[i]});
+          }
+          break;
+        }
+        case Section::integral: {
+          const IntegralRow& integral = layout_.integrals[i];
+          out = numbers(out, {integral.a, integral.b, integral.area});
           break;
         }
       }
@@ -129,6 +140,8 @@ class ReportBlocks {
         return layout_.samplesPerSegment * (n - 1) + 1;
       case Section::evaluation:
         return static_cast<std::int64_t>(layout_.at.size());
+      case Section::integral:
+        return static_cast<std::int64_t>(layout_.integrals.size());
     }
     return 0;
   }

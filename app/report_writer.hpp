@@ -15,12 +15,24 @@
 
 namespace app {
 
+// One row of the integral section: the area under the curve from a to b.
+struct IntegralRow {
+  double a = 0.0;
+  double b = 0.0;
+  double area = 0.0;
+};
+
 struct ReportLayout {
   std::vector<Section> sections;  // in the report's order
   int samplesPerSegment = spline::kSamplesPerSegment;
   bool exact = false;           // every number with the digits that read back exactly
   std::span<const double> at;   // the x values of the evaluation section
   std::span<const double> atY;  // the curve's values there
+  // With derivatives, the evaluation section also gives the slope and second derivative.
+  bool derivatives = false;
+  std::span<const double> atDy{};
+  std::span<const double> atD2y{};
+  std::span<const IntegralRow> integrals{};  // the integral section's rows
 };
 
 // Passes the report of the curve through points to write, piece by piece and in order,

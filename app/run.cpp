@@ -77,7 +77,7 @@ std::vector<spline::Point> readPointsOf(const std::string& file, const Options& 
   File owner;
   std::FILE* stream = openInput(file, owner);
   try {
-    return input::readPoints(stream, spline::kMinPointCount, readOptions(options));
+    return input::readPoints(stream, spline::minPointCount(options.ends), readOptions(options));
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
@@ -148,30 +148,64 @@ int report(const Options& options) {
     points.assign(kInputPoints.begin(), kInputPoints.end());
   }
   const std::vector<double> at = evaluationValues(options, points);
+  for (const Options::Interval& interval : options.integrals) {
+    for (const double x : {interval.a, interval.b}) {
+      if (!inRange(x, points)) {
+        throw Refusal{"--integral: " + rangeReason(x, points), kUsage};
+      }
+    }
+  }
+  const std::string name = options.file.has_value() ? displayName(source) : "built-in points";
+  if (!spline::endsMeet(points, options.ends)) {
+    throw Refusal{name + ": periodic ends need the first and the last y equal, got y = " +
+                  platform::exactText(points.front().y) +
+                  " and y = " + platform::exactText(points.back().y)};
+  }
 
   spline::CubicSpline curve(static_cast<int>(points.size()));
-  // The built-in points keep the dense elimination; any others take the tridiagonal one,
-  // which gives the same bits in O(n).
-  spline::computeCoefficients(
-      curve, points,
-      options.file.has_value() ? spline::Solver::tridiagonal : spline::Solver::dense);
-  const std::string name = options.file.has_value() ? displayName(source) : "built-in points";
+  // The built-in points with the default ends keep the dense elimination; anything else
+  // takes the O(n) one, which gives the same bits.
+  const bool dense =
+      !options.file.has_value() && options.ends.kind() == spline::Ends::Kind::straightLast;
+  spline::computeCoefficients(curve, points, options.ends,
+                              dense ? spline::Solver::dense : spline::Solver::tridiagonal);
   if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment)) {
     throw Refusal{name + ": " + nonFiniteReason(*found, points)};
   }
   std::vector<double> atY(at.size());
+  std::vector<double> atDy(options.derivatives ? at.size() : 0);
+  std::vector<double> atD2y(atDy.size());
   for (std::size_t i = 0; i < at.size(); ++i) {
     atY[i] = spline::evaluate(curve, points, at[i]);
-    if (!std::isfinite(atY[i])) {
+    bool finite = std::isfinite(atY[i]);
+    if (options.derivatives) {
+      atDy[i] = spline::evaluateSlope(curve, points, at[i]);
+      atD2y[i] = spline::evaluateSecondDerivative(curve, points, at[i]);
+      finite = finite && std::isfinite(atDy[i]) && std::isfinite(atD2y[i]);
+    }
+    if (!finite) {
       throw Refusal{name +
                     ": the curve leaves the range of double at x = " + platform::exactText(at[i])};
     }
   }
+  std::vector<IntegralRow> integrals;
+  for (const Options::Interval& interval : options.integrals) {
+    const double area = spline::integrate(curve, points, interval.a, interval.b);
+    if (!std::isfinite(area)) {
+      throw Refusal{name + ": the area from x = " + platform::exactText(interval.a) +
+                    " to x = " + platform::exactText(interval.b) + " leaves the range of double"};
+    }
+    integrals.push_back({interval.a, interval.b, area});
+  }
 
-  const ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact, at,
-                            atY};
+  ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact, at, atY};
+  layout.derivatives = options.derivatives;
+  layout.atDy = atDy;
+  layout.atD2y = atD2y;
+  layout.integrals = integrals;
   const std::int64_t rows =
-      static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment});
+      static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
+      static_cast<std::int64_t>(at.size() + integrals.size());
   platform::StandardOutput out(kProgram);
   const int threads = rows < kRowsForThreads ? 1 : platform::workerThreads();
   const bool written = writeReport(

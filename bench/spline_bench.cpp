@@ -92,6 +92,24 @@ void tridiagonalCoefficients(benchmark::State& state) {
 }
 BENCHMARK(tridiagonalCoefficients)->Unit(benchmark::kMillisecond);
 
+// The O(n) solve for each kind of ends (the argument: 0 natural, 1 clamped, 2 not-a-knot,
+// 3 periodic), at a million points whose last y is set to the first.
+void coefficientsWithEnds(benchmark::State& state) {
+  std::vector<spline::Point> points = millionPoints();
+  points.back().y = points.front().y;
+  const std::array<spline::Ends, 4> kinds{spline::Ends::natural(), spline::Ends::clamped(1, -1),
+                                          spline::Ends::notAKnot(), spline::Ends::periodic()};
+  const spline::Ends ends = kinds.at(static_cast<std::size_t>(state.range(0)));
+  spline::CubicSpline curve(kMillion);
+  for (auto _ : state) {
+    spline::computeCoefficients(curve, points, ends, spline::Solver::tridiagonal);
+    benchmark::DoNotOptimize(curve.c[kMillion / 2]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMillion);
+}
+BENCHMARK(coefficientsWithEnds)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 // The report's rows for a million points (input, coefficients, samples: 14 million
 // numbers), formatted into memory and dropped, on one thread and on all of them.
 void formatRows(benchmark::State& state) {

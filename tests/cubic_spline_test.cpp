@@ -134,9 +134,20 @@ TEST(CubicSpline, SegmentsJoinAtTheInnerPoints) {
 }
 
 TEST(CubicSpline, RefusesTooFewPointsAndShortInput) {
-  for (const int count : {3, 2, 0, -1}) {
+  // A spline can hold as few points as any kind of ends takes (2, clamped); the default
+  // ends need 4.
+  for (const int count : {1, 0, -1}) {
     try {
       const CubicSpline s(count);
+      ADD_FAILURE() << count << " points were accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("at least 2"), std::string::npos) << e.what();
+    }
+  }
+  for (const int count : {3, 2}) {
+    CubicSpline s(count);
+    try {
+      spline::computeCoefficients(s, app::kInputPoints);
       ADD_FAILURE() << count << " points were accepted";
     } catch (const std::invalid_argument& e) {
       EXPECT_NE(std::string(e.what()).find("at least 4"), std::string::npos) << e.what();

@@ -2,6 +2,8 @@
 
 #include "linalg/tridiagonal.hpp"
 
+#include "linalg/cyclic.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -61,6 +63,46 @@ TEST(Tridiagonal, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
     linalg::backSubstitute(A, r, M);
     for (std::size_t i = 0; i < m; ++i) {
       EXPECT_TRUE(sameBits(x[i], c.solution[i])) << "tridiagonal, unknown " << i;
+      EXPECT_TRUE(sameBits(M[static_cast<int>(i)], c.solution[i])) << "dense, unknown " << i;
+    }
+  }
+}
+
+// The same for cyclic systems, with 1 also in the two corners: the dense loops' zero
+// products reach every row between row p + 1 and the last one.
+const std::vector<ZeroCase> kCyclicZeroCases{
+    // Elimination: step 0 subtracts (-0)(0/4) = -0 from r[2] = -0, which makes it +0.
+    {"elimination", {-0.0, 0.0, -0.0, 0.0}, {-0.0, 0.0, 0.0, 0.0}},
+    // Back substitution: row 0 subtracts +0 times x[2] = -0.25 from acc = -0, and then the
+    // corner's 1 times x[6] = +0.
+    {"back substitution", {-0.0, -0.25, -1, -0.25, 0.0, 0.0, 0.0}, {0.0, 0.0, -0.25, 0, 0, 0, 0}},
+};
+
+TEST(Cyclic, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
+  for (const ZeroCase& c : kCyclicZeroCases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t m = c.rhs.size();
+    const std::vector<double> offDiagonal(m, 1.0);
+    std::vector<double> diagonal(m, 4.0);
+    std::vector<double> rhs = c.rhs;
+    std::vector<double> x(m);
+    linalg::solveCyclic(offDiagonal, diagonal, offDiagonal, rhs, x);
+
+    const auto size = static_cast<int>(m);
+    linalg::Matrix A(size, size);
+    linalg::Vector r(size);
+    linalg::Vector M(size);
+    for (int i = 0; i < size; ++i) {
+      for (int k = 0; k < size; ++k) {
+        const int distance = (i - k + size) % size;
+        A(i, k) = distance == 0 ? 4.0 : (distance == 1 || distance == size - 1) ? 1.0 : 0.0;
+      }
+      r[i] = c.rhs[static_cast<std::size_t>(i)];
+    }
+    linalg::eliminate(A, r);
+    linalg::backSubstitute(A, r, M);
+    for (std::size_t i = 0; i < m; ++i) {
+      EXPECT_TRUE(sameBits(x[i], c.solution[i])) << "cyclic, unknown " << i;
       EXPECT_TRUE(sameBits(M[static_cast<int>(i)], c.solution[i])) << "dense, unknown " << i;
     }
   }
@@ -209,6 +251,65 @@ TEST(Tridiagonal, GivesTheDenseBitsForThousandsOfInputs) {
     }
   }
   EXPECT_GT(naiveDiffers, 0) << "no input reached a zero whose sign the dense loops change";
+}
+
+// Whether the dense elimination of the system for these ends exchanged rows.
+bool denseExchanges(std::span<const Point> points, const spline::Ends& ends) {
+  const spline::detail::BandSystem system = spline::detail::assembleBand(points, ends);
+  const auto m = static_cast<int>(system.diagonal.size());
+  linalg::Matrix A(m, m);
+  linalg::Vector r(m);
+  spline::detail::toDense(system, A, r);
+  linalg::eliminate(A, r);
+  return A.sign != 1.0;
+}
+
+TEST(Tridiagonal, GivesTheDenseBitsForEveryKindOfEnds) {
+  Random random(0xE2D5);
+  int notAKnotExchanges = 0;
+  int negativeZeros = 0;  // coefficients -0: the signs of zeros were in play
+  for (int round = 0; round < 2000; ++round) {
+    const auto shape = static_cast<Shape>(round % 4);
+    std::vector<Point> points = makePoints(random, shape);
+    const int variant = random.below(4);
+    if (variant == 1) {
+      // Equal widths: not-a-knot's h[1] - h[0] is +0.
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].x = static_cast<double>(i) * 0.5;
+      }
+    } else if (variant == 2) {
+      // A last segment much wider than the others, where not-a-knot's pivot search
+      // exchanges the last two rows.
+      points.back().x += (points.back().x - points.front().x) * 50;
+    }
+    points.back().y = points.front().y;  // so that periodic ends meet
+    const double s0 =
+        shape == Shape::zeros ? (random.below(2) == 0 ? 0.0 : -0.0) : (random.uniform() - 0.5) * 10;
+    const double sn = shape == Shape::zeros ? -0.0 : (random.uniform() - 0.5) * 10;
+    const auto n = static_cast<int>(points.size());
+    for (const spline::Ends ends : {spline::Ends::natural(), spline::Ends::clamped(s0, sn),
+                                    spline::Ends::notAKnot(), spline::Ends::periodic()}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " points, kind " +
+                   std::to_string(static_cast<int>(ends.kind())));
+      CubicSpline dense(n);
+      CubicSpline fast(n);
+      spline::computeCoefficients(dense, points, ends, spline::Solver::dense);
+      spline::computeCoefficients(fast, points, ends, spline::Solver::tridiagonal);
+      const bool exchanged = denseExchanges(points, ends);
+      if (ends.kind() == spline::Ends::Kind::notAKnot) {
+        notAKnotExchanges += exchanged ? 1 : 0;
+      } else {
+        ASSERT_FALSE(exchanged);
+      }
+      ASSERT_TRUE(sameCurves(dense, fast, points));
+      for (int k = 0; k < n - 1; ++k) {
+        const auto s = static_cast<std::size_t>(k);
+        negativeZeros += (dense.b[s] == 0.0 && std::signbit(dense.b[s])) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(notAKnotExchanges, 0) << "no input made the not-a-knot system exchange rows";
+  EXPECT_GT(negativeZeros, 0) << "no second derivative came out as -0";
 }
 
 TEST(Tridiagonal, LargeCurvesHoldTogetherWhereTheWorkIsShared) {

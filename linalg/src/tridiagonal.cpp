@@ -35,6 +35,48 @@ void eliminateTridiagonal(std::span<const double> lower, std::span<double> diago
   }
 }
 
+bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<double> diagonal,
+                                     std::span<double> upper, std::span<double> rhs) {
+  const std::size_t m = diagonal.size();
+  if (m < 2) {
+    return false;
+  }
+  // Every step before the last is that of eliminateTridiagonal, the last row included: its
+  // right-hand side receives the zero products of steps 0 .. m - 3 at its own places.
+  eliminateTridiagonal(lower.first(m - 1), diagonal.first(m - 1), upper.first(m - 1),
+                       rhs.first(m - 1));
+  const std::size_t p = m - 2;
+  const std::size_t i = m - 1;
+  bool negativeZeroProduct = false;
+  for (std::size_t q = 0; q + 2 <= i; ++q) {
+    negativeZeroProduct =
+        negativeZeroProduct || (std::signbit(rhs[q]) != std::signbit(diagonal[q]));
+  }
+  if (negativeZeroProduct && isNegativeZero(rhs[i])) {
+    rhs[i] = 0.0;
+  }
+  // The dense search: the larger magnitude in column p, the upper row on a tie.
+  if (std::abs(lower[i]) > std::abs(diagonal[p])) {
+    // Row p becomes (lower[i], diagonal[i]); row i, (diagonal[p], upper[p]), eliminated.
+    const double pivot = lower[i];
+    const double right = diagonal[i];
+    const double oldPivot = diagonal[p];
+    const double oldRight = upper[p];
+    const double oldRhs = rhs[p];
+    rhs[p] = rhs[i];
+    diagonal[p] = pivot;
+    upper[p] = right;
+    const double factor = oldPivot / pivot;
+    rhs[i] = oldRhs - rhs[p] * factor;
+    diagonal[i] = oldRight - right * factor;
+    return true;
+  }
+  const double factor = lower[i] / diagonal[p];
+  rhs[i] = rhs[i] - rhs[p] * factor;
+  diagonal[i] = diagonal[i] - upper[p] * factor;
+  return false;
+}
+
 void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const double> upper,
                                std::span<const double> rhs, std::span<double> solution) {
   // x[i] = (r[i] - A(i, i + 1) x[i + 1]) / A(i, i). The dense loop subtracts A(i, k) x[k]

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "linalg/cyclic.hpp"
 #include "linalg/dense.hpp"
 #include "linalg/tridiagonal.hpp"
 #include "platform/number_format.hpp"
@@ -103,12 +104,127 @@ void solveTridiagonal(CubicSpline& spline, std::span<const Point> points) {
   });
 }
 
+// Turns the second derivatives S(0 .. n - 1) into the coefficients of every segment: F and
+// G are those at the segment's left and right ends, and the four formulas those of
+// storeCoefficients.
+void storeFromSecondDerivatives(CubicSpline& spline, std::span<const Point> points,
+                                std::span<const double> S) {
+  const platform::Split split(toSize(spline.pointCount - 1), kSegmentsPerThread);
+  platform::parallelFor(split, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t s = first; s < last; ++s) {
+      const double F = S[s];
+      const double G = S[s + 1];
+      const double dx = points[s + 1].x - points[s].x;
+      const double dy = points[s + 1].y - points[s].y;
+      spline.a[s] = (G - F) / (dx * 6);
+      spline.b[s] = F * 0.5;
+      spline.c[s] = dy / dx - (G + F * 2) * (dx / 6);
+      spline.d[s] = points[s].y;
+    }
+  });
+}
+
+// The system of any kind but straightLast, solved, its unknowns placed at their points in
+// S(0 .. n - 1), and the points it leaves out filled in.
+//
+// No row exchange happens in the dense elimination of natural, clamped and periodic
+// systems, for strictly increasing x. In every row the diagonal entry is at least the sum
+// of the other two band entries (inner rows: 2 (h[j-1] + h[j]) against h[j-1] + h[j];
+// clamped end rows: 2 h against h). Elimination keeps that, as for the default ends: with
+// upper / pivot below 1 in the row above, the new pivot exceeds diagonal - lower, which is
+// at least the row's upper entry and the entry below it. A periodic system has one more
+// candidate in each column p, the last row's entry L_p: the corner h[n-2] for p = 0, below
+// pivot_0 = 2 (h[n-2] + h[0]), then the fill L_(p+1) = -L_p upper_p / pivot_p, below
+// upper_p = h[p] in magnitude when L_p is below pivot_p, and h[p] is below
+// pivot_(p+1) > h[p] + 2 h[p+1]. In column m - 2 the last row holds its own h[n-3] plus a
+// fill below h[n-4], against a pivot above h[n-4] + 2 h[n-3]. Each rounding is monotonic
+// and keeps these inequalities, so the dense pivot search keeps every row in place, and
+// every pivot is positive (the periodic matrix is symmetric and diagonally dominant).
+//
+// A not-a-knot system can need one exchange: every step but the last is as above (the first
+// row's |h[1] - h[0]| is below its diagonal h[0] + 2 h[1], and the entry below, h[1], too),
+// but the last row's lower entry h[n-3] - h[n-2] can exceed the pivot above it when
+// h[n-2] is much wider than its neighbours. eliminateTridiagonalLastPivoted makes that
+// exchange exactly when the dense search does.
+void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
+               Solver solver) {
+  const std::size_t n = points.size();
+  detail::BandSystem system = detail::assembleBand(points, ends);
+  const std::size_t m = system.diagonal.size();
+  std::vector<double> S(n, 0.0);
+  const std::span<double> unknowns(S.data() + system.firstPoint, m);
+  if (solver == Solver::dense) {
+    const auto size = static_cast<int>(m);
+    linalg::Matrix A(size, size);
+    linalg::Vector r(size);
+    linalg::Vector x(size);
+    detail::toDense(system, A, r);
+    linalg::eliminate(A, r);
+    linalg::backSubstitute(A, r, x);
+    for (std::size_t i = 0; i < m; ++i) {
+      unknowns[i] = x[static_cast<int>(i)];
+    }
+  } else if (system.cyclic) {
+    linalg::solveCyclic(system.lower, system.diagonal, system.upper, system.rhs, unknowns);
+  } else if (ends.kind() == Ends::Kind::notAKnot) {
+    linalg::eliminateTridiagonalLastPivoted(system.lower, system.diagonal, system.upper,
+                                            system.rhs);
+    linalg::backSubstituteTridiagonal(system.diagonal, system.upper, system.rhs, unknowns);
+  } else {
+    linalg::eliminateTridiagonal(system.lower, system.diagonal, system.upper, system.rhs);
+    linalg::backSubstituteTridiagonal(system.diagonal, system.upper, system.rhs, unknowns);
+  }
+  const std::vector<double>& h = system.h;
+  if (ends.kind() == Ends::Kind::notAKnot) {
+    // The first two segments are one cubic, and so are the last two.
+    S[0] = S[1] + ((S[1] - S[2]) * h[0]) / h[1];
+    S[n - 1] = S[n - 2] + ((S[n - 2] - S[n - 3]) * h[n - 2]) / h[n - 3];
+  } else if (ends.kind() == Ends::Kind::periodic) {
+    S[n - 1] = S[0];
+  }
+  storeFromSecondDerivatives(spline, points, S);
+}
+
+std::string periodicRefusal(std::span<const Point> points) {
+  return "periodic ends need the first and the last y equal, got " +
+         platform::exactText(points.front().y) + " and " + platform::exactText(points.back().y);
+}
+
 }  // namespace
 
+bool endsMeet(std::span<const Point> points, const Ends& ends) {
+  return ends.kind() != Ends::Kind::periodic || points.empty() ||
+         points.front().y == points.back().y;
+}
+
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
+                         Solver solver) {
+  const int n = spline.pointCount;
+  if (n < minPointCount(ends)) {
+    throw std::invalid_argument("spline::computeCoefficients: these ends need at least " +
+                                std::to_string(minPointCount(ends)) + " points, the spline has " +
+                                std::to_string(n));
+  }
+  if (ends.kind() == Ends::Kind::straightLast) {
+    computeCoefficients(spline, points, solver);
+    return;
+  }
+  if (points.size() < toSize(n)) {
+    throw std::invalid_argument("spline::computeCoefficients: the spline needs " +
+                                std::to_string(n) + " points, got " +
+                                std::to_string(points.size()));
+  }
+  const std::span<const Point> used = points.first(toSize(n));
+  if (!endsMeet(used, ends)) {
+    throw std::invalid_argument("spline::computeCoefficients: " + periodicRefusal(used));
+  }
+  solveBand(spline, used, ends, solver);
+}
+
 CubicSpline::CubicSpline(int points) : pointCount(points) {
-  if (points < kMinPointCount) {
+  if (points < kFewestPoints) {
     throw std::invalid_argument("spline::CubicSpline: needs at least " +
-                                std::to_string(kMinPointCount) + " points, got " +
+                                std::to_string(kFewestPoints) + " points, got " +
                                 std::to_string(points));
   }
   const std::size_t segments = toSize(points - 1);
@@ -127,6 +243,11 @@ CubicSpline::~CubicSpline() {
 
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Solver solver) {
   const int n = spline.pointCount;
+  if (n < kMinPointCount) {
+    throw std::invalid_argument("spline::computeCoefficients: needs at least " +
+                                std::to_string(kMinPointCount) + " points, the spline has " +
+                                std::to_string(n));
+  }
   if (points.size() < toSize(n)) {
     throw std::invalid_argument("spline::computeCoefficients: the spline needs " +
                                 std::to_string(n) + " points, got " +

@@ -105,6 +105,38 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
 
 namespace {
 
+// The segment of x as evaluate chooses it: x[k] <= x < x[k + 1], the last point's x in the
+// last segment (and anything left of x[0] in the first).
+std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
+  const auto n = static_cast<std::size_t>(curve.pointCount);
+  const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
+  const auto after =
+      std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
+  const auto k = static_cast<std::size_t>(after - points.begin());
+  return std::min(k == 0 ? 0 : k - 1, n - 2);
+}
+
+// F_k(t) of integrate.
+double antiderivative(const CubicSpline& curve, std::size_t k, double t) {
+  return ((((curve.a[k] * 0.25) * t + curve.b[k] / 3) * t + curve.c[k] * 0.5) * t + curve.d[k]) * t;
+}
+
+double area(const CubicSpline& curve, std::span<const Point> points, double a, double b) {
+  const std::size_t first = segmentOf(curve, points, a);
+  const std::size_t last = segmentOf(curve, points, b);
+  const double ta = a - points[first].x;
+  const double tb = b - points[last].x;
+  if (first == last) {
+    return antiderivative(curve, first, tb) - antiderivative(curve, first, ta);
+  }
+  const auto width = [&](std::size_t k) { return points[k + 1].x - points[k].x; };
+  double sum = antiderivative(curve, first, width(first)) - antiderivative(curve, first, ta);
+  for (std::size_t k = first + 1; k < last; ++k) {
+    sum = sum + (antiderivative(curve, k, width(k)) - antiderivative(curve, k, 0.0));
+  }
+  return sum + (antiderivative(curve, last, tb) - antiderivative(curve, last, 0.0));
+}
+
 // The first segment in [first, last) that leaves the range of double, as findNonFinite
 // says.
 std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<const Point> points,
@@ -149,6 +181,22 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
 }
 
 }  // namespace
+
+double evaluateSlope(const CubicSpline& curve, std::span<const Point> points, double x) {
+  const std::size_t k = segmentOf(curve, points, x);
+  const double t = x - points[k].x;
+  return ((curve.a[k] * 3) * t + curve.b[k] * 2) * t + curve.c[k];
+}
+
+double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point> points, double x) {
+  const std::size_t k = segmentOf(curve, points, x);
+  const double t = x - points[k].x;
+  return (curve.a[k] * 6) * t + curve.b[k] * 2;
+}
+
+double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b) {
+  return a <= b ? area(curve, points, a, b) : -area(curve, points, b, a);
+}
 
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
                                        int samplesPerSegment) {

@@ -28,3 +28,44 @@ void assembleTridiagonal(std::span<const Point> points, std::span<double> stepWi
                          std::span<double> diagonal, std::span<double> rhs);
 
 }  // namespace spline::detail
+
+#include <vector>
+
+#include "spline/ends.hpp"
+
+namespace spline::detail {
+
+// The system of any kind of ends but straightLast, by its entries that are not structurally
+// zero. Row i has lower[i] in column i - 1 (i >= 1), diagonal[i], and upper[i] in column
+// i + 1 (i <= m - 2); a cyclic (periodic) system also has lower[0] in column m - 1 and
+// upper[m - 1] in column 0. Unknown i is the second derivative at point i + firstPoint.
+//
+// With r(j) = ((y[j+1] - y[j]) / h[j] - (y[j] - y[j-1]) / h[j-1]) * 6 and the inner row
+// at point j: h[j-1], (h[j-1] + h[j]) * 2, h[j], right-hand side r(j):
+//   natural: the inner rows j = 1 .. n - 2 (S(0) = S(n - 1) = 0).
+//   clamped: row 0 is h[0] * 2, h[0] = ((y[1] - y[0]) / h[0] - s0) * 6; the inner rows;
+//     row n - 1 is h[n-2], h[n-2] * 2 = (sn - (y[n-1] - y[n-2]) / h[n-2]) * 6.
+//   notAKnot: unknowns S(1) .. S(n - 2); row 1 is h[0] + h[1] * 2, h[1] - h[0] =
+//     (r(1) * h[1]) / (h[0] + h[1]); the inner rows; row n - 2 is h[n-3] - h[n-2],
+//     h[n-3] * 2 + h[n-2] = (r(n-2) * h[n-3]) / (h[n-3] + h[n-2]).
+//   periodic: unknowns S(0) .. S(n - 2), S(n - 1) = S(0); row j for j = 0 .. n - 2 is the
+//     inner row with point n - 2 before point 0 and point 0 after point n - 2; row 0's
+//     right-hand side is ((y[1] - y[0]) / h[0] - (y[n-1] - y[n-2]) / h[n-2]) * 6.
+struct BandSystem {
+  std::vector<double> h;  // the step widths h[0 .. n - 2]
+  std::vector<double> lower;
+  std::vector<double> diagonal;
+  std::vector<double> upper;
+  std::vector<double> rhs;
+  int firstPoint = 0;
+  bool cyclic = false;
+};
+
+// The system for the points' curve with these ends (not straightLast); the points are at
+// least minPointCount(ends).
+BandSystem assembleBand(std::span<const Point> points, const Ends& ends);
+
+// The same system as a dense matrix (m by m, every other entry zero) and right-hand side.
+void toDense(const BandSystem& system, linalg::Matrix& A, linalg::Vector& r);
+
+}  // namespace spline::detail

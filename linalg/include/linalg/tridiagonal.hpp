@@ -23,6 +23,17 @@ namespace linalg {
 void eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
                           std::span<const double> upper, std::span<double> rhs);
 
+// The same elimination for a matrix whose last pivot step may exchange rows: where
+// |lower[m - 1]| exceeds the pivot of row m - 2, the dense pivot search swaps the last two
+// rows, and so does this, with their right-hand sides. Row m - 2 is then the old last row,
+// (lower[m - 1], diagonal[m - 1]) in columns m - 2 and m - 1, and the old row m - 2 is
+// eliminated against it; diagonal and upper afterwards describe the upper triangular
+// matrix as for eliminateTridiagonal, so that backSubstituteTridiagonal(diagonal, upper,
+// ...) finishes the solve. Every earlier step must need no exchange. Returns whether the
+// rows were exchanged.
+bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<double> diagonal,
+                                     std::span<double> upper, std::span<double> rhs);
+
 // Back substitution on the eliminated system: writes solution[0 .. m - 1], m being
 // diagonal.size(). The solution must not overlap the other spans.
 void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const double> upper,

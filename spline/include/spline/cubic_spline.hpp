@@ -5,28 +5,32 @@
 //
 //     y = a[k] t^3 + b[k] t^2 + c[k] t + d[k]        ("y=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn")
 //
-// The second derivative is zero at the first point and at the last two points, so the
-// inner conditions give a linear system of n - 3 unknowns for n points, and the last
-// segment is a straight line. Value and second derivative agree on both sides of every
-// inner point; the slope agrees at points 1 .. n - 3 and jumps at point n - 2, where no
-// condition joins the last two segments.
+// With the default ends (Ends::straightLast()), the second derivative is zero at the first
+// point and at the last two points, so the inner conditions give a linear system of n - 3
+// unknowns for n points, and the last segment is a straight line. Value and second
+// derivative agree on both sides of every inner point; the slope agrees at points
+// 1 .. n - 3 and jumps at point n - 2, where no condition joins the last two segments.
+// The other kinds of ends (spline/ends.hpp) join every inner point with equal value, slope
+// and second derivative, and close the system with their own two conditions.
 
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "spline/ends.hpp"
 #include "spline/point.hpp"
 
 namespace spline {
 
-// The smallest point count with an unknown in the system.
-inline constexpr int kMinPointCount = 4;
+// The smallest point count with an unknown in the system of the default ends,
+// Ends::straightLast(); minPointCount(ends) gives it for every kind.
+inline constexpr int kMinPointCount = minPointCount(Ends::straightLast());
 
 struct CubicSpline {
   // Allocates the four coefficient arrays, one element per segment, in the order a, b, c,
-  // d, and leaves them unset. Throws std::invalid_argument for fewer than kMinPointCount
-  // points.
+  // d, and leaves them unset. Throws std::invalid_argument for fewer than kFewestPoints
+  // points, the fewest of any kind of ends.
   explicit CubicSpline(int points = kPointCount);
   CubicSpline(const CubicSpline&) = delete;
   CubicSpline& operator=(const CubicSpline&) = delete;
@@ -46,8 +50,11 @@ struct CubicSpline {
 // How the system for the second derivatives is solved. Both give the same bits for points
 // with strictly increasing x whose curve stays finite.
 enum class Solver {
-  dense,        // an n - 3 by n - 3 matrix and Gaussian elimination with partial pivoting
-  tridiagonal,  // only the three diagonals: O(n) time, and no memory beyond the spline's own
+  dense,        // the whole matrix (n - 3 by n - 3 for the default ends) and Gaussian
+                // elimination with partial pivoting
+  tridiagonal,  // only the entries that are not structurally zero: O(n) time and memory
+                // (for the default ends, no memory beyond the spline's own); a periodic
+                // system's two corners too
 };
 
 // Fills a, b, c, d for every segment from the first pointCount points, which must have
@@ -56,6 +63,18 @@ enum class Solver {
 // fewer than spline.pointCount points.
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points,
                          Solver solver = Solver::dense);
+
+// Whether a curve with these ends can pass through the points: for periodic ends, the first
+// and the last y must be equal; every other kind takes any points.
+bool endsMeet(std::span<const Point> points, const Ends& ends);
+
+// The same for any kind of ends, with the system that kind's conditions give (see
+// spline/src/system.hpp). Throws std::invalid_argument when points holds fewer than
+// spline.pointCount points, when spline.pointCount is below minPointCount(ends), or when
+// the ends do not meet (endsMeet), before anything is written. Ends::straightLast() gives
+// the bits of the overload above.
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
+                         Solver solver);
 
 // The value of segment k at offset t from its left end, the terms added from the left,
 // cubic first, so that the result is fixed to the last bit.

@@ -67,6 +67,25 @@ void interpolate(const CubicSpline& spline, std::span<const Point> points, std::
 // Found by a binary search over the points.
 double evaluate(const CubicSpline& curve, std::span<const Point> points, double x);
 
+// The curve's slope and second derivative at x, for x within [x[0], x[n - 1]], with the
+// segment k and t = x - x[k] chosen as evaluate chooses them (at an inner point's x, the
+// segment to its right):
+//   slope             ((a * 3) * t + b * 2) * t + c
+//   second derivative (a * 6) * t + b * 2
+// each operation in that order.
+double evaluateSlope(const CubicSpline& curve, std::span<const Point> points, double x);
+double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point> points, double x);
+
+// The area under the curve from a to b, both within [x[0], x[n - 1]]. With
+//   F_k(t) = ((((a * 0.25) * t + b / 3) * t + c * 0.5) * t + d) * t,
+// the piece of segment k from offset t0 to t1 is F_k(t1) - F_k(t0). For a <= b the area is
+// the sum of the pieces from the segment of a to the segment of b (chosen as evaluate
+// chooses them), added from the left starting with the first: from a's offset to the
+// segment's width, whole segments from 0 to their width, and from 0 to b's offset; a and b
+// in one segment make one piece, from a's offset to b's. For a > b it is minus the area
+// from b to a.
+double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b);
+
 // Where a curve leaves the range of double: a segment whose coefficients, or whose
 // samples at samplesPerSegment steps, are not all finite.
 struct NonFinite {
