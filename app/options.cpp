@@ -44,15 +44,20 @@ std::vector<double> parseValues(std::string_view list) {
   return values;
 }
 
-int parseSamples(std::string_view text) {
+// A whole number from 1 to max, the value of option.
+int parseCount(std::string_view option, std::string_view text, int max) {
   int value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 ||
-      value > kMaxSamplesPerSegment) {
-    throw UsageError("--samples: " + input::quote(text) + " is not a whole number from 1 to " +
-                     std::to_string(kMaxSamplesPerSegment));
+      value > max) {
+    throw UsageError(std::string(option) + ": " + input::quote(text) +
+                     " is not a whole number from 1 to " + std::to_string(max));
   }
   return value;
+}
+
+int parseSamples(std::string_view text) {
+  return parseCount("--samples", text, kMaxSamplesPerSegment);
 }
 
 std::vector<Section> parseSections(std::string_view list) {
@@ -146,6 +151,8 @@ Options parseOptions(std::span<const char* const> args) {
       options.samplesPerSegment = parseSamples(value());
     } else if (name == "--sections") {
       options.sections = parseSections(value());
+    } else if (name == "--threads") {
+      options.threads = parseCount("--threads", value(), kMaxThreads);
     } else {
       throw UsageError("unknown option " + input::quote(arg));
     }
@@ -180,6 +187,8 @@ Options:
   --exact           print every number with the digits that read back as its exact value
   --sections LIST   print only these sections: input, coefficient, interpolation,
                     evaluation (comma-separated)
+  --threads N       read, solve and write on N threads (1 to 64) instead of one per
+                    processor this process may run on; the report is the same
   --help            print this help and exit
   --version         print the version and exit
   --                end of options: a FILE that starts with '-' follows

@@ -17,6 +17,7 @@ enum class Section { input, coefficient, interpolation, evaluation };
 inline constexpr int kSectionCount = 4;
 
 inline constexpr int kMaxSamplesPerSegment = 1000000;
+inline constexpr int kMaxThreads = 64;
 
 struct Options {
   bool help = false;
@@ -26,6 +27,9 @@ struct Options {
   std::optional<std::string> atFile;                   // --at-file, "-" for standard input
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact
+  // --threads: the threads to read, solve and write on; by default the processors this
+  // process may run on. The report is the same for every count.
+  std::optional<int> threads;
   // The sections to print (--sections), or all that apply when not given.
   std::optional<std::vector<Section>> sections;
 

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "input/read_points.hpp"
@@ -128,6 +130,8 @@ int writeVersion() {
 }
 
 int report(const Options& options) {
+  // The one thread count of the run, for every stage; the report does not depend on it.
+  const int threads = options.threads.value_or(platform::availableThreads());
   // The input, read and checked whole before the first byte of the report.
   std::vector<spline::Point> points;
   const std::string source = options.file.value_or("");
@@ -145,10 +149,10 @@ int report(const Options& options) {
   // The built-in points keep the dense elimination; any others take the tridiagonal one,
   // which gives the same bits in O(n).
   spline::computeCoefficients(
-      curve, points,
-      options.file.has_value() ? spline::Solver::tridiagonal : spline::Solver::dense);
+      curve, points, options.file.has_value() ? spline::Solver::tridiagonal : spline::Solver::dense,
+      threads);
   const std::string name = options.file.has_value() ? displayName(source) : "built-in points";
-  if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment)) {
+  if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment, threads)) {
     throw Refusal{name + ": " + nonFiniteReason(*found, points)};
   }
   std::vector<double> atY(at.size());
@@ -165,9 +169,9 @@ int report(const Options& options) {
   const std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment});
   platform::StandardOutput out(kProgram);
-  const int threads = rows < kRowsForThreads ? 1 : platform::workerThreads();
   const bool written = writeReport(
-      curve, points, layout, [&](std::string_view text) { return out.write(text); }, threads);
+      curve, points, layout, [&](std::string_view text) { return out.write(text); },
+      rows < kRowsForThreads ? 1 : threads);
   return written && out.finish() ? kSuccess : kFailure;
 }
 
@@ -204,6 +208,11 @@ int run(std::span<const char* const> args) {
     return report(options);
   } catch (const Refusal& refusal) {
     return complain(refusal);
+  } catch (const std::bad_alloc&) {
+    return complain({"out of memory"});
+  } catch (const std::system_error& error) {
+    // A thread the system refused where the run could not go on without it.
+    return complain({error.code().message()});
   }
 }
 

@@ -215,7 +215,7 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
 template <typename Row, std::size_t N, typename Check>
 void readRows(std::FILE* stream, const std::array<std::string_view, N>& names, const Check& check,
               std::vector<Row>& out) {
-  const auto threads = static_cast<std::size_t>(platform::workerThreads());
+  const auto threads = static_cast<std::size_t>(platform::availableThreads());
   detail::ChunkReader reader(stream, kPieceBytes * threads);
   std::int64_t linesBefore = 0;   // in the pieces already merged
   std::int64_t previousLine = 0;  // of the last row merged

@@ -76,21 +76,21 @@ void solveDense(CubicSpline& spline, std::span<const Point> points) {
 // 2 (h[j] + h[j + 1]) - h[j] >= h[j + 1], the entry below it. Rounding cannot undo that
 // (each step is monotonic and h[j] * factor <= h[j]), so no entry below a pivot is larger
 // than the pivot, and the dense pivot search keeps every row where it is.
-void solveTridiagonal(CubicSpline& spline, std::span<const Point> points) {
+void solveTridiagonal(CubicSpline& spline, std::span<const Point> points, int threads) {
   const int n = spline.pointCount;
   const std::size_t m = toSize(n - 3);
   const std::span<double> h(spline.c.get(), toSize(n - 1));
   const std::span<double> diagonal(spline.a.get(), m);
   const std::span<double> rhs(spline.d.get(), m);
   const std::span<double> solution(spline.b.get() + 1, m);
-  detail::assembleTridiagonal(points, h, diagonal, rhs);
+  detail::assembleTridiagonal(points, h, diagonal, rhs, threads);
 
   linalg::eliminateTridiagonal(h.first(m), diagonal, h.subspan(1, m), rhs);
   linalg::backSubstituteTridiagonal(diagonal, h.subspan(1, m), rhs, solution);
   // Segments are independent, so they are shared out over the cores. Segment k reads b[k]
   // and b[k + 1] and then stores b[k], so each range keeps a copy of the b[last] that the
   // next range overwrites.
-  const platform::Split split(toSize(n - 1), kSegmentsPerThread);
+  const platform::Split split(toSize(n - 1), kSegmentsPerThread, threads);
   std::vector<double> boundaries(split.parts);
   for (std::size_t part = 0; part + 1 < split.parts; ++part) {
     boundaries[part] = spline.b[split.end(part)];
@@ -125,7 +125,8 @@ CubicSpline::~CubicSpline() {
   d.reset();
 }
 
-void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Solver solver) {
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Solver solver,
+                         int threads) {
   const int n = spline.pointCount;
   if (points.size() < toSize(n)) {
     throw std::invalid_argument("spline::computeCoefficients: the spline needs " +
@@ -135,7 +136,7 @@ void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Sol
   if (solver == Solver::dense) {
     solveDense(spline, points.first(toSize(n)));
   } else {
-    solveTridiagonal(spline, points.first(toSize(n)));
+    solveTridiagonal(spline, points.first(toSize(n)), threads);
   }
 }
 
