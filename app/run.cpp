@@ -188,24 +188,19 @@ int complain(const Refusal& refusal) {
 }  // namespace
 
 int run(std::span<const char* const> args) {
-  Options options;
   try {
-    options = parseOptions(args);
+    const Options options = parseOptions(args);
+    if (options.help) {
+      return writeHelp();
+    }
+    if (options.version) {
+      return writeVersion();
+    }
+    if (options.file.has_value() || options.changesReport()) {
+      return report(options);
+    }
   } catch (const UsageError& error) {
     return complain({error.what(), kUsage});
-  }
-  if (options.help) {
-    return writeHelp();
-  }
-  if (options.version) {
-    return writeVersion();
-  }
-  if (!options.file.has_value() && !options.changesReport()) {
-    // The built-in report, formatted whole and written at once.
-    return platform::writeStandardOutput(makeReport(), kProgram) ? kSuccess : kFailure;
-  }
-  try {
-    return report(options);
   } catch (const Refusal& refusal) {
     return complain(refusal);
   } catch (const std::bad_alloc&) {
@@ -214,6 +209,8 @@ int run(std::span<const char* const> args) {
     // A thread the system refused where the run could not go on without it.
     return complain({error.code().message()});
   }
+  // The built-in report, formatted whole and written at once.
+  return platform::writeStandardOutput(makeReport(), kProgram) ? kSuccess : kFailure;
 }
 
 }  // namespace app
