@@ -63,6 +63,25 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A file of this process's own, as tests run in several processes at once.
+std::string scratchFile(const std::string& name) {
+  return ::testing::TempDir() + "run_failure_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Removes the files as the process ends.
+struct ScratchFiles {
+  ScratchFiles() = default;
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+  ScratchFiles(ScratchFiles&&) = delete;
+  ScratchFiles& operator=(ScratchFiles&&) = delete;
+  ~ScratchFiles() {
+    for (const char* name : {"out.txt", "err.txt", "points.txt"}) {
+      std::remove(scratchFile(name).c_str());
+    }
+  }
+} scratchFiles;
+
 struct Outcome {
   int status = 0;
   std::string out;
@@ -72,8 +91,8 @@ struct Outcome {
 // Runs the program's run() with standard output and standard error sent to files, its
 // failingAllocation-th allocation failing (0: none).
 Outcome runProgram(const std::vector<std::string>& arguments, long failingAllocation = 0) {
-  const std::string outPath = ::testing::TempDir() + "run_failure_out.txt";
-  const std::string errPath = ::testing::TempDir() + "run_failure_err.txt";
+  const std::string outPath = scratchFile("out.txt");
+  const std::string errPath = scratchFile("err.txt");
   std::vector<const char*> args;
   for (const std::string& argument : arguments) {
     args.push_back(argument.c_str());
@@ -108,7 +127,7 @@ Outcome runProgram(const std::vector<std::string>& arguments, long failingAlloca
 // written on several.
 const std::string& pointsFile() {
   static const std::string path = [] {
-    const std::string file = ::testing::TempDir() + "run_failure_points.txt";
+    const std::string file = scratchFile("points.txt");
     std::ofstream out(file);
     for (int i = 0; i < 40000; ++i) {
       out << i << ',' << std::cos(i * 0.01) << '\n';
