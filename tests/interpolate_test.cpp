@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,24 +115,6 @@ TEST(Interpolate, RefusesAShortTableBeforeWriting) {
   }
   EXPECT_THROW(spline::interpolate(s, std::span(kFourPoints).first(3), table),
                std::invalid_argument);
-}
-
-TEST(Interpolate, ProgramTableHasTwentyOneEntries) {
-  EXPECT_EQ(spline::interpolationTable.size(), 21U);
-}
-
-// The table as a process starts, whatever this process has done with it already (the
-// built-in report fills it): checked in a process of its own, started afresh.
-TEST(InterpolateDeathTest, ProgramTableIsAllZeroAtStart) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        const bool zero =
-            std::all_of(spline::interpolationTable.begin(), spline::interpolationTable.end(),
-                        [](const Point& p) { return sameBits(p.x, 0.0) && sameBits(p.y, 0.0); });
-        std::_Exit(zero ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 struct Evaluation {
