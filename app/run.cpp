@@ -206,7 +206,8 @@ int run(std::span<const char* const> args) {
   } catch (const std::bad_alloc&) {
     return complain({"out of memory"});
   } catch (const std::system_error& error) {
-    // A thread the system refused where the run could not go on without it.
+    // What the system could not provide (a lock, say; a refused thread only means fewer
+    // threads): its reason.
     return complain({error.code().message()});
   }
   // The built-in report, formatted whole and written at once.
