@@ -17,9 +17,12 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ordered_writer.hpp"
 #include "platform/parallel.hpp"
+#include "platform/parsing_threads.hpp"
 #include "run.hpp"
 
 namespace {
@@ -183,5 +186,73 @@ TEST_P(RunFailure, ARefusedThreadChangesNoByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, RunFailure, ::testing::Values(1, 2, 7));
+
+// Starting a thread allocates: a failure there, or in the set's own room, is std::bad_alloc
+// from the constructor, after the threads already started have been let go and joined.
+TEST(ParsingThreadsAllocation, AFailedAllocationWhileStartingEndsTheSet) {
+  int thrown = 0;
+  for (long k = 1; k <= 40; ++k) {
+    std::atomic<int> runs{0};
+    allocationsUntilFailure = k;
+    try {
+      platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
+      allocationsUntilFailure = 0;
+      threads.start();
+      threads.finish();
+      EXPECT_EQ(runs.load(), 7);
+    } catch (const std::bad_alloc&) {
+      allocationsUntilFailure = 0;
+      ++thrown;
+      EXPECT_EQ(runs.load(), 0);
+    }
+  }
+  allocationsUntilFailure = 0;
+  EXPECT_GT(thrown, 7) << "the failures did not reach the thread starts";
+}
+
+// The same for parallelFor and the ordered writer: each run either does all its work or
+// throws std::bad_alloc, and none hangs.
+TEST(ThreadsAllocation, AFailedAllocationWhileStartingStopsParallelForAndTheWriter) {
+  int thrown = 0;
+  for (long k = 1; k <= 60; ++k) {
+    std::vector<int> visits(7000);
+    allocationsUntilFailure = k;
+    try {
+      platform::parallelFor({7000, 1000, 7}, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+          ++visits[i];
+        }
+      });
+      allocationsUntilFailure = 0;
+      EXPECT_EQ(visits, std::vector<int>(7000, 1)) << "allocation " << k;
+    } catch (const std::bad_alloc&) {
+      ++thrown;
+    }
+    allocationsUntilFailure = 0;
+
+    int blocks = 0;
+    long written = 0;
+    allocationsUntilFailure = k;
+    try {
+      const bool ok = platform::writeInOrder<int>(
+          7, 16, [&](int& block) { return (block = blocks++) < 500; },
+          [](const int& block, char* out) {
+            *out = static_cast<char>('a' + block % 26);
+            return out + 1;
+          },
+          [&](std::string_view text) {
+            written += static_cast<long>(text.size());
+            return true;
+          });
+      allocationsUntilFailure = 0;
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(written, 500) << "allocation " << k;
+    } catch (const std::bad_alloc&) {
+      ++thrown;
+    }
+    allocationsUntilFailure = 0;
+  }
+  EXPECT_GT(thrown, 14) << "the failures did not reach the thread starts";
+}
 
 }  // namespace

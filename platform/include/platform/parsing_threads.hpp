@@ -44,10 +44,14 @@ class ParsingThreads {
         }));
       }
     } catch (const std::system_error&) {
-      // The threads that did not start never meet the others: take them out of the count.
-      for (std::size_t i = workers_.size(); i < count; ++i) {
-        meet_.arrive_and_drop();
-      }
+      dropUnstarted();
+    } catch (...) {
+      // Anything else (std::bad_alloc, say) ends the set: the started threads leave before
+      // they are joined, and the caller gets the exception.
+      dropUnstarted();
+      finished_ = true;
+      meet_.arrive_and_wait();
+      throw;
     }
   }
   ParsingThreads(const ParsingThreads&) = delete;
@@ -82,6 +86,13 @@ class ParsingThreads {
   }
 
  private:
+  // The threads that did not start never meet the others: takes them out of the count.
+  void dropUnstarted() {
+    for (std::size_t i = workers_.size(); i < count_; ++i) {
+      meet_.arrive_and_drop();
+    }
+  }
+
   void run(std::size_t i) {
     try {
       task_(i);
