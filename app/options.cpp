@@ -46,13 +46,14 @@ std::vector<double> parseValues(std::string_view list, std::string_view option =
   return values;
 }
 
-int parseSamples(std::string_view text) {
+// A whole number from 1 to max, the value of option.
+int parseCount(std::string_view option, std::string_view text, int max) {
   int value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 ||
-      value > kMaxSamplesPerSegment) {
-    throw UsageError("--samples: " + input::quote(text) + " is not a whole number from 1 to " +
-                     std::to_string(kMaxSamplesPerSegment));
+      value > max) {
+    throw UsageError(std::string(option) + ": " + input::quote(text) +
+                     " is not a whole number from 1 to " + std::to_string(max));
   }
   return value;
 }
@@ -128,6 +129,10 @@ Options::Interval parseInterval(std::string_view text) {
     throw UsageError("--integral: needs two values A,B, got " + input::quote(text));
   }
   return {values[0], values[1]};
+}
+
+int parseSamples(std::string_view text) {
+  return parseCount("--samples", text, kMaxSamplesPerSegment);
 }
 
 std::vector<Section> parseSections(std::string_view list) {
@@ -259,6 +264,8 @@ Options parseOptions(std::span<const char* const> args) {
       options.derivatives = true;
     } else if (name == "--integral") {
       options.integrals.push_back(parseInterval(value()));
+    } else if (name == "--threads") {
+      options.threads = parseCount("--threads", value(), kMaxThreads);
     } else {
       throw UsageError("unknown option " + input::quote(arg));
     }
@@ -327,6 +334,8 @@ Options:
   --derivatives     give the slope dy and the second derivative d2y beside each
                     evaluated y (needs --at or --at-file)
   --integral A,B    also give the area under the curve from A to B (may be repeated)
+  --threads N       read, solve and write on N threads (1 to 64) instead of one per
+                    processor this process may run on; the report is the same
   --help            print this help and exit
   --version         print the version and exit
   --                end of options: a FILE that starts with '-' follows

@@ -20,6 +20,7 @@ enum class Section { input, coefficient, interpolation, evaluation, integral };
 inline constexpr int kSectionCount = 5;
 
 inline constexpr int kMaxSamplesPerSegment = 1000000;
+inline constexpr int kMaxThreads = 64;
 
 struct Options {
   bool help = false;
@@ -32,6 +33,9 @@ struct Options {
   // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing); the thread
   // count is not the command line's.
   input::ReadOptions reading;
+  // --threads: the threads to read, solve and write on; by default the processors this
+  // process may run on. The report is the same for every count.
+  std::optional<int> threads;
   // The sections to print (--sections), or all that apply when not given.
   std::optional<std::vector<Section>> sections;
   spline::Ends ends = spline::Ends::straightLast();  // --ends

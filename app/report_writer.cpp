@@ -1,13 +1,15 @@
 #include "report_writer.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
-#include "ordered_writer.hpp"
 #include "platform/number_format.hpp"
+#include "platform/ordered_writer.hpp"
 #include "report.hpp"
 #include "spline/interpolate.hpp"
 
@@ -15,10 +17,6 @@ namespace app {
 namespace {
 
 constexpr std::int64_t kRowsPerBlock = 1024;
-// The longest row: a row number and four numbers, each with its comma, and the newline.
-constexpr std::size_t kMaxRowChars = 5 * (platform::kMaxNumberChars + 1) + 1;
-constexpr std::size_t kMaxHeadingChars = 64;
-constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
 
 constexpr std::string_view heading(Section section, bool derivatives) {
   switch (section) {
@@ -35,6 +33,32 @@ constexpr std::string_view heading(Section section, bool derivatives) {
   }
   return "";
 }
+
+// The bounds of a block, from the headings: each section's last heading line names its
+// columns, and each row has one number (the row's, then the values) per column.
+constexpr std::size_t columnsOf(std::string_view text) {
+  const std::string_view names = text.substr(text.rfind('\n', text.size() - 2) + 1);
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), ',')) + 1;
+}
+template <typename Measure>
+constexpr std::size_t largestOverSections(Measure measure) {
+  std::size_t largest = 0;
+  for (int s = 0; s < kSectionCount; ++s) {
+    for (const bool derivatives : {false, true}) {
+      largest = std::max(largest, measure(heading(static_cast<Section>(s), derivatives)));
+    }
+  }
+  return largest;
+}
+// The heading with the empty line before it.
+constexpr std::size_t kMaxHeadingChars =
+    largestOverSections([](std::string_view text) { return text.size() + 1; });
+// Its numbers, the commas between them and the newline.
+constexpr std::size_t kMaxRowChars = largestOverSections([](std::string_view text) {
+  const std::size_t columns = columnsOf(text);
+  return columns * platform::kMaxNumberChars + (columns - 1) + 1;
+});
+constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
 
 // A run of rows of one section; the first block of a section carries its heading.
 struct Block {
@@ -95,6 +119,7 @@ class ReportBlocks {
     std::optional<spline::SampleWalk> walk = block.walk;
     for (std::int64_t r = block.row; r < block.row + block.count; ++r) {
       const auto i = static_cast<std::size_t>(r);
+      [[maybe_unused]] const char* const rowStart = out;
       out = platform::formatInt(out, r);
       switch (block.section) {
         case Section::input:
@@ -124,6 +149,7 @@ class ReportBlocks {
         }
       }
       *out++ = '\n';
+      assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
     }
     return out;
   }
@@ -170,7 +196,7 @@ bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point
                  const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
                  int threads) {
   ReportBlocks blocks(curve, points, layout);
-  return writeInOrder<Block>(
+  return platform::writeInOrder<Block>(
       threads, kBlockChars, [&](Block& block) { return blocks.next(block); },
       [&](const Block& block, char* text) { return blocks.format(block, text); }, write);
 }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "input/read_points.hpp"
@@ -66,18 +68,20 @@ std::FILE* openInput(const std::string& file, File& owner) {
   return owner.get();
 }
 
-// How the inputs are read: as the options say, on the threads the machine offers.
-input::ReadOptions readOptions(const Options& options) {
+// How the inputs are read: as the options say, on the run's threads.
+input::ReadOptions readOptions(const Options& options, int threads) {
   input::ReadOptions reading = options.reading;
-  reading.threads = platform::workerThreads();
+  reading.threads = threads;
   return reading;
 }
 
-std::vector<spline::Point> readPointsOf(const std::string& file, const Options& options) {
+std::vector<spline::Point> readPointsOf(const std::string& file, const Options& options,
+                                        int threads) {
   File owner;
   std::FILE* stream = openInput(file, owner);
   try {
-    return input::readPoints(stream, spline::minPointCount(options.ends), readOptions(options));
+    return input::readPoints(stream, spline::minPointCount(options.ends),
+                             readOptions(options, threads));
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
@@ -93,8 +97,8 @@ bool inRange(double x, std::span<const spline::Point> points) {
 }
 
 // The x values to evaluate at: --at's, then --at-file's, each checked against the range.
-std::vector<double> evaluationValues(const Options& options,
-                                     std::span<const spline::Point> points) {
+std::vector<double> evaluationValues(const Options& options, std::span<const spline::Point> points,
+                                     int threads) {
   for (const double x : options.at) {
     if (!inRange(x, points)) {
       throw Refusal{"--at: " + rangeReason(x, points), kUsage};
@@ -108,7 +112,7 @@ std::vector<double> evaluationValues(const Options& options,
       const std::vector<double> more = input::readValues(
           stream,
           [&](double x) { return inRange(x, points) ? std::string() : rangeReason(x, points); },
-          readOptions(options));
+          readOptions(options, threads));
       values.insert(values.end(), more.begin(), more.end());
     } catch (const input::InputError& error) {
       throw inputRefusal(*options.atFile, error);
@@ -136,18 +140,20 @@ int writeVersion() {
 }
 
 int report(const Options& options) {
+  // The one thread count of the run, for every stage; the report does not depend on it.
+  const int threads = options.threads.value_or(platform::availableThreads());
   // The input, read and checked whole before the first byte of the report.
   std::vector<spline::Point> points;
   const std::string source = options.file.value_or("");
   if (options.file.has_value()) {
-    points = readPointsOf(source, options);
+    points = readPointsOf(source, options, threads);
     if (points.size() > static_cast<std::size_t>(INT_MAX)) {
       throw Refusal{displayName(source) + ": too many points, " + std::to_string(points.size())};
     }
   } else {
     points.assign(kInputPoints.begin(), kInputPoints.end());
   }
-  const std::vector<double> at = evaluationValues(options, points);
+  const std::vector<double> at = evaluationValues(options, points, threads);
   for (const Options::Interval& interval : options.integrals) {
     for (const double x : {interval.a, interval.b}) {
       if (!inRange(x, points)) {
@@ -168,8 +174,8 @@ int report(const Options& options) {
   const bool dense =
       !options.file.has_value() && options.ends.kind() == spline::Ends::Kind::straightLast;
   spline::computeCoefficients(curve, points, options.ends,
-                              dense ? spline::Solver::dense : spline::Solver::tridiagonal);
-  if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment)) {
+                              dense ? spline::Solver::dense : spline::Solver::tridiagonal, threads);
+  if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment, threads)) {
     throw Refusal{name + ": " + nonFiniteReason(*found, points)};
   }
   std::vector<double> atY(at.size());
@@ -207,9 +213,9 @@ int report(const Options& options) {
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
       static_cast<std::int64_t>(at.size() + integrals.size());
   platform::StandardOutput out(kProgram);
-  const int threads = rows < kRowsForThreads ? 1 : platform::workerThreads();
   const bool written = writeReport(
-      curve, points, layout, [&](std::string_view text) { return out.write(text); }, threads);
+      curve, points, layout, [&](std::string_view text) { return out.write(text); },
+      rows < kRowsForThreads ? 1 : threads);
   return written && out.finish() ? kSuccess : kFailure;
 }
 
@@ -226,27 +232,30 @@ int complain(const Refusal& refusal) {
 }  // namespace
 
 int run(std::span<const char* const> args) {
-  Options options;
   try {
-    options = parseOptions(args);
+    const Options options = parseOptions(args);
+    if (options.help) {
+      return writeHelp();
+    }
+    if (options.version) {
+      return writeVersion();
+    }
+    if (options.file.has_value() || options.changesReport()) {
+      return report(options);
+    }
   } catch (const UsageError& error) {
     return complain({error.what(), kUsage});
-  }
-  if (options.help) {
-    return writeHelp();
-  }
-  if (options.version) {
-    return writeVersion();
-  }
-  if (!options.file.has_value() && !options.changesReport()) {
-    // The built-in report, formatted whole and written at once.
-    return platform::writeStandardOutput(makeReport(), kProgram) ? kSuccess : kFailure;
-  }
-  try {
-    return report(options);
   } catch (const Refusal& refusal) {
     return complain(refusal);
+  } catch (const std::bad_alloc&) {
+    return complain({"out of memory"});
+  } catch (const std::system_error& error) {
+    // What the system could not provide (a lock, say; a refused thread only means fewer
+    // threads): its reason.
+    return complain({error.code().message()});
   }
+  // The built-in report, formatted whole and written at once.
+  return platform::writeStandardOutput(makeReport(), kProgram) ? kSuccess : kFailure;
 }
 
 }  // namespace app

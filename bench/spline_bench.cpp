@@ -122,7 +122,7 @@ void formatRows(benchmark::State& state) {
       false,
       {},
       {}};
-  const int threads = state.range(0) == 0 ? platform::workerThreads() : 1;
+  const int threads = state.range(0) == 0 ? platform::availableThreads() : 1;
   std::size_t bytes = 0;
   for (auto _ : state) {
     app::writeReport(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input_points.hpp"
+#include "platform/parallel.hpp"
 #include "same_bits.hpp"
 #include "spline/cubic_spline.hpp"
 
@@ -114,14 +115,6 @@ TEST(Interpolate, RefusesAShortTableBeforeWriting) {
   }
   EXPECT_THROW(spline::interpolate(s, std::span(kFourPoints).first(3), table),
                std::invalid_argument);
-}
-
-TEST(Interpolate, ProgramTableHasTwentyOneEntriesAllZeroAtStart) {
-  ASSERT_EQ(spline::interpolationTable.size(), 21U);
-  for (const Point& p : spline::interpolationTable) {
-    EXPECT_EQ(p.x, 0.0);
-    EXPECT_EQ(p.y, 0.0);
-  }
 }
 
 struct Evaluation {
@@ -241,6 +234,46 @@ TEST(FindNonFinite, RefusesOnlyACurveThatLeavesTheRangeOfDouble) {
   ASSERT_TRUE(sample.has_value());
   EXPECT_EQ(sample->segment, 1);
   EXPECT_STREQ(sample->quantity, "a sample's y");
+}
+
+TEST(FindNonFinite, FindsTheFirstSegmentOnEveryCountOfThreads) {
+  // 500000 segments: up to 7 parts of 65536 segments at the least. Coefficients made
+  // infinite by hand, in the sixth part (segment 400000) and then also in the second
+  // (segment 100000), which must win.
+  std::vector<Point> points;
+  for (int i = 0; i <= 500000; ++i) {
+    points.push_back({i * 0.5, std::sin(i * 0.01)});
+  }
+  CubicSpline curve(static_cast<int>(points.size()));
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  struct Run {
+    int threads;
+    int refusedStart;  // 0: every thread starts
+  };
+  const Run runs[] = {{1, 0}, {2, 0}, {7, 0}, {7, 3}};
+  for (const Run run : runs) {
+    platform::startFailureAfter(run.refusedStart);
+    EXPECT_FALSE(spline::findNonFinite(curve, points, 4, run.threads).has_value());
+    platform::startFailureAfter(0);
+  }
+  curve.c[400000] = -INFINITY;
+  for (const Run run : runs) {
+    platform::startFailureAfter(run.refusedStart);
+    const auto found = spline::findNonFinite(curve, points, 4, run.threads);
+    platform::startFailureAfter(0);
+    ASSERT_TRUE(found.has_value()) << run.threads << " threads";
+    EXPECT_EQ(found->segment, 400000);
+    EXPECT_STREQ(found->quantity, "coefficient c");
+  }
+  curve.b[100000] = INFINITY;
+  for (const Run run : runs) {
+    platform::startFailureAfter(run.refusedStart);
+    const auto found = spline::findNonFinite(curve, points, 4, run.threads);
+    platform::startFailureAfter(0);
+    ASSERT_TRUE(found.has_value()) << run.threads << " threads";
+    EXPECT_EQ(found->segment, 100000);
+    EXPECT_STREQ(found->quantity, "coefficient b");
+  }
 }
 
 }  // namespace

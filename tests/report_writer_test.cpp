@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input_points.hpp"
+#include "platform/parallel.hpp"
 #include "report.hpp"
 #include "spline/cubic_spline.hpp"
 
@@ -85,6 +86,58 @@ TEST(WriteReport, StopsAtTheFirstFailedWrite) {
     EXPECT_FALSE(written);
     EXPECT_EQ(writes, 3) << threads << " threads";
   }
+}
+
+TEST(WriteReport, ARefusedThreadChangesNoByte) {
+  const std::vector<Point> points = wavyPoints(20000);
+  spline::CubicSpline curve(static_cast<int>(points.size()));
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const app::ReportLayout layout{
+      {app::Section::input, app::Section::coefficient, app::Section::interpolation},
+      2,
+      true,
+      {},
+      {}};
+  const std::string one = reportText(curve, points, layout, 1);
+  for (const int refused : {1, 2, 7}) {
+    platform::startFailureAfter(refused);
+    const std::string text = reportText(curve, points, layout, 7);
+    platform::startFailureAfter(0);
+    EXPECT_EQ(text, one) << "start " << refused << " refused";
+  }
+}
+
+TEST(WriteReport, HoldsBlocksOfTheWidestRows) {
+  // Numbers as wide as the exact form makes them: a sign, 17 digits, a point and a
+  // three-digit negative exponent (24 characters), in blocks of full rows on several
+  // threads; the block bound is checked row by row in debug builds. y is
+  // -1.8665272370064376e-301 throughout, and of the x values, successive doubles from it
+  // towards zero, 3964 need all 17 digits (counted by a separate calculation).
+  std::vector<Point> points;
+  const double first = -0x1.fffffffffffffp-1000;
+  double x = first;
+  for (int i = 0; i < 5000; ++i) {
+    points.push_back({x, first});
+    x = std::nextafter(x, 0.0);
+  }
+  spline::CubicSpline curve(static_cast<int>(points.size()));
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const app::ReportLayout layout{{app::Section::input}, 4, true, {}, {}};
+  const std::string one = reportText(curve, points, layout, 1);
+  EXPECT_EQ(reportText(curve, points, layout, 7), one);
+  const std::string heading(app::kInputHeading);
+  ASSERT_TRUE(one.starts_with(heading));
+  std::size_t rows = 0;
+  std::size_t widest = 0;
+  for (std::size_t at = heading.size(); at < one.size(); ++rows) {
+    const std::size_t end = one.find('\n', at);
+    const std::size_t width = end - at - std::to_string(rows).size();
+    ASSERT_LE(width, 2 * (1 + 24U)) << one.substr(at, end - at);
+    widest += width == 2 * (1 + 24U) ? 1 : 0;
+    at = end + 1;
+  }
+  EXPECT_EQ(rows, 5000U);
+  EXPECT_EQ(widest, 3964U);
 }
 
 }  // namespace

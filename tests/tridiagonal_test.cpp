@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "linalg/dense.hpp"
+#include "platform/parallel.hpp"
 #include "same_bits.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
@@ -313,11 +314,12 @@ TEST(Tridiagonal, GivesTheDenseBitsForEveryKindOfEnds) {
 }
 
 TEST(Tridiagonal, LargeCurvesHoldTogetherWhereTheWorkIsShared) {
-  // Enough points that the coefficients are computed on several threads, each range of
-  // segments keeping the second derivative its neighbour overwrites. Each segment's
-  // coefficients must come from the second derivatives at its own two ends: F = 2 b[k] and
-  // G = 2 b[k + 1] (0 at the right end of segment n - 3), exactly, as halving and doubling
-  // are exact here.
+  // Enough points that the coefficients are computed in up to 7 ranges (65536 segments
+  // each at the least), each range of segments keeping the second derivative its neighbour
+  // overwrites. Each segment's coefficients must come from the second derivatives at its
+  // own two ends: F = 2 b[k] and G = 2 b[k + 1] (0 at the right end of segment n - 3),
+  // exactly, as halving and doubling are exact here; and they are the same bits on every
+  // count of threads, and when a thread cannot be started.
   Random random(0xB16);
   std::vector<Point> points;
   double x = 0;
@@ -326,17 +328,34 @@ TEST(Tridiagonal, LargeCurvesHoldTogetherWhereTheWorkIsShared) {
     x += 0.5 + random.uniform();
   }
   const auto n = static_cast<int>(points.size());
-  CubicSpline curve(n);
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  CubicSpline one(n);
+  spline::computeCoefficients(one, points, spline::Solver::tridiagonal, 1);
   for (int k = 0; k + 1 < n; ++k) {
     const auto s = static_cast<std::size_t>(k);
-    const double F = curve.b[s] * 2;
-    const double G = k + 3 >= n ? 0.0 : curve.b[s + 1] * 2;
+    const double F = one.b[s] * 2;
+    const double G = k + 3 >= n ? 0.0 : one.b[s + 1] * 2;
     const double dx = points[s + 1].x - points[s].x;
     const double dy = points[s + 1].y - points[s].y;
-    ASSERT_TRUE(sameBits(curve.a[s], (G - F) / (dx * 6))) << "segment " << k;
-    ASSERT_TRUE(sameBits(curve.c[s], dy / dx - (G + F * 2) * (dx / 6))) << "segment " << k;
-    ASSERT_TRUE(sameBits(curve.d[s], points[s].y)) << "segment " << k;
+    ASSERT_TRUE(sameBits(one.a[s], (G - F) / (dx * 6))) << "segment " << k;
+    ASSERT_TRUE(sameBits(one.c[s], dy / dx - (G + F * 2) * (dx / 6))) << "segment " << k;
+    ASSERT_TRUE(sameBits(one.d[s], points[s].y)) << "segment " << k;
+  }
+  struct Run {
+    int threads;
+    int refusedStart;  // 0: every thread starts
+  };
+  for (const Run run : {Run{2, 0}, Run{7, 0}, Run{7, 1}, Run{7, 4}}) {
+    platform::startFailureAfter(run.refusedStart);
+    CubicSpline curve(n);
+    spline::computeCoefficients(curve, points, spline::Solver::tridiagonal, run.threads);
+    platform::startFailureAfter(0);
+    for (int k = 0; k + 1 < n; ++k) {
+      const auto s = static_cast<std::size_t>(k);
+      ASSERT_TRUE(sameBits(curve.a[s], one.a[s]) && sameBits(curve.b[s], one.b[s]) &&
+                  sameBits(curve.c[s], one.c[s]) && sameBits(curve.d[s], one.d[s]))
+          << "segment " << k << ", " << run.threads << " threads, start " << run.refusedStart
+          << " refused";
+    }
   }
 }
 

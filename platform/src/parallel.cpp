@@ -1,30 +1,87 @@
 #include "platform/parallel.hpp"
 
-#include <thread>
+#include <sched.h>
+
+#include <atomic>
+#include <exception>
+#include <system_error>
 #include <vector>
 
 namespace platform {
+namespace {
 
-int workerThreads() {
-  constexpr unsigned kMaxThreads = 16;
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads));
+// Thread starts left until the one that fails; 0 when none is to fail.
+std::atomic<int> startsUntilFailure{0};
+
+}  // namespace
+
+int availableThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int count = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    count = CPU_COUNT(&set);
+  } else {
+    // More processors than a cpu_set_t holds: the machine's count is the best left.
+    count = static_cast<int>(std::thread::hardware_concurrency());
+  }
+  return std::clamp(count, 1, kMaxThreads);
 }
 
-Split::Split(std::size_t total, std::size_t minPerThread) : count(total) {
+namespace detail {
+
+void beforeThreadStart() {
+  int left = startsUntilFailure.load();
+  while (left > 0 && !startsUntilFailure.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 1) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "cannot start a thread");
+  }
+}
+
+}  // namespace detail
+
+void startFailureAfter(int k) { startsUntilFailure.store(std::max(k, 0)); }
+
+Split::Split(std::size_t total, std::size_t minPerThread, int threads) : count(total) {
   parts = std::clamp<std::size_t>(total / std::max<std::size_t>(minPerThread, 1), 1,
-                                  static_cast<std::size_t>(workerThreads()));
+                                  static_cast<std::size_t>(std::max(threads, 1)));
   share = (total + parts - 1) / parts;
   parts = share == 0 ? 1 : (total + share - 1) / share;
 }
 
 void parallelFor(const Split& split,
                  const std::function<void(std::size_t, std::size_t, std::size_t)>& body) {
-  std::vector<std::jthread> workers;
-  workers.reserve(split.parts);
-  for (std::size_t part = 1; part < split.parts; ++part) {
-    workers.emplace_back(body, part, split.begin(part), split.end(part));
+  std::vector<std::exception_ptr> errors(split.parts);
+  const auto run = [&](std::size_t part) {
+    try {
+      body(part, split.begin(part), split.end(part));
+    } catch (...) {
+      errors[part] = std::current_exception();
+    }
+  };
+  std::size_t started = 1;  // parts [1, started) have threads of their own
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(split.parts);
+    try {
+      for (; started < split.parts; ++started) {
+        workers.push_back(startThread(run, started));
+      }
+    } catch (const std::system_error&) {
+      // No more threads: the calling thread does the rest.
+    }
+    run(0);
+    for (std::size_t part = started; part < split.parts; ++part) {
+      run(part);
+    }
+  }  // joined here
+  for (const std::exception_ptr& error : errors) {
+    if (error) {
+      std::rethrow_exception(error);
+    }
   }
-  body(0, split.begin(0), split.end(0));
 }
 
 }  // namespace platform

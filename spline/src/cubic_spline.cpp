@@ -77,21 +77,21 @@ void solveDense(CubicSpline& spline, std::span<const Point> points) {
 // 2 (h[j] + h[j + 1]) - h[j] >= h[j + 1], the entry below it. Rounding cannot undo that
 // (each step is monotonic and h[j] * factor <= h[j]), so no entry below a pivot is larger
 // than the pivot, and the dense pivot search keeps every row where it is.
-void solveTridiagonal(CubicSpline& spline, std::span<const Point> points) {
+void solveTridiagonal(CubicSpline& spline, std::span<const Point> points, int threads) {
   const int n = spline.pointCount;
   const std::size_t m = toSize(n - 3);
   const std::span<double> h(spline.c.get(), toSize(n - 1));
   const std::span<double> diagonal(spline.a.get(), m);
   const std::span<double> rhs(spline.d.get(), m);
   const std::span<double> solution(spline.b.get() + 1, m);
-  detail::assembleTridiagonal(points, h, diagonal, rhs);
+  detail::assembleTridiagonal(points, h, diagonal, rhs, threads);
 
   linalg::eliminateTridiagonal(h.first(m), diagonal, h.subspan(1, m), rhs);
   linalg::backSubstituteTridiagonal(diagonal, h.subspan(1, m), rhs, solution);
   // Segments are independent, so they are shared out over the cores. Segment k reads b[k]
   // and b[k + 1] and then stores b[k], so each range keeps a copy of the b[last] that the
   // next range overwrites.
-  const platform::Split split(toSize(n - 1), kSegmentsPerThread);
+  const platform::Split split(toSize(n - 1), kSegmentsPerThread, threads);
   std::vector<double> boundaries(split.parts);
   for (std::size_t part = 0; part + 1 < split.parts; ++part) {
     boundaries[part] = spline.b[split.end(part)];
@@ -108,8 +108,8 @@ void solveTridiagonal(CubicSpline& spline, std::span<const Point> points) {
 // G are those at the segment's left and right ends, and the four formulas those of
 // storeCoefficients.
 void storeFromSecondDerivatives(CubicSpline& spline, std::span<const Point> points,
-                                std::span<const double> S) {
-  const platform::Split split(toSize(spline.pointCount - 1), kSegmentsPerThread);
+                                std::span<const double> S, int threads) {
+  const platform::Split split(toSize(spline.pointCount - 1), kSegmentsPerThread, threads);
   platform::parallelFor(split, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t s = first; s < last; ++s) {
       const double F = S[s];
@@ -146,10 +146,10 @@ void storeFromSecondDerivatives(CubicSpline& spline, std::span<const Point> poin
 // but the last row's lower entry h[n-3] - h[n-2] can exceed the pivot above it when
 // h[n-2] is much wider than its neighbours. eliminateTridiagonalLastPivoted makes that
 // exchange exactly when the dense search does.
-void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
-               Solver solver) {
+void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& ends, Solver solver,
+               int threads) {
   const std::size_t n = points.size();
-  detail::BandSystem system = detail::assembleBand(points, ends);
+  detail::BandSystem system = detail::assembleBand(points, ends, threads);
   const std::size_t m = system.diagonal.size();
   std::vector<double> S(n, 0.0);
   const std::span<double> unknowns(S.data() + system.firstPoint, m);
@@ -182,7 +182,7 @@ void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& e
   } else if (ends.kind() == Ends::Kind::periodic) {
     S[n - 1] = S[0];
   }
-  storeFromSecondDerivatives(spline, points, S);
+  storeFromSecondDerivatives(spline, points, S, threads);
 }
 
 std::string periodicRefusal(std::span<const Point> points) {
@@ -198,7 +198,7 @@ bool endsMeet(std::span<const Point> points, const Ends& ends) {
 }
 
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
-                         Solver solver) {
+                         Solver solver, int threads) {
   const int n = spline.pointCount;
   if (n < minPointCount(ends)) {
     throw std::invalid_argument("spline::computeCoefficients: these ends need at least " +
@@ -206,7 +206,7 @@ void computeCoefficients(CubicSpline& spline, std::span<const Point> points, con
                                 std::to_string(n));
   }
   if (ends.kind() == Ends::Kind::straightLast) {
-    computeCoefficients(spline, points, solver);
+    computeCoefficients(spline, points, solver, threads);
     return;
   }
   if (points.size() < toSize(n)) {
@@ -218,7 +218,7 @@ void computeCoefficients(CubicSpline& spline, std::span<const Point> points, con
   if (!endsMeet(used, ends)) {
     throw std::invalid_argument("spline::computeCoefficients: " + periodicRefusal(used));
   }
-  solveBand(spline, used, ends, solver);
+  solveBand(spline, used, ends, solver, threads);
 }
 
 CubicSpline::CubicSpline(int points) : pointCount(points) {
@@ -241,7 +241,8 @@ CubicSpline::~CubicSpline() {
   d.reset();
 }
 
-void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Solver solver) {
+void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Solver solver,
+                         int threads) {
   const int n = spline.pointCount;
   if (n < kMinPointCount) {
     throw std::invalid_argument("spline::computeCoefficients: needs at least " +
@@ -256,7 +257,7 @@ void computeCoefficients(CubicSpline& spline, std::span<const Point> points, Sol
   if (solver == Solver::dense) {
     solveDense(spline, points.first(toSize(n)));
   } else {
-    solveTridiagonal(spline, points.first(toSize(n)));
+    solveTridiagonal(spline, points.first(toSize(n)), threads);
   }
 }
 

@@ -199,10 +199,11 @@ double integrate(const CubicSpline& curve, std::span<const Point> points, double
 }
 
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
-                                       int samplesPerSegment) {
+                                       int samplesPerSegment, int threads) {
   // Each part of the segments is searched on its own thread; the first part's finding wins.
   constexpr std::size_t kSegmentsPerThread = std::size_t{1} << 16;
-  const platform::Split split(static_cast<std::size_t>(curve.segmentCount()), kSegmentsPerThread);
+  const platform::Split split(static_cast<std::size_t>(curve.segmentCount()), kSegmentsPerThread,
+                              threads);
   std::vector<std::optional<NonFinite>> found(split.parts);
   platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
     found[part] = firstNonFinite(curve, points, samplesPerSegment, first, last);

@@ -12,16 +12,17 @@ constexpr std::size_t kRowsPerThread = std::size_t{1} << 16;
 
 // Fills h[0 .. n - 2] and rhs[0 .. n - 4]. Every element is computed on its own, so they
 // are shared out over the cores.
-void assembleCommon(std::span<const Point> points, std::span<double> h, std::span<double> rhs) {
+void assembleCommon(std::span<const Point> points, std::span<double> h, std::span<double> rhs,
+                    int threads) {
   const std::size_t n = points.size();
-  platform::parallelFor({n - 1, kRowsPerThread},
+  platform::parallelFor({n - 1, kRowsPerThread, threads},
                         [&](std::size_t, std::size_t first, std::size_t last) {
                           for (std::size_t i = first; i < last; ++i) {
                             h[i] = points[i + 1].x - points[i].x;
                           }
                         });
   platform::parallelFor(
-      {n - 3, kRowsPerThread}, [&](std::size_t, std::size_t first, std::size_t last) {
+      {n - 3, kRowsPerThread, threads}, [&](std::size_t, std::size_t first, std::size_t last) {
         for (std::size_t j = first + 1; j < last + 1; ++j) {
           const Point& left = points[j - 1];
           const Point& middle = points[j];
@@ -34,9 +35,9 @@ void assembleCommon(std::span<const Point> points, std::span<double> h, std::spa
 }  // namespace
 
 void assembleSystem(std::span<const Point> points, std::span<double> stepWidths, linalg::Matrix& A,
-                    linalg::Vector& r) {
+                    linalg::Vector& r, int threads) {
   const auto n = static_cast<int>(points.size());
-  assembleCommon(points, stepWidths, {r.values.get(), r.capacity});
+  assembleCommon(points, stepWidths, {r.values.get(), r.capacity}, threads);
   const auto h = [&](int i) { return stepWidths[static_cast<std::size_t>(i)]; };
   for (std::size_t e = 0; e < A.capacity; ++e) {
     A.values[e] = 0.0;
@@ -53,9 +54,9 @@ void assembleSystem(std::span<const Point> points, std::span<double> stepWidths,
 }
 
 void assembleTridiagonal(std::span<const Point> points, std::span<double> stepWidths,
-                         std::span<double> diagonal, std::span<double> rhs) {
-  assembleCommon(points, stepWidths, rhs);
-  platform::parallelFor({points.size() - 3, kRowsPerThread},
+                         std::span<double> diagonal, std::span<double> rhs, int threads) {
+  assembleCommon(points, stepWidths, rhs, threads);
+  platform::parallelFor({points.size() - 3, kRowsPerThread, threads},
                         [&](std::size_t, std::size_t first, std::size_t last) {
                           for (std::size_t j = first; j < last; ++j) {
                             diagonal[j] = (stepWidths[j] + stepWidths[j + 1]) * 2;
@@ -67,12 +68,12 @@ void assembleTridiagonal(std::span<const Point> points, std::span<double> stepWi
 
 namespace spline::detail {
 
-BandSystem assembleBand(std::span<const Point> points, const Ends& ends) {
+BandSystem assembleBand(std::span<const Point> points, const Ends& ends, int threads) {
   const std::size_t n = points.size();
   BandSystem system;
   system.h.resize(n - 1);
   std::vector<double>& h = system.h;
-  platform::parallelFor({n - 1, kRowsPerThread},
+  platform::parallelFor({n - 1, kRowsPerThread, threads},
                         [&](std::size_t, std::size_t first, std::size_t last) {
                           for (std::size_t i = first; i < last; ++i) {
                             h[i] = points[i + 1].x - points[i].x;
@@ -109,7 +110,7 @@ BandSystem assembleBand(std::span<const Point> points, const Ends& ends) {
     system.upper[i] = h[j];
     system.rhs[i] = ((right.y - middle.y) / h[j] - (middle.y - left.y) / h[j - 1]) * 6;
   };
-  platform::parallelFor({n - 2, kRowsPerThread},
+  platform::parallelFor({n - 2, kRowsPerThread, threads},
                         [&](std::size_t, std::size_t begin, std::size_t end) {
                           for (std::size_t j = begin + 1; j < end + 1; ++j) {
                             innerRow(j - first, j);

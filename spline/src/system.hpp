@@ -18,14 +18,15 @@ namespace spline::detail {
 
 // For the n = points.size() points: fills stepWidths[0 .. n - 2] with the widths h, and A
 // (n - 3 by n - 3, cleared first) and r (n - 3 elements) with the rows above.
-// stepWidths holds at least n - 1 elements.
+// stepWidths holds at least n - 1 elements. Large systems are shared out over up to threads
+// threads.
 void assembleSystem(std::span<const Point> points, std::span<double> stepWidths, linalg::Matrix& A,
-                    linalg::Vector& r);
+                    linalg::Vector& r, int threads = 1);
 
 // The same system by its diagonal alone, the off-diagonal entries of row j being h[j] and
 // h[j + 1]: fills stepWidths[0 .. n - 2], diagonal[0 .. n - 4] and rhs[0 .. n - 4].
 void assembleTridiagonal(std::span<const Point> points, std::span<double> stepWidths,
-                         std::span<double> diagonal, std::span<double> rhs);
+                         std::span<double> diagonal, std::span<double> rhs, int threads = 1);
 
 }  // namespace spline::detail
 
@@ -63,7 +64,7 @@ struct BandSystem {
 
 // The system for the points' curve with these ends (not straightLast); the points are at
 // least minPointCount(ends).
-BandSystem assembleBand(std::span<const Point> points, const Ends& ends);
+BandSystem assembleBand(std::span<const Point> points, const Ends& ends, int threads = 1);
 
 // The same system as a dense matrix (m by m, every other entry zero) and right-hand side.
 void toDense(const BandSystem& system, linalg::Matrix& A, linalg::Vector& r);

@@ -1,22 +1,48 @@
 #pragma once
 
-// Work split over the machine's cores, for loops whose iterations are independent: the
-// results are the same bits whatever the number of threads, as each iteration is done
-// exactly as it would be on one.
+// Work split over threads, for loops whose iterations are independent: the results are
+// the same bits whatever the number of threads, as each iteration is done exactly as it
+// would be on one. The number of threads is always the caller's choice; nothing here
+// starts a thread unless asked for more than one.
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
-// Threads worth using: the machine's cores, at most 16.
-int workerThreads();
+// The most threads the program uses for one piece of work.
+inline constexpr int kMaxThreads = 16;
+
+// The processors this process may run on (its affinity mask, which taskset and a
+// container's CPU set narrow), from 1 to kMaxThreads.
+int availableThreads();
+
+namespace detail {
+// Throws std::system_error, as a refused thread would, when startFailureAfter asked for it.
+void beforeThreadStart();
+}  // namespace detail
+
+// Starts a thread as std::jthread's constructor does, and throws what it throws
+// (std::system_error when the system refuses the thread).
+template <typename... Args>
+std::jthread startThread(Args&&... args) {
+  detail::beforeThreadStart();
+  return std::jthread(std::forward<Args>(args)...);
+}
+
+// For tests of the failure paths: the k-th call of startThread from now on, counted from 1
+// over every thread of the process, fails with the error a refused thread gives
+// (std::errc::resource_unavailable_try_again); every later one succeeds. 0 disarms.
+void startFailureAfter(int k);
 
 // [0, count) cut into parts consecutive ranges of share elements (the last may be
-// shorter): one per thread, none shorter than minPerThread unless there is only one.
+// shorter): at most threads of them, none shorter than minPerThread unless there is only
+// one.
 struct Split {
-  Split(std::size_t total, std::size_t minPerThread);
+  Split(std::size_t total, std::size_t minPerThread, int threads);
 
   [[nodiscard]] std::size_t begin(std::size_t part) const { return part * share; }
   [[nodiscard]] std::size_t end(std::size_t part) const {
@@ -29,7 +55,10 @@ struct Split {
 };
 
 // Calls body(part, begin, end) for every part of the split, each on a thread of its own
-// (the first on the calling thread). Returns when every call has returned.
+// (the first on the calling thread), and returns when every call has returned. A part
+// whose thread cannot be started runs on the calling thread instead, so the results stay
+// the same. If calls throw, every other call still finishes, and then the exception of the
+// lowest such part is rethrown.
 void parallelFor(const Split& split,
                  const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
 

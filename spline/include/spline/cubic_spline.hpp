@@ -60,9 +60,11 @@ enum class Solver {
 // Fills a, b, c, d for every segment from the first pointCount points, which must have
 // strictly increasing x (not checked: equal neighbours divide by zero, and the infinities
 // and NaNs pass into the coefficients). Throws std::invalid_argument when points holds
-// fewer than spline.pointCount points.
+// fewer than spline.pointCount points. The tridiagonal solver shares the work that can be
+// split out over up to threads threads (none are started for 1); the bits are the same for
+// every count.
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points,
-                         Solver solver = Solver::dense);
+                         Solver solver = Solver::dense, int threads = 1);
 
 // Whether a curve with these ends can pass through the points: for periodic ends, the first
 // and the last y must be equal; every other kind takes any points.
@@ -74,7 +76,7 @@ bool endsMeet(std::span<const Point> points, const Ends& ends);
 // the ends do not meet (endsMeet), before anything is written. Ends::straightLast() gives
 // the bits of the overload above.
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
-                         Solver solver);
+                         Solver solver, int threads = 1);
 
 // The value of segment k at offset t from its left end, the terms added from the left,
 // cubic first, so that the result is fixed to the last bit.

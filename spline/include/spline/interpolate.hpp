@@ -87,7 +87,8 @@ double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point>
 double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b);
 
 // Where a curve leaves the range of double: a segment whose coefficients, or whose
-// samples at samplesPerSegment steps, are not all finite.
+// samples at samplesPerSegment steps, are not all finite: the first such segment, searched
+// on up to threads threads (none are started for 1), with the same finding for every count.
 struct NonFinite {
   int segment = 0;
   // "coefficient a" .. "coefficient d", "a sample's x" or "a sample's y"
@@ -95,6 +96,6 @@ struct NonFinite {
   double value = 0.0;
 };
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
-                                       int samplesPerSegment);
+                                       int samplesPerSegment, int threads = 1);
 
 }  // namespace spline

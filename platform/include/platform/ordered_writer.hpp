@@ -1,0 +1,179 @@
+#pragma once
+
+// Text made of blocks that can be formatted independently, written in their order: worker
+// threads format the blocks into a ring of buffers while the calling thread writes them
+// out, one after the other. The output is the same bytes whatever the number of threads.
+//
+// Bounds: every block is formatted into a buffer of blockBytes characters, which the
+// caller states from its formats (the largest heading and rows a block can hold), and no
+// more than 2 * threads blocks are held at once, so memory is 2 * threads * blockBytes
+// whatever the length of the text.
+
+#include <cassert>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/parallel.hpp"
+
+namespace platform {
+
+// Writes every block that next() describes, in order. next(Block&) is called in order, one
+// call at a time, and returns false after the last block; format(block, out) writes at most
+// blockBytes characters at out, returns their end, and may run on any thread at once with
+// other blocks; write(text) returns false when the output failed, which ends the run. With
+// one thread everything runs on the calling thread. Returns whether every write succeeded.
+//
+// Failures stop every thread before writeInOrder returns: a failed write at once; an
+// exception from next, format or write (std::bad_alloc in a block, say) once the blocks
+// being formatted are done, and it is then rethrown on the calling thread (the first one,
+// when several blocks throw). A worker that cannot be started leaves the work to those
+// that did start, or to the calling thread alone: the text written is the same.
+template <typename Block, typename Next, typename Format, typename Write>
+bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format, Write write) {
+  // Formats block into text, checking the caller's bound in debug builds.
+  const auto formatChecked = [&](const Block& block, char* text) {
+    const char* end = format(block, text);
+    assert(end >= text && static_cast<std::size_t>(end - text) <= blockBytes);
+    return static_cast<std::size_t>(end - text);
+  };
+  const auto alone = [&] {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(blockBytes);
+    Block block;
+    while (next(block)) {
+      if (!write(std::string_view(buffer.get(), formatChecked(block, buffer.get())))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (threads <= 1) {
+    return alone();
+  }
+
+  // Block b is formatted into slot b % slots; it may be claimed once block b - slots has
+  // been written, so that each slot holds one block at a time.
+  struct Slot {
+    std::unique_ptr<char[]> text;
+    std::size_t size = 0;
+    std::int64_t ready = -1;  // the block whose text the slot holds
+  };
+  const auto slotCount = static_cast<std::size_t>(threads) * 2;
+  std::vector<Slot> slots(slotCount);
+  for (Slot& slot : slots) {
+    slot.text = std::make_unique_for_overwrite<char[]>(blockBytes);
+  }
+  std::mutex mutex;
+  std::condition_variable slotFreed;   // workers wait for a slot to claim
+  std::condition_variable blockReady;  // the writer waits for the next block
+  std::int64_t claimed = 0;            // blocks handed to workers
+  std::int64_t written = 0;            // blocks written out
+  std::optional<std::int64_t> total;   // known once next() has said there are no more
+  bool stop = false;                   // a write failed or something threw: no more blocks
+  std::exception_ptr error;            // the first exception, under mutex
+
+  // Ends the run for every thread, after the exception of the current one if any.
+  const auto stopAll = [&](std::exception_ptr thrown) {
+    {
+      const std::lock_guard lock(mutex);
+      stop = true;
+      if (thrown && !error) {
+        error = std::move(thrown);
+      }
+    }
+    slotFreed.notify_all();
+    blockReady.notify_all();
+  };
+  const auto work = [&] {
+    try {
+      Block block;
+      for (;;) {
+        std::int64_t b = 0;
+        {
+          std::unique_lock lock(mutex);
+          slotFreed.wait(lock, [&] {
+            return stop || total.has_value() ||
+                   claimed < written + static_cast<std::int64_t>(slotCount);
+          });
+          if (stop || total.has_value()) {
+            return;
+          }
+          if (!next(block)) {
+            total = claimed;
+            slotFreed.notify_all();
+            blockReady.notify_one();
+            return;
+          }
+          b = claimed++;
+        }
+        Slot& slot = slots[static_cast<std::size_t>(b) % slotCount];
+        const std::size_t size = formatChecked(block, slot.text.get());
+        {
+          const std::lock_guard lock(mutex);
+          slot.size = size;
+          slot.ready = b;
+        }
+        blockReady.notify_one();
+      }
+    } catch (...) {
+      stopAll(std::current_exception());
+    }
+  };
+
+  bool ok = true;
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
+    try {
+      for (int i = 0; i < threads; ++i) {
+        workers.push_back(startThread(work));
+      }
+    } catch (const std::system_error&) {
+      if (workers.empty()) {
+        return alone();  // nothing has been claimed yet
+      }
+      // The workers that did start do all the blocks.
+    } catch (...) {
+      stopAll(std::current_exception());
+    }
+    try {
+      for (std::int64_t b = 0;; ++b) {
+        Slot& slot = slots[static_cast<std::size_t>(b) % slotCount];
+        {
+          std::unique_lock lock(mutex);
+          blockReady.wait(
+              lock, [&] { return stop || slot.ready == b || (total.has_value() && b == *total); });
+          if (stop || slot.ready != b) {
+            break;  // every block is written, or the run stops
+          }
+        }
+        ok = write(std::string_view(slot.text.get(), slot.size));
+        if (!ok) {
+          break;
+        }
+        {
+          const std::lock_guard lock(mutex);
+          written = b + 1;
+        }
+        slotFreed.notify_one();
+      }
+    } catch (...) {
+      stopAll(std::current_exception());
+    }
+    stopAll(nullptr);  // the workers that still wait for a slot leave
+  }                    // the workers are joined here
+  if (error) {
+    std::rethrow_exception(error);
+  }
+  return ok;
+}
+
+}  // namespace platform

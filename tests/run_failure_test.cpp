@@ -1,0 +1,258 @@
+// The whole run on points of a file when memory or threads run out, on one thread and on
+// several: the k-th allocation of the run fails (the global allocation functions are
+// replaced for that, so this is an executable of its own), or the k-th thread start.
+// Running out of memory ends in one message and status 1 with nothing on standard output;
+// a refused thread changes no byte of the report.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ordered_writer.hpp"
+#include "platform/parallel.hpp"
+#include "platform/parsing_threads.hpp"
+#include "run.hpp"
+
+namespace {
+
+// Allocations left until the one that fails; 0 when none is to fail.
+std::atomic<long> allocationsUntilFailure{0};
+// Allocations counted while counting is on.
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* allocate(std::size_t size) {
+  if (counting.load()) {
+    ++allocations;
+  }
+  long left = allocationsUntilFailure.load();
+  while (left > 0 && !allocationsUntilFailure.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 1) {
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  return block;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file of this process's own, as tests run in several processes at once.
+std::string scratchFile(const std::string& name) {
+  return ::testing::TempDir() + "run_failure_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Removes the files as the process ends.
+struct ScratchFiles {
+  ScratchFiles() = default;
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+  ScratchFiles(ScratchFiles&&) = delete;
+  ScratchFiles& operator=(ScratchFiles&&) = delete;
+  ~ScratchFiles() {
+    for (const char* name : {"out.txt", "err.txt", "points.txt"}) {
+      std::remove(scratchFile(name).c_str());
+    }
+  }
+} scratchFiles;
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program's run() with standard output and standard error sent to files, its
+// failingAllocation-th allocation failing (0: none).
+Outcome runProgram(const std::vector<std::string>& arguments, long failingAllocation = 0) {
+  const std::string outPath = scratchFile("out.txt");
+  const std::string errPath = scratchFile("err.txt");
+  std::vector<const char*> args;
+  for (const std::string& argument : arguments) {
+    args.push_back(argument.c_str());
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int savedOut = dup(1);
+  const int savedErr = dup(2);
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  Outcome outcome;
+  allocationsUntilFailure = failingAllocation;
+  outcome.status = app::run(args);
+  allocationsUntilFailure = 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::clearerr(stdout);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  outcome.out = readFile(outPath);
+  outcome.err = readFile(errPath);
+  return outcome;
+}
+
+// Enough points that the reader parses in pieces on several threads and the report is
+// written on several.
+const std::string& pointsFile() {
+  static const std::string path = [] {
+    const std::string file = scratchFile("points.txt");
+    std::ofstream out(file);
+    for (int i = 0; i < 40000; ++i) {
+      out << i << ',' << std::cos(i * 0.01) << '\n';
+    }
+    return file;
+  }();
+  return path;
+}
+
+class RunFailure : public ::testing::TestWithParam<int> {};
+
+TEST_P(RunFailure, RunningOutOfMemoryIsOneMessageAndStatusOne) {
+  const std::vector<std::string> args{
+      "--threads", std::to_string(GetParam()), "--exact", "--at", "2.5,300", pointsFile()};
+  allocations = 0;
+  counting = true;
+  const Outcome whole = runProgram(args);
+  counting = false;
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(whole.err, "");
+  const long total = allocations.load();
+  ASSERT_GT(total, 10);
+  for (const long k : {1L, 2L, 3L, 5L, 8L, total / 4, total / 2, total - 1}) {
+    const Outcome outcome = runProgram(args, k);
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    if (outcome.status == 0) {
+      // Threads may make the allocations in another order, and a run may need fewer: then
+      // the report is whole. The first ones come before any thread, so they always fail.
+      EXPECT_GT(k, 8);
+      EXPECT_EQ(outcome.out, whole.out);
+      EXPECT_EQ(outcome.err, "");
+    } else {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err, "spline-report: out of memory\n");
+      EXPECT_EQ(outcome.out, "");
+    }
+  }
+}
+
+TEST_P(RunFailure, ARefusedThreadChangesNoByte) {
+  const std::vector<std::string> args{"--threads", std::to_string(GetParam()), "--samples", "3",
+                                      pointsFile()};
+  const Outcome whole = runProgram(args);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  for (const int k : {1, 2, 5}) {
+    platform::startFailureAfter(k);
+    const Outcome outcome = runProgram(args);
+    platform::startFailureAfter(0);
+    EXPECT_EQ(outcome.status, 0) << "start " << k << " refused";
+    EXPECT_EQ(outcome.err, "") << "start " << k << " refused";
+    EXPECT_EQ(outcome.out, whole.out) << "start " << k << " refused";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, RunFailure, ::testing::Values(1, 2, 7));
+
+// Starting a thread allocates: a failure there, or in the set's own room, is std::bad_alloc
+// from the constructor, after the threads already started have been let go and joined.
+TEST(ParsingThreadsAllocation, AFailedAllocationWhileStartingEndsTheSet) {
+  int thrown = 0;
+  for (long k = 1; k <= 40; ++k) {
+    std::atomic<int> runs{0};
+    allocationsUntilFailure = k;
+    try {
+      platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
+      allocationsUntilFailure = 0;
+      threads.start();
+      threads.finish();
+      EXPECT_EQ(runs.load(), 7);
+    } catch (const std::bad_alloc&) {
+      allocationsUntilFailure = 0;
+      ++thrown;
+      EXPECT_EQ(runs.load(), 0);
+    }
+  }
+  allocationsUntilFailure = 0;
+  EXPECT_GT(thrown, 7) << "the failures did not reach the thread starts";
+}
+
+// The same for parallelFor and the ordered writer: each run either does all its work or
+// throws std::bad_alloc, and none hangs.
+TEST(ThreadsAllocation, AFailedAllocationWhileStartingStopsParallelForAndTheWriter) {
+  int thrown = 0;
+  for (long k = 1; k <= 60; ++k) {
+    std::vector<int> visits(7000);
+    allocationsUntilFailure = k;
+    try {
+      platform::parallelFor({7000, 1000, 7}, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+          ++visits[i];
+        }
+      });
+      allocationsUntilFailure = 0;
+      EXPECT_EQ(visits, std::vector<int>(7000, 1)) << "allocation " << k;
+    } catch (const std::bad_alloc&) {
+      ++thrown;
+    }
+    allocationsUntilFailure = 0;
+
+    int blocks = 0;
+    long written = 0;
+    allocationsUntilFailure = k;
+    try {
+      const bool ok = platform::writeInOrder<int>(
+          7, 16, [&](int& block) { return (block = blocks++) < 500; },
+          [](const int& block, char* out) {
+            *out = static_cast<char>('a' + block % 26);
+            return out + 1;
+          },
+          [&](std::string_view text) {
+            written += static_cast<long>(text.size());
+            return true;
+          });
+      allocationsUntilFailure = 0;
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(written, 500) << "allocation " << k;
+    } catch (const std::bad_alloc&) {
+      ++thrown;
+    }
+    allocationsUntilFailure = 0;
+  }
+  EXPECT_GT(thrown, 14) << "the failures did not reach the thread starts";
+}
+
+}  // namespace

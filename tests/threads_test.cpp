@@ -1,0 +1,458 @@
+// The platform's threads: parallelFor, the parsing threads and the ordered writer, each on
+// several counts of threads, and their failure paths (a thread the system refuses, a write
+// that fails or throws, an exception in a worker): nothing hangs, no thread is left, and
+// the caller sees the failure it would see on one thread.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/ordered_writer.hpp"
+#include "platform/parallel.hpp"
+#include "platform/parsing_threads.hpp"
+
+namespace {
+
+// Makes the k-th thread start from now on fail, for the life of the object.
+class RefusedStart {
+ public:
+  explicit RefusedStart(int k) { platform::startFailureAfter(k); }
+  RefusedStart(const RefusedStart&) = delete;
+  RefusedStart& operator=(const RefusedStart&) = delete;
+  RefusedStart(RefusedStart&&) = delete;
+  RefusedStart& operator=(RefusedStart&&) = delete;
+  ~RefusedStart() { platform::startFailureAfter(0); }
+};
+
+TEST(AvailableThreads, IsAtLeastOneAndAtMostTheLimit) {
+  const int threads = platform::availableThreads();
+  EXPECT_GE(threads, 1);
+  EXPECT_LE(threads, platform::kMaxThreads);
+}
+
+TEST(StartThread, TheArmedStartFailsAsTheSystemWouldAndOnlyThatOne) {
+  const RefusedStart refused(2);
+  std::atomic<int> ran{0};
+  const auto task = [&] { ++ran; };
+  platform::startThread(task).join();
+  try {
+    platform::startThread(task).join();
+    ADD_FAILURE() << "the second start did not fail";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+  }
+  platform::startThread(task).join();
+  EXPECT_EQ(ran.load(), 2);
+}
+
+struct SplitCase {
+  std::size_t total;
+  std::size_t minPerThread;
+  int threads;
+  std::size_t parts;
+  std::size_t share;
+};
+
+TEST(Split, CutsIntoAtMostThreadsPartsOfAtLeastTheMinimum) {
+  // Worked out by hand: parts = clamp(total / min, 1, threads), share = ceil(total / parts),
+  // then parts = ceil(total / share).
+  const SplitCase cases[] = {
+      {1000, 100, 7, 7, 143},  // 10 parts allowed, 7 threads
+      {1000, 100, 1, 1, 1000}, {1000, 100, 2, 2, 500},
+      {1000, 300, 7, 3, 334},  {50, 100, 7, 1, 50},  // too little to split
+      {0, 100, 4, 1, 0},       {10, 1, 4, 4, 3},
+      {9, 1, 16, 9, 1},        {1000, 100, 0, 1, 1000},  // no thread asked for: one part
+  };
+  for (const SplitCase& c : cases) {
+    const platform::Split split(c.total, c.minPerThread, c.threads);
+    SCOPED_TRACE(std::to_string(c.total) + " by " + std::to_string(c.minPerThread) + " on " +
+                 std::to_string(c.threads));
+    EXPECT_EQ(split.parts, c.parts);
+    EXPECT_EQ(split.share, c.share);
+    EXPECT_EQ(split.end(split.parts - 1), c.total);
+  }
+}
+
+// Runs parallelFor over [0, total) and counts the calls of each index.
+std::vector<int> visits(const platform::Split& split) {
+  std::vector<int> count(split.count);
+  platform::parallelFor(split, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      ++count[i];
+    }
+  });
+  return count;
+}
+
+TEST(ParallelFor, DoesEveryIndexOnceOnEveryCountOfThreads) {
+  for (const int threads : {1, 2, 7}) {
+    const platform::Split split(7000, 1000, threads);
+    EXPECT_EQ(split.parts, static_cast<std::size_t>(threads));
+    const std::vector<int> count = visits(split);
+    EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 1; }))
+        << threads << " threads";
+  }
+}
+
+TEST(ParallelFor, ARefusedThreadLeavesItsPartToTheCallingThread) {
+  for (int k = 1; k <= 6; ++k) {
+    const RefusedStart refused(k);
+    const platform::Split split(7000, 1000, 7);
+    std::vector<std::thread::id> ranOn(split.parts);
+    std::vector<int> count(split.count);
+    platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
+      ranOn[part] = std::this_thread::get_id();
+      for (std::size_t i = first; i < last; ++i) {
+        ++count[i];
+      }
+    });
+    SCOPED_TRACE("start " + std::to_string(k) + " refused");
+    EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 1; }));
+    // Parts 1 .. k - 1 had threads; part 0 and parts k .. 6 ran on the calling thread.
+    for (std::size_t part = 0; part < split.parts; ++part) {
+      const bool onCaller = part == 0 || part >= static_cast<std::size_t>(k);
+      EXPECT_EQ(ranOn[part] == std::this_thread::get_id(), onCaller) << "part " << part;
+    }
+  }
+}
+
+TEST(ParallelFor, RethrowsTheLowestPartsExceptionAfterEveryPartHasEnded) {
+  for (const int threads : {1, 2, 7}) {
+    const platform::Split split(7000, 1000, threads);
+    std::atomic<std::size_t> done{0};
+    try {
+      platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
+        if (part == split.parts - 1 || part == split.parts / 2) {
+          throw std::runtime_error("part " + std::to_string(part));
+        }
+        done += last - first;
+      });
+      ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), "part " + std::to_string(split.parts / 2));
+    }
+    // The parts that did not fail: none of 1 part; part 0 (3500) of 2, where part 1 is
+    // both failing ones; all but parts 3 and 6 (1000 each) of 7.
+    const std::size_t notFailed = threads == 1 ? 0 : threads == 2 ? 3500 : 5000;
+    EXPECT_EQ(done.load(), notFailed) << threads << " threads";
+  }
+}
+
+// Rounds of the parsing threads: task i adds round + 1 to its slot, so that after the
+// rounds each slot holds the sum.
+void runRounds(platform::ParsingThreads& threads, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    threads.start();
+    threads.finish();
+  }
+}
+
+TEST(ParsingThreads, RunEveryTaskOnceARound) {
+  for (const std::size_t count : {1U, 2U, 7U}) {
+    std::vector<int> sums(count);
+    std::vector<std::thread::id> ranOn(count);
+    int round = 0;  // read by the tasks only between start() and finish()
+    platform::ParsingThreads threads(count, [&](std::size_t i) {
+      sums[i] += round + 1;
+      ranOn[i] = std::this_thread::get_id();
+    });
+    EXPECT_EQ(threads.threads(), count);
+    for (; round < 3; ++round) {
+      threads.start();
+      threads.finish();
+    }
+    EXPECT_EQ(sums, std::vector<int>(count, 1 + 2 + 3));
+    for (const std::thread::id id : ranOn) {
+      EXPECT_NE(id, std::this_thread::get_id());
+    }
+  }
+}
+
+TEST(ParsingThreads, ARefusedThreadLeavesItsTaskToTheCallingThread) {
+  for (int k = 1; k <= 4; ++k) {
+    const RefusedStart refused(k);
+    std::vector<int> runs(4);
+    std::vector<std::thread::id> ranOn(4);
+    platform::ParsingThreads threads(4, [&](std::size_t i) {
+      ++runs[i];
+      ranOn[i] = std::this_thread::get_id();
+    });
+    SCOPED_TRACE("start " + std::to_string(k) + " refused");
+    ASSERT_EQ(threads.threads(), static_cast<std::size_t>(k - 1));
+    runRounds(threads, 3);
+    EXPECT_EQ(runs, std::vector<int>(4, 3));
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(ranOn[i] == std::this_thread::get_id(), i >= static_cast<std::size_t>(k - 1));
+    }
+  }
+}
+
+TEST(ParsingThreads, FinishRethrowsATasksExceptionAndTheThreadsGoOn) {
+  for (const int refusedStart : {0, 3}) {
+    const RefusedStart refused(refusedStart);
+    std::vector<int> runs(4);
+    bool failing = true;
+    platform::ParsingThreads threads(4, [&](std::size_t i) {
+      ++runs[i];
+      if (failing && i >= 1) {
+        throw std::bad_alloc();
+      }
+    });
+    threads.start();
+    EXPECT_THROW(threads.finish(), std::bad_alloc);
+    EXPECT_EQ(runs, std::vector<int>(4, 1));  // every task of the round ran
+    failing = false;
+    runRounds(threads, 1);  // no exception left over from the round before
+    EXPECT_EQ(runs, std::vector<int>(4, 2));
+  }
+}
+
+TEST(ParsingThreads, GoWhenDestroyedInTheMiddleOfARound) {
+  std::atomic<int> runs{0};
+  {
+    platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
+    threads.start();
+  }  // as when the caller's work between start() and finish() throws
+  EXPECT_EQ(runs.load(), 7);
+}
+
+// Blocks for the ordered writer: block b is the text "<b>:" and then b % 7 + 1 letters.
+struct Block {
+  int number = 0;
+};
+constexpr std::size_t kBlockBytes = 32;
+
+char* formatBlock(const Block& block, char* out) {
+  const std::string text = std::to_string(block.number) + ":" +
+                           std::string(static_cast<std::size_t>(block.number % 7 + 1),
+                                       static_cast<char>('a' + block.number % 26));
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+std::string expectedText(int blocks) {
+  std::string text;
+  for (int b = 0; b < blocks; ++b) {
+    text += std::to_string(b) + ":" +
+            std::string(static_cast<std::size_t>(b % 7 + 1), static_cast<char>('a' + b % 26));
+  }
+  return text;
+}
+
+// A next() that gives out blocks 0 .. count - 1.
+struct Counter {
+  int count;
+  int given = 0;
+  bool operator()(Block& block) {
+    if (given == count) {
+      return false;
+    }
+    block.number = given++;
+    return true;
+  }
+};
+
+TEST(WriteInOrder, KeepsTheOrderAndHoldsAtMostTwoBlocksAThread) {
+  constexpr int kBlocks = 5000;
+  const std::string expected = expectedText(kBlocks);
+  for (const int threads : {1, 2, 3, 7}) {
+    std::string text;
+    std::atomic<int> held{0};  // blocks formatted, or being formatted, and not yet written
+    std::atomic<int> mostHeld{0};
+    const bool written = platform::writeInOrder<Block>(
+        threads, kBlockBytes, Counter{kBlocks},
+        [&](const Block& block, char* out) {
+          const int now = ++held;
+          int most = mostHeld.load();
+          while (now > most && !mostHeld.compare_exchange_weak(most, now)) {
+          }
+          return formatBlock(block, out);
+        },
+        [&](std::string_view piece) {
+          text += piece;
+          --held;
+          return true;
+        });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(text, expected) << threads << " threads";
+    EXPECT_LE(mostHeld.load(), std::max(1, 2 * threads)) << threads << " threads";
+  }
+}
+
+TEST(WriteInOrder, WritesNothingForNoBlocks) {
+  for (const int threads : {1, 7}) {
+    int writes = 0;
+    EXPECT_TRUE(platform::writeInOrder<Block>(threads, kBlockBytes, Counter{0}, formatBlock,
+                                              [&](std::string_view) { return ++writes > 0; }));
+    EXPECT_EQ(writes, 0);
+  }
+}
+
+TEST(WriteInOrder, HoldsABlockThatFillsItsBufferExactly) {
+  // Every block is blockBytes characters: the bound itself.
+  for (const int threads : {1, 2, 7}) {
+    std::string text;
+    const bool written = platform::writeInOrder<Block>(
+        threads, kBlockBytes, Counter{100},
+        [](const Block& block, char* out) {
+          std::memset(out, 'a' + block.number % 26, kBlockBytes);
+          return out + kBlockBytes;
+        },
+        [&](std::string_view piece) {
+          text += piece;
+          return true;
+        });
+    EXPECT_TRUE(written);
+    ASSERT_EQ(text.size(), 100 * kBlockBytes);
+    for (std::size_t b = 0; b < 100; ++b) {
+      EXPECT_EQ(text.substr(b * kBlockBytes, kBlockBytes),
+                std::string(kBlockBytes, static_cast<char>('a' + b % 26)));
+    }
+  }
+}
+
+#ifndef NDEBUG
+TEST(WriteInOrderDeathTest, ABlockBeyondItsBufferFailsTheDebugCheck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The end is only reported, never written to: nothing beyond the buffer is touched.
+  EXPECT_DEATH(
+      (void)platform::writeInOrder<Block>(
+          1, kBlockBytes, Counter{1}, [](const Block&, char* out) { return out + kBlockBytes + 1; },
+          [](std::string_view) { return true; }),
+      "blockBytes");
+}
+#endif
+
+TEST(WriteInOrder, StopsAtTheFirstFailedWrite) {
+  for (const int threads : {1, 2, 7}) {
+    for (const int failing : {1, 2, 50}) {
+      int writes = 0;
+      std::atomic<int> formatted{0};
+      std::string text;
+      const bool written = platform::writeInOrder<Block>(
+          threads, kBlockBytes, Counter{5000},
+          [&](const Block& block, char* out) {
+            ++formatted;
+            return formatBlock(block, out);
+          },
+          [&](std::string_view piece) {
+            text += piece;
+            return ++writes < failing;
+          });
+      SCOPED_TRACE(std::to_string(threads) + " threads, write " + std::to_string(failing));
+      EXPECT_FALSE(written);
+      EXPECT_EQ(writes, failing);
+      EXPECT_EQ(text, expectedText(failing));
+      // No block is formatted beyond the ones the slots could hold.
+      EXPECT_LE(formatted.load(), failing + std::max(1, 2 * threads));
+    }
+  }
+}
+
+TEST(WriteInOrder, AWriteThatThrowsStopsEveryThread) {
+  for (const int threads : {1, 2, 7}) {
+    int writes = 0;
+    EXPECT_THROW(
+        (void)platform::writeInOrder<Block>(threads, kBlockBytes, Counter{5000}, formatBlock,
+                                            [&](std::string_view) {
+                                              if (++writes == 3) {
+                                                throw std::runtime_error("lost");
+                                              }
+                                              return true;
+                                            }),
+        std::runtime_error);
+    EXPECT_EQ(writes, 3) << threads << " threads";
+  }
+}
+
+TEST(WriteInOrder, AnExceptionInABlockReachesTheCallerAndNothingAfterItIsWritten) {
+  for (const int threads : {1, 2, 7}) {
+    for (const int failing : {0, 1, 40, 4999}) {
+      std::string text;
+      EXPECT_THROW((void)platform::writeInOrder<Block>(
+                       threads, kBlockBytes, Counter{5000},
+                       [&](const Block& block, char* out) {
+                         if (block.number == failing) {
+                           throw std::bad_alloc();
+                         }
+                         return formatBlock(block, out);
+                       },
+                       [&](std::string_view piece) {
+                         text += piece;
+                         return true;
+                       }),
+                   std::bad_alloc);
+      SCOPED_TRACE(std::to_string(threads) + " threads, block " + std::to_string(failing));
+      // What was written is the text of the blocks before, in order.
+      EXPECT_LE(text.size(), expectedText(failing).size());
+      EXPECT_EQ(text, expectedText(failing).substr(0, text.size()));
+    }
+  }
+}
+
+TEST(WriteInOrder, AnExceptionFromNextReachesTheCaller) {
+  for (const int threads : {1, 2, 7}) {
+    int given = 0;
+    EXPECT_THROW((void)platform::writeInOrder<Block>(
+                     threads, kBlockBytes,
+                     [&](Block& block) {
+                       if (given == 100) {
+                         throw std::length_error("no more room");
+                       }
+                       block.number = given++;
+                       return true;
+                     },
+                     formatBlock, [](std::string_view) { return true; }),
+                 std::length_error);
+  }
+}
+
+TEST(WriteInOrder, ARefusedThreadLeavesTheWorkToTheOthers) {
+  const std::string expected = expectedText(3000);
+  for (const int threads : {2, 7}) {
+    for (int k = 1; k <= threads; ++k) {
+      const RefusedStart refused(k);
+      std::string text;
+      std::mutex threadsMutex;
+      std::vector<std::thread::id> formatters;
+      const bool written = platform::writeInOrder<Block>(
+          threads, kBlockBytes, Counter{3000},
+          [&](const Block& block, char* out) {
+            {
+              const std::lock_guard lock(threadsMutex);
+              if (std::find(formatters.begin(), formatters.end(), std::this_thread::get_id()) ==
+                  formatters.end()) {
+                formatters.push_back(std::this_thread::get_id());
+              }
+            }
+            return formatBlock(block, out);
+          },
+          [&](std::string_view piece) {
+            text += piece;
+            return true;
+          });
+      SCOPED_TRACE(std::to_string(threads) + " threads, start " + std::to_string(k) + " refused");
+      EXPECT_TRUE(written);
+      EXPECT_EQ(text, expected);
+      // The k - 1 workers that started, or the calling thread alone when none did.
+      EXPECT_LE(formatters.size(), static_cast<std::size_t>(std::max(k - 1, 1)));
+      if (k == 1) {
+        EXPECT_EQ(formatters, std::vector<std::thread::id>{std::this_thread::get_id()});
+      }
+    }
+  }
+}
+
+}  // namespace
