@@ -4,8 +4,21 @@
 #include <vector>
 
 namespace platform {
+namespace {
+
+// Whether this thread is inside a SingleThreaded scope.
+thread_local bool singleThreaded = false;
+
+}  // namespace
+
+SingleThreaded::SingleThreaded() : wasSingle_(singleThreaded) { singleThreaded = true; }
+
+SingleThreaded::~SingleThreaded() { singleThreaded = wasSingle_; }
 
 int workerThreads() {
+  if (singleThreaded) {
+    return 1;
+  }
   constexpr unsigned kMaxThreads = 16;
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads));
 }

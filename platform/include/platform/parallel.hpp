@@ -10,8 +10,22 @@
 
 namespace platform {
 
-// Threads worth using: the machine's cores, at most 16.
+// Threads worth using: the machine's cores, at most 16; 1 on a thread inside a
+// SingleThreaded scope.
 int workerThreads();
+
+// While one lives, the work its thread splits stays on that thread: parallelFor starts no
+// thread there. For callers, such as a library's users, who did not ask for threads.
+class SingleThreaded {
+ public:
+  SingleThreaded();
+  SingleThreaded(const SingleThreaded&) = delete;
+  SingleThreaded& operator=(const SingleThreaded&) = delete;
+  ~SingleThreaded();
+
+ private:
+  bool wasSingle_;
+};
 
 // [0, count) cut into parts consecutive ranges of share elements (the last may be
 // shorter): one per thread, none shorter than minPerThread unless there is only one.
