@@ -1,0 +1,35 @@
+# bash completion for spline-report: its options, the sections of --sections, and files.
+_spline_report() {
+  local cur prev words cword split
+  _init_completion -s || return
+
+  case $prev in
+    --at | --samples)
+      return
+      ;;
+    --at-file)
+      _filedir
+      return
+      ;;
+    --sections)
+      # A comma-separated list: complete the name after the last comma.
+      local prefix=
+      [[ $cur == *,* ]] && prefix=${cur%,*},
+      local IFS=$'\n'
+      COMPREPLY=($(compgen -P "$prefix" -W 'input
+coefficient
+interpolation
+evaluation' -- "${cur##*,}"))
+      compopt -o nospace
+      return
+      ;;
+  esac
+  $split && return
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--at --at-file --samples --exact --sections --help --version --' -- "$cur"))
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    return
+  fi
+  _filedir
+} && complete -F _spline_report spline-report
