@@ -140,10 +140,12 @@ Curve::Curve(Curve&& other) noexcept
 }
 
 Curve& Curve::operator=(Curve&& other) noexcept {
-  points_ = std::move(other.points_);
-  other.points_.clear();
-  coefficients_ = std::move(other.coefficients_);
-  ends_ = other.ends_;
+  if (this != &other) {
+    points_ = std::move(other.points_);
+    other.points_.clear();
+    coefficients_ = std::move(other.coefficients_);
+    ends_ = other.ends_;
+  }
   return *this;
 }
 
