@@ -41,6 +41,7 @@ struct Segment {
 // index (from 0) of the point it belongs to; index() is that index.
 class InvalidPoints : public std::invalid_argument {
  public:
+  // what: the whole one-line message; index: the point it names.
   InvalidPoints(const std::string& what, std::size_t index)
       : std::invalid_argument(what), index_(index) {}
 
@@ -55,6 +56,7 @@ class InvalidPoints : public std::invalid_argument {
 // An x outside [x[0], x[n - 1]], where a Curve has no value. what() names x and the range.
 class OutsideRange : public std::out_of_range {
  public:
+  // what: the whole one-line message; x: the value asked for.
   OutsideRange(const std::string& what, double x) : std::out_of_range(what), x_(x) {}
 
   // The x that was asked for.
@@ -64,6 +66,8 @@ class OutsideRange : public std::out_of_range {
   double x_;
 };
 
+// The curve through a set of points, as spline-report computes it. Its const members may
+// be called from any number of threads at once.
 class Curve {
  public:
   // The smallest number of points a curve is made from.
@@ -79,12 +83,14 @@ class Curve {
   // not finite.
   Curve(std::span<const Point> points, Ends ends);
 
+  // A copy has its own points and coefficients, the same bits as the original's.
   Curve(const Curve& other);
   Curve& operator=(const Curve& other);
   // A moved-from curve has no points: it may be assigned to or destroyed, and its other
   // members throw std::out_of_range or return nothing.
   Curve(Curve&& other) noexcept;
   Curve& operator=(Curve&& other) noexcept;
+  // Releases the points and coefficients.
   ~Curve();
 
   // The curve's value at x, in segment k when x[k] <= x < x[k + 1] (the last point's x in
