@@ -16,14 +16,18 @@ class Ends {
 
   // The default: the last segment is a straight line, and the slope jumps at point n - 2.
   static constexpr Ends straightLast() { return Ends(Kind::straightLast); }
+  // Second derivative zero at the first and the last point.
   static constexpr Ends natural() { return Ends(Kind::natural); }
   // Slope startSlope at the first point and endSlope at the last.
   static constexpr Ends clamped(double startSlope, double endSlope) {
     return Ends(Kind::clamped, startSlope, endSlope);
   }
+  // Third derivative continuous at points 1 and n - 2.
   static constexpr Ends notAKnot() { return Ends(Kind::notAKnot); }
+  // The two ends joined: the first and last y must be equal.
   static constexpr Ends periodic() { return Ends(Kind::periodic); }
 
+  // Which of the kinds above these ends are.
   [[nodiscard]] constexpr Kind kind() const { return kind_; }
   // The given slopes of a clamped curve; 0 for the other kinds.
   [[nodiscard]] constexpr double startSlope() const { return startSlope_; }

@@ -1,0 +1,41 @@
+# bash completion for spline-report: its options, the sections of --sections, and files.
+_spline_report() {
+  local cur prev words cword split
+  _init_completion -s || return
+
+  case $prev in
+    --at | --samples | --integral | --columns | --threads)
+      return
+      ;;
+    --ends)
+      COMPREPLY=($(compgen -W 'straight-last natural clamped: not-a-knot periodic' -- "$cur"))
+      [[ ${COMPREPLY-} == *: ]] && compopt -o nospace
+      return
+      ;;
+    --at-file)
+      _filedir
+      return
+      ;;
+    --sections)
+      # A comma-separated list: complete the name after the last comma.
+      local prefix=
+      [[ $cur == *,* ]] && prefix=${cur%,*},
+      local IFS=$'\n'
+      COMPREPLY=($(compgen -P "$prefix" -W 'input
+coefficient
+interpolation
+evaluation
+integral' -- "${cur##*,}"))
+      compopt -o nospace
+      return
+      ;;
+  esac
+  $split && return
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --ends --derivatives --integral --threads --help --version --' -- "$cur"))
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    return
+  fi
+  _filedir
+} && complete -F _spline_report spline-report

@@ -1,0 +1,124 @@
+#pragma once
+
+// spline::Curve: the piecewise-cubic curve of spline-report as a value for other programs.
+//
+// A Curve owns copies of its points and of its coefficients and is complete once
+// constructed. Every number it returns is computed inside the library, which is built
+// without contraction and with each operation rounded on its own, so a program gets the same
+// bits as spline-report whatever its own compiler and flags: no arithmetic of the curve is
+// in this header. The library needs IEEE 754 doubles in round-to-nearest mode, nothing more.
+//
+// Segment k runs from point k to point k + 1 and, with t = x - x[k], is
+//
+//     y = a[k] t^3 + b[k] t^2 + c[k] t + d[k]
+//
+// Construction takes O(n) time for n points and starts no thread.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "spline/ends.hpp"
+#include "spline/point.hpp"
+
+namespace spline {
+
+struct CubicSpline;
+
+// One segment of a curve: its left point's x and the coefficients of its cubic.
+struct Segment {
+  double x = 0.0;  // the segment's left end; t = x' - x for a point x' on the segment
+  double a = 0.0;  // cubic coefficient
+  double b = 0.0;  // quadratic coefficient
+  double c = 0.0;  // linear coefficient
+  double d = 0.0;  // constant coefficient: the left point's y
+};
+
+// Points a Curve cannot be made from. what() is one line that names the value and the
+// index (from 0) of the point it belongs to; index() is that index.
+class InvalidPoints : public std::invalid_argument {
+ public:
+  // what: the whole one-line message; index: the point it names.
+  InvalidPoints(const std::string& what, std::size_t index)
+      : std::invalid_argument(what), index_(index) {}
+
+  // The point the refusal is about: for too few points, the count of points given; for a
+  // curve that leaves the range of double, the left point of the segment where it does.
+  [[nodiscard]] std::size_t index() const noexcept { return index_; }
+
+ private:
+  std::size_t index_;
+};
+
+// An x outside [x[0], x[n - 1]], where a Curve has no value. what() names x and the range.
+class OutsideRange : public std::out_of_range {
+ public:
+  // what: the whole one-line message; x: the value asked for.
+  OutsideRange(const std::string& what, double x) : std::out_of_range(what), x_(x) {}
+
+  // The x that was asked for.
+  [[nodiscard]] double x() const noexcept { return x_; }
+
+ private:
+  double x_;
+};
+
+// The curve through a set of points, as spline-report computes it. Its const members may
+// be called from any number of threads at once.
+class Curve {
+ public:
+  // The curve of spline-report through points, with its ends (Ends::straightLast()).
+  // Throws InvalidPoints for fewer than minPointCount(ends) points, an x or y that is not finite,
+  // an x that is not greater than the one before, or a curve that leaves the range of double (a
+  // coefficient, or a sample, that is not finite), as spline-report refuses them.
+  explicit Curve(std::span<const Point> points);
+  // The same with other ends. Throws as above, also for a periodic curve whose first and
+  // last y differ (InvalidPoints), and std::invalid_argument for clamped slopes that are
+  // not finite.
+  Curve(std::span<const Point> points, Ends ends);
+
+  // A copy has its own points and coefficients, the same bits as the original's.
+  Curve(const Curve& other);
+  Curve& operator=(const Curve& other);
+  // A moved-from curve has no points: it may be assigned to or destroyed, and its other
+  // members throw std::out_of_range or return nothing.
+  Curve(Curve&& other) noexcept;
+  Curve& operator=(Curve&& other) noexcept;
+  // Releases the points and coefficients.
+  ~Curve();
+
+  // The curve's value at x, in segment k when x[k] <= x < x[k + 1] (the last point's x in
+  // the last segment), as ((a t) t) t + (b t) t + c t + d with t = x - x[k], added from the
+  // left. At a point's x it is that point's y, exactly. Throws OutsideRange for x outside
+  // [x[0], x[n - 1]] or NaN.
+  [[nodiscard]] double value(double x) const;
+  // The first derivative at x, by the same segment rule. Throws OutsideRange as value does.
+  [[nodiscard]] double slope(double x) const;
+  // The second derivative at x, by the same segment rule. Throws OutsideRange as value does.
+  [[nodiscard]] double secondDerivative(double x) const;
+  // The integral of the curve from a to b (negative when b < a). Throws OutsideRange when
+  // a or b is outside [x[0], x[n - 1]].
+  [[nodiscard]] double integral(double a, double b) const;
+
+  // The number of segments, one less than the number of points.
+  [[nodiscard]] std::size_t segmentCount() const noexcept;
+  // Segment k, for k < segmentCount(); throws std::out_of_range otherwise.
+  [[nodiscard]] Segment segment(std::size_t k) const;
+  // The points, as given.
+  [[nodiscard]] std::span<const Point> points() const noexcept { return points_; }
+  // The conditions at the ends.
+  [[nodiscard]] Ends ends() const noexcept { return ends_; }
+
+ private:
+  // Throws OutsideRange unless x is within the points' range; what says who asks.
+  void checkRange(double x, const char* what) const;
+
+  std::vector<Point> points_;
+  std::unique_ptr<CubicSpline> coefficients_;
+  Ends ends_;
+};
+
+}  // namespace spline

@@ -1,0 +1,252 @@
+#include "spline/curve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input_points.hpp"
+#include "same_bits.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
+
+namespace {
+
+using spline::Curve;
+using spline::Ends;
+using spline::Point;
+using spline::Segment;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const std::array<Point, 4> kFourPoints{{{0, 1}, {1, 3}, {3, 2}, {4, 5}}};
+
+void expectSegment(const Segment& actual, const Segment& expected) {
+  EXPECT_TRUE(sameBits(actual.x, expected.x)) << "x";
+  EXPECT_TRUE(sameBits(actual.a, expected.a)) << "a";
+  EXPECT_TRUE(sameBits(actual.b, expected.b)) << "b";
+  EXPECT_TRUE(sameBits(actual.c, expected.c)) << "c";
+  EXPECT_TRUE(sameBits(actual.d, expected.d)) << "d";
+}
+
+TEST(Curve, BuiltInPointsGiveTheReportsCoefficients) {
+  // The built-in report's coefficients, from a separate double-precision calculation in the
+  // same order of operations.
+  const std::array<Segment, 5> expected{{
+      {2041.68, -0x1.e80885a391c3ap-22, 0x0.0p+0, 0x1.33219d718f9bap+0, 0x1.89e5c28f5c28fp+10},
+      {2830.84, 0x1.2d610004b3fbfp-23, -0x1.1a1510d2b3463p-10, 0x1.66f666d5aff39p-2,
+       0x1.1f5fae147ae14p+11},
+      {3685.07, 0x1.e47d01578ee01p-20, -0x1.779ad649568c3p-11, -0x1.2e3dcd614ef29p+0,
+       0x1.db2d70a3d70a4p+10},
+      {4191.15, -0x1.0370ac3cb7860p-20, 0x1.09437b0b13239p-9, -0x1.09b886f187464p-1,
+       0x1.526ae147ae148p+10},
+      {4889.14, 0x0.0p+0, 0x0.0p+0, 0x1.ba1b6df11d8bap+0, 0x1.9c2f5c28f5c29p+10},
+  }};
+  const Curve curve(app::kInputPoints);
+  ASSERT_EQ(curve.segmentCount(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    SCOPED_TRACE("segment " + std::to_string(k));
+    expectSegment(curve.segment(k), expected[k]);
+  }
+  EXPECT_THROW((void)curve.segment(5), std::out_of_range);
+  ASSERT_EQ(curve.points().size(), app::kInputPoints.size());
+  EXPECT_EQ(curve.points().back().x, 5403.39);
+  EXPECT_EQ(curve.ends().kind(), Ends::Kind::straightLast);
+}
+
+TEST(Curve, ValuesHaveTheProgramsBits) {
+  // The built-in curve from its coefficients above, and the four-point curve from its
+  // coefficients by hand, (-5/12, 0, 29/12, 1), (5/24, -5/4, 7/6, 3), (0, 0, 3, 2): each by a
+  // separate double-precision calculation of ((a t) t) t + (b t) t + c t + d with
+  // t = x - x[k]. The built-in values are the ones spline-report --exact --at prints
+  // (2081.693168071933, ...).
+  struct Case {
+    std::span<const Point> points;
+    double x;
+    double y;
+  };
+  const std::array<Case, 13> cases{{
+      {app::kInputPoints, 2500, 0x1.04362e6ecef2bp+11},
+      {app::kInputPoints, 3000, 0x1.2305a7ab58abdp+11},
+      {app::kInputPoints, 4000, 0x1.7a8dbeb210b78p+10},
+      {app::kInputPoints, 5000, 0x1.cc0c5c0c2897dp+10},
+      {app::kInputPoints, 5403, 0x1.3d0553c8667c4p+11},
+      // the last point's y exactly, where c * width + d would round away from it
+      {app::kInputPoints, 5403.39, 2536.84},
+      {app::kInputPoints, 2041.68, 1575.59},
+      {kFourPoints, 0.5, 0x1.14p+1},
+      {kFourPoints, 1.0, 3.0},
+      {kFourPoints, 2.0, 0x1.9p+1},
+      // just below knot 1 (segment 0) and just above it (segment 1)
+      {kFourPoints, 0x1.fffffffffffffp-1, 0x1.7ffffffffffffp+1},
+      {kFourPoints, 0x1.0000000000001p+0, 0x1.8000000000001p+1},
+      {kFourPoints, 0x1.fffffffffffffp+1, 0x1.3fffffffffffep+2},
+  }};
+  for (const Case& c : cases) {
+    const Curve curve(c.points);
+    EXPECT_TRUE(sameBits(curve.value(c.x), c.y)) << std::hexfloat << c.x;
+  }
+}
+
+TEST(Curve, RefusesOutsideItsRange) {
+  const Curve curve(kFourPoints);
+  for (const double x : {-0x1p-1074, std::nextafter(4.0, 5.0), 100.0, -kInf,
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    try {
+      (void)curve.value(x);
+      ADD_FAILURE() << x << " was evaluated";
+    } catch (const spline::OutsideRange& e) {
+      EXPECT_TRUE(sameBits(e.x(), x));
+      EXPECT_NE(std::string(e.what()).find("outside the points' range [0, 4]"), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_THROW((void)curve.value(5), std::out_of_range);
+  try {
+    (void)curve.value(100);
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "spline::Curve::value: x = 100 is outside the points' range [0, 4]");
+  }
+  EXPECT_THROW((void)curve.slope(-1), std::out_of_range);
+  EXPECT_THROW((void)curve.secondDerivative(5), std::out_of_range);
+  EXPECT_THROW((void)curve.integral(0, 5), std::out_of_range);
+  EXPECT_THROW((void)curve.integral(-1, 4), std::out_of_range);
+}
+
+TEST(Curve, RefusesWhatTheProgramRefuses) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<Point> points;
+    Ends ends;
+    std::size_t index;
+    const char* what;
+  };
+  const std::vector<Case> cases{
+      {{{0, 1}, {1, 2}, {2, 3}},
+       Ends::straightLast(),
+       3,
+       "spline::Curve: needs at least 4 points, found 3"},
+      {{}, Ends::straightLast(), 0, "spline::Curve: needs at least 4 points, found 0"},
+      {{{0, 1}, {1, 3}, {1, 2}, {4, 5}},
+       Ends::straightLast(),
+       2,
+       "spline::Curve: point 2: x = 1 is not greater than x = 1 of point 1"},
+      {{{0, 1}, {2, 3}, {1, 2}, {4, 5}},
+       Ends::straightLast(),
+       2,
+       "spline::Curve: point 2: x = 1 is not greater than x = 2 of point 1"},
+      {{{0, 1}, {1, kNaN}, {2, 2}, {4, 5}},
+       Ends::straightLast(),
+       1,
+       "spline::Curve: point 1: y is not a finite number: nan"},
+      {{{0, 1}, {1, 3}, {2, 2}, {kInf, 5}},
+       Ends::straightLast(),
+       3,
+       "spline::Curve: point 3: x is not a finite number: inf"},
+      // The program's overflowing.txt: the first coefficient a is already infinite.
+      {{{0, 1e308}, {1, -1e308}, {2, 1e308}, {3, -1e308}},
+       Ends::straightLast(),
+       0,
+       "spline::Curve: the curve leaves the range of double between x = 0 and x = 1 "
+       "(coefficient a is inf)"},
+      {{{0, 1}, {1, 3}, {3, 2}, {4, 5}},
+       Ends::periodic(),
+       3,
+       "spline::Curve: point 3: y = 5 differs from y = 1 of point 0, and a periodic curve's "
+       "ends are equal"},
+  };
+  for (const Case& c : cases) {
+    try {
+      const Curve curve(c.points, c.ends);
+      ADD_FAILURE() << "accepted: " << c.what;
+    } catch (const spline::InvalidPoints& e) {
+      EXPECT_STREQ(e.what(), c.what);
+      EXPECT_EQ(e.index(), c.index) << c.what;
+    }
+  }
+  EXPECT_THROW(Curve(kFourPoints, Ends::clamped(0, kNaN)), std::invalid_argument);
+  EXPECT_THROW(Curve(kFourPoints, Ends::clamped(kInf, 0)), std::invalid_argument);
+}
+
+TEST(Curve, IsAValue) {
+  Curve original(app::kInputPoints);
+  const Curve copy = original;
+  original = Curve(kFourPoints);
+  // The copy keeps its own points and coefficients.
+  ASSERT_EQ(copy.segmentCount(), 5U);
+  EXPECT_TRUE(sameBits(copy.segment(2).c, -0x1.2e3dcd614ef29p+0));
+  EXPECT_TRUE(sameBits(copy.value(2500), 0x1.04362e6ecef2bp+11));
+  EXPECT_EQ(original.segmentCount(), 3U);
+
+  Curve moved = std::move(original);
+  EXPECT_TRUE(sameBits(moved.value(2.0), 3.125));
+  // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from curve says it has nothing
+  EXPECT_EQ(original.segmentCount(), 0U);
+  EXPECT_TRUE(original.points().empty());
+  EXPECT_THROW((void)original.value(2.0), std::out_of_range);
+  original = copy;
+  EXPECT_TRUE(sameBits(original.segment(4).c, 0x1.ba1b6df11d8bap+0));
+  Curve& self = original;
+  original = self;
+  EXPECT_EQ(original.segmentCount(), 5U);
+}
+
+TEST(Curve, ManyPointsGiveTheBitsOfTheThreadedSolve) {
+  // Enough points that the program's own solve splits over threads; the curve works on the
+  // calling thread alone and must agree to the last bit.
+  std::vector<Point> points(300000);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto x = static_cast<double>(i);
+    points[i] = {x + 0.25 * std::sin(x), std::cos(x / 40)};
+  }
+  const Curve curve(points);
+  spline::CubicSpline threaded(static_cast<int>(points.size()));
+  spline::computeCoefficients(threaded, points, spline::Solver::tridiagonal, 7);
+  ASSERT_EQ(curve.segmentCount(), points.size() - 1);
+  std::size_t different = 0;
+  for (std::size_t k = 0; k < curve.segmentCount(); ++k) {
+    const Segment s = curve.segment(k);
+    different +=
+        static_cast<std::size_t>(!sameBits(s.a, threaded.a[k]) || !sameBits(s.b, threaded.b[k]) ||
+                                 !sameBits(s.c, threaded.c[k]) || !sameBits(s.d, threaded.d[k]));
+  }
+  EXPECT_EQ(different, 0U);
+}
+
+TEST(Curve, EveryKindOfEndsIsTheProgramsCurve) {
+  // The program solves these systems densely for small inputs and in O(n) for files; the
+  // curve must give the dense solution's bits, and its calculus the program's.
+  const std::vector<Point> points{{0, 1}, {1, 3}, {2.5, 2}, {3, 0.5}, {4, 1}};
+  for (const Ends ends : {Ends::straightLast(), Ends::natural(), Ends::clamped(1.0, -0.5),
+                          Ends::notAKnot(), Ends::periodic()}) {
+    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(ends.kind())));
+    const Curve curve(points, ends);
+    spline::CubicSpline dense(static_cast<int>(points.size()));
+    spline::computeCoefficients(dense, points, ends, spline::Solver::dense);
+    ASSERT_EQ(curve.segmentCount(), points.size() - 1);
+    for (std::size_t k = 0; k < curve.segmentCount(); ++k) {
+      expectSegment(curve.segment(k),
+                    {points[k].x, dense.a[k], dense.b[k], dense.c[k], dense.d[k]});
+    }
+    for (const double x : {0.0, 0.75, 1.0, 2.9, 4.0}) {
+      EXPECT_TRUE(sameBits(curve.value(x), spline::evaluate(dense, points, x))) << x;
+      EXPECT_TRUE(sameBits(curve.slope(x), spline::evaluateSlope(dense, points, x))) << x;
+      EXPECT_TRUE(
+          sameBits(curve.secondDerivative(x), spline::evaluateSecondDerivative(dense, points, x)))
+          << x;
+    }
+    EXPECT_TRUE(sameBits(curve.integral(0.5, 3.5), spline::integrate(dense, points, 0.5, 3.5)));
+    EXPECT_TRUE(sameBits(curve.integral(3.5, 0.5), -curve.integral(0.5, 3.5)));
+  }
+  // The fewest points depend on the kind.
+  const std::vector<Point> three{{0, 1}, {1, 3}, {2, 2}};
+  EXPECT_EQ(Curve(three, Ends::natural()).segmentCount(), 2U);
+  EXPECT_EQ(Curve(std::span(three).first(2), Ends::clamped(0, 0)).segmentCount(), 1U);
+  EXPECT_THROW(Curve(three, Ends::notAKnot()), spline::InvalidPoints);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+# Every option that --help lists is described in the manual page, the README and the bash
+# completion. The list is read from --help itself, so a new option is checked as soon as
+# --help shows it. Run with -DPROGRAM=... -DMANUAL=... -DREADME=... -DCOMPLETION=...
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "spline-report --help exited with ${status}")
+endif()
+# The option lines: two blanks, then the option's name.
+string(REGEX MATCHALL "\n  --[a-z-]*" options "${help}")
+list(TRANSFORM options REPLACE "^\n  " "")
+list(LENGTH options count)
+if(count LESS 5)
+  message(FATAL_ERROR "found only ${count} options in --help:\n${help}")
+endif()
+
+file(READ ${MANUAL} manual)
+file(READ ${README} readme)
+file(READ ${COMPLETION} completion)
+set(missing "")
+foreach(option IN LISTS options)
+  # In the manual's source a minus sign is written \-; an option is bold (.B, .BI or \fB).
+  string(REPLACE "-" "\\\\-" escaped "${option}")
+  if(NOT manual MATCHES "(\\.BI? |\\\\fB)${escaped}([ \n]|\\\\f)")
+    list(APPEND missing "${option} is not in the manual page")
+  endif()
+  if(NOT option STREQUAL "--" AND NOT readme MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
+    list(APPEND missing "${option} is not in README.md")
+  endif()
+  if(NOT completion MATCHES "[' ]${option}[ ']")
+    list(APPEND missing "${option} is not in the bash completion")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n" missing)
+  message(FATAL_ERROR "${missing}")
+endif()
+message(STATUS "${count} options, each in --help, the manual, the README and the completion: ${options}")
