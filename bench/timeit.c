@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   const int devnull = open("/dev/null", O_WRONLY);
   for (int r = 0; r < rounds; ++r)
     for (int c = 0; c < count; ++c) times[c][r] = run(commands[c], devnull, &cpus[c][r]);
-  for (int c = 0; c < count; ++c) printf("%.6f %.6f\n", median(times[c], rounds), median(cpus[c], rounds));
+  for (int c = 0; c < count; ++c)
+    printf("%.6f %.6f\n", median(times[c], rounds), median(cpus[c], rounds));
   return 0;
 }
