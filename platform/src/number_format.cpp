@@ -288,7 +288,9 @@ constexpr std::array<char, 200> kPairs = [] {
   return pairs;
 }();
 
-void writePair(char* out, std::uint32_t value) { std::memcpy(out, kPairs.data() + 2 * value, 2); }
+void writePair(char* out, std::uint32_t value) {
+  std::memcpy(out, kPairs.data() + 2 * std::size_t{value}, 2);
+}
 
 // Writes the count lowest decimal digits of value, most significant first, ending at end.
 void writeDigits(char* end, std::uint64_t value, std::size_t count) {
