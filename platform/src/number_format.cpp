@@ -80,22 +80,23 @@ void roundExactly(double value, int precision, Decimal& decimal) {
 //   c(k) = 10^k / 2^q(k) * (1 + r) with |r| <= 2^-64 (half a unit of at least 2^63); r = 0
 //   for k from 0 to 27, where c(k) is 5^k shifted left (asserted below).
 // Fact 4 (the scaled value). p = m * c(k) is exact in 128 bits, 2^115 <= p < 2^117, and
-//   S = p / 2^s, with s = 52 - b - q(k), equals T * (1 + r). As S lies within 2^-63 of
-//   [10^(P-1), 10^P), s lies in [59, 116]: n = floor(S) = p >> s and the fraction
-//   f = p mod 2^s are exact integers.
+//   S = p / 2^s, with s = 52 - b - q(k), equals T * (1 + r). As 2^s = p / S, with
+//   10^(P-1) * (1 - 2^-64) <= S < 10^P * (1 + 2^-64) and 10^P <= 10^17 < 2^57, s lies in
+//   [59, 117]: n = floor(S) = p >> s and the fraction f = p mod 2^s are exact integers.
 // Fact 5 (the guard). |p - T * 2^s| = T * 2^s * |r| <= p * 2^-64 * (1 + 2^-63) < d, with
 //   d = floor(p / 2^64) + 2 (and d = 0 where r = 0). With h = 2^(s-1), the fraction of T
 //   is below a half when f + d <= h and above it when f >= h + d (T may then reach n + 1,
 //   still rounding to n + 1, as d is far below h); where r = 0 the comparison of f with h
 //   is exact and f = h is a tie, rounded to the even neighbour. Any other case, within d
-//   of a half, is left to the exact conversion: at P = 6, d / 2^s < 2^-43 while one unit in
-//   the last place of v is more than 2^-33 of a unit of T, so that happens only for a T
-//   that is exactly a half, such as the integer 1234565.
+//   of a half, is left to the exact conversion. At P = 6 that band is d / 2^s < 2^-43 of
+//   a unit of T wide on each side, so few values fall in it; an exact half with r != 0,
+//   such as the integer 1234565, always does.
 // Fact 6 (the usual case in 64 bits). For s >= 66 the high half u = floor(p / 2^64) decides
 //   alone: with t = s - 64, n = u >> t; if the low t bits of u are below 2^(t-1) - 1, then
 //   f < h - 2^64 <= h - d, and if they are above 2^(t-1), f >= h + 2^64 > h + d (d < 2^54).
 //   Only the two values between need fact 5 on all 128 bits. s >= 66 holds for P <= 14.
-// Fact 7 (the carry). round(T) is at most 10^P; exactly 10^P (a value such as 9.999995 at
+// Fact 7 (the carry). round(T) is at most 10^P, as T < 10^P (n itself may be 10^P when
+//   S >= 10^P > T, with f then far below h); exactly 10^P (a value such as 9.999995 at
 //   six digits) is the digits 10^(P-1) with the exponent E + 1.
 // The tables cover every index used: e lies in [-324, 307], so the thresholds 10^(e + 1)
 //   in [-323, 308] and k = P - 1 - E in [-308, 340] (asserted below).
