@@ -563,6 +563,70 @@ std::string exactText(double value) {
   return {buffer.data(), formatExact(buffer.data(), value)};
 }
 
+// The reading direction, by the same table. Notation: w = digits, 0 < w < 2^64; x = w * 10^j,
+// j = exponent; W = w * 2^z with z the leading zero bits of w, so 2^63 <= W < 2^64.
+//
+// Fact R1 (small cases). For w <= 2^53 and |j| <= 22, w and 10^|j| are exact doubles, so
+//   w * 10^j or w / 10^-j is one correctly rounded operation: the nearest double.
+// Fact R2 (the product). For j in the table's range, p = W * c(j) is exact in 128 bits,
+//   2^126 <= p < 2^128, and p = X * (1 + r), |r| <= 2^-64 (fact 3), with X = x * 2^(z - q(j))
+//   the exact scaled value: x = X * 2^(q(j) - z). |p - X| < d = floor(p / 2^64) + 2, and
+//   d = 0 for j in [0, 27], where r = 0.
+// Fact R3 (rounding to 53 bits). With g the position of p's top bit (126 or 127) and
+//   l = g - 52 (74 or 75), u = p >> l lies in [2^52, 2^53) and the rest f = p mod 2^l is
+//   compared with h = 2^(l-1) as in fact 5: f + d <= h rounds X down to u * 2^l, f >= h + d
+//   up to (u + 1) * 2^l, f = h with d = 0 is a tie, to the even u; anything else is left to
+//   the caller. Where X lies just below 2^g but p does not (X within d of 2^g), X's own
+//   spacing is 2^(l-1) and it still rounds to 2^g = u * 2^l: the same double. An up that
+//   reaches 2^53 is 2^52 * 2^(l+1).
+// Fact R4 (the range). The double is u * 2^(l + q(j) - z), normal when its biased exponent
+//   l + q(j) - z + 52 + 1023 lies in [1, 2046]; subnormal and overflowing results are left
+//   to the caller, which also says which of them the text is.
+bool nearestDouble(std::uint64_t digits, int exponent, double& value) {
+  constexpr int kMaxExactPower = 22;
+  constexpr std::uint64_t kMaxExactInteger = std::uint64_t{1} << 53U;
+  static constexpr std::array<double, kMaxExactPower + 1> kExactPowers{
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (digits == 0) {
+    value = 0.0;
+    return true;
+  }
+  if (digits <= kMaxExactInteger && exponent >= -kMaxExactPower && exponent <= kMaxExactPower) {
+    const auto w = static_cast<double>(digits);  // fact R1
+    value = exponent >= 0 ? w * kExactPowers[static_cast<std::size_t>(exponent)]
+                          : w / kExactPowers[static_cast<std::size_t>(-exponent)];
+    return true;
+  }
+  if (exponent < kMinPower || exponent > kMaxPower) {
+    return false;
+  }
+  const int z = std::countl_zero(digits);
+  const Uint128 p = static_cast<Uint128>(digits << static_cast<unsigned>(z)) *
+                    power::significand(exponent);   // fact R2
+  const unsigned l = (p >> 127U) != 0 ? 75U : 74U;  // fact R3
+  auto u = static_cast<std::uint64_t>(p >> l);
+  bool up = false;
+  bool decided = false;
+  up = roundsUp(p, l, exponent >= 0 && exponent <= 27, u, decided);
+  if (!decided) {
+    return false;
+  }
+  int shift = static_cast<int>(l) + power::exponent(exponent) - z;
+  u += up ? 1U : 0U;
+  if (u == kMaxExactInteger) {
+    u >>= 1U;
+    ++shift;
+  }
+  const int biased = shift + 52 + 1023;  // fact R4
+  if (biased < 1 || biased > 2046) {
+    return false;
+  }
+  value = std::bit_cast<double>((static_cast<std::uint64_t>(biased) << 52U) |
+                                (u - (std::uint64_t{1} << 52U)));
+  return true;
+}
+
 char* formatInt(char* out, std::int64_t value) {
   return std::to_chars(out, out + kMaxNumberChars, value).ptr;
 }
