@@ -1,7 +1,6 @@
 // formatG and formatExact against an exact oracle: each double's binary value converted to
 // decimal with big integers, rounded half to even, without the C library. Also the
-// formatter's tables, checked entry by entry with the same big integers, and the reader's
-// fast path against std::from_chars, near halfway points worked out with them.
+// formatter's tables, checked entry by entry with the same big integers.
 //
 // ORACLE_VALUES (set by CMake) is the number of random bit patterns; the other sets are
 // fixed.
@@ -14,12 +13,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "input/number.hpp"
 #include "platform/number_format.hpp"
 #include "powers_of_ten.hpp"
 
@@ -462,106 +459,6 @@ TEST(NumberFormatOracle, ExactTextHasTheOracleDigitsAndReadsBack) {
     double back = 0;
     std::from_chars(text.data(), text.data() + text.size(), back);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
-  }
-}
-
-// The number as input::readNumber reads it, against std::from_chars, which stays the
-// reference: the same bits where from_chars reads a double, a refusal where it does not.
-bool readsAsFromChars(const std::string& text) {
-  const input::Number number = input::readNumber(text);
-  const std::string_view body = text[0] == '+' ? std::string_view(text).substr(1) : text;
-  double expected = 0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), expected);
-  const bool ok = result.ec == std::errc() && result.ptr == body.data() + body.size();
-  EXPECT_EQ(number.status == input::NumberStatus::ok, ok) << text;
-  if (ok) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(number.value), std::bit_cast<std::uint64_t>(expected))
-        << text << " read as " << std::hexfloat << number.value << ", from_chars " << expected;
-    return number.status == input::NumberStatus::ok &&
-           std::bit_cast<std::uint64_t>(number.value) == std::bit_cast<std::uint64_t>(expected);
-  }
-  return number.status != input::NumberStatus::ok;
-}
-
-std::string printed(const char* format, double value) {
-  std::array<char, 64> buffer{};
-  const int length = std::snprintf(buffer.data(), buffer.size(), format, value);
-  return {buffer.data(), static_cast<std::size_t>(length)};
-}
-
-TEST(ReadNumberAgainstFromChars, PrintedDoubles) {
-  std::uint64_t state = 0x9B05688C2B3E6C1FU;
-  for (int i = 0; i < ORACLE_VALUES / 4; ++i) {
-    const double value = std::bit_cast<double>(next(state));
-    if (!std::isfinite(value)) {
-      continue;
-    }
-    for (const char* format : {"%.17g", "%.16g", "%.15g", "%.6g", "%+.3e", "%.19g"}) {
-      ASSERT_TRUE(readsAsFromChars(printed(format, value)));
-    }
-  }
-}
-
-TEST(ReadNumberAgainstFromChars, RandomDigitsPointsAndExponents) {
-  // 1 to 21 digits (the fast path takes 19 significant ones), a point anywhere or none,
-  // leading zeros, and exponents from well below the smallest subnormal to beyond the
-  // largest double.
-  std::uint64_t state = 0x1F83D9ABFB41BD6BU;
-  for (int i = 0; i < ORACLE_VALUES / 4; ++i) {
-    std::string text = std::array{"", "-", "+"}[next(state) % 3U];
-    const auto count = static_cast<int>(1 + next(state) % 21U);
-    const auto point = static_cast<int>(next(state) % static_cast<std::uint64_t>(count + 2));
-    for (int d = 0; d < count; ++d) {
-      if (d == point) {
-        text += '.';
-      }
-      text += static_cast<char>('0' + next(state) % 10U);
-    }
-    if (next(state) % 4U != 0) {
-      text += (next(state) % 2U) != 0U ? 'e' : 'E';
-      text += std::to_string(static_cast<int>(next(state) % 720U) - 360);
-    }
-    ASSERT_TRUE(readsAsFromChars(text));
-  }
-}
-
-TEST(ReadNumberAgainstFromChars, NearAndAtHalfwayPoints) {
-  // The point halfway between a double and the next, (2m + 1) * 2^(e - 1), written with
-  // its first 19 significant digits cut, and one unit of the last digit above: within a
-  // hair of the halfway point on either side, where the reader's guard must decide right
-  // or leave the number to from_chars.
-  std::uint64_t state = 0x5BE0CD19137E2179U;
-  for (int i = 0; i < ORACLE_VALUES / 20; ++i) {
-    const double value = std::abs(std::bit_cast<double>(next(state)));
-    if (!std::isfinite(value) || value == 0) {
-      continue;
-    }
-    std::uint64_t m = 0;
-    int e = 0;
-    split(value, m, e);
-    BigInt n(2 * m + 1);
-    if (e - 1 >= 0) {
-      n.multiplyByPowerOfTwo(e - 1);
-    } else {
-      n.multiplyByPowerOfFive(1 - e);
-    }
-    bool rest = false;
-    std::string digits = n.leadingDigits(rest).substr(0, 19);
-    const int exponent = n.digitCount() - 1 + std::min(e - 1, 0);  // of the first digit
-    const int scale = exponent - static_cast<int>(digits.size()) + 1;
-    ASSERT_TRUE(readsAsFromChars(digits + "e" + std::to_string(scale)));
-    std::uint64_t above = std::stoull(digits) + 1;
-    ASSERT_TRUE(readsAsFromChars(std::to_string(above) + "e" + std::to_string(scale)));
-  }
-  // Exact halves with few digits: 2^k + 2^(k - 53) lies halfway between 2^k and the next
-  // double, and rounds to 2^k, the even one; 2^k + 3 * 2^(k - 53) rounds up.
-  for (int k = 53; k <= 63; ++k) {
-    const std::uint64_t power = std::uint64_t{1} << static_cast<unsigned>(k);
-    const std::uint64_t half = std::uint64_t{1} << static_cast<unsigned>(k - 53);
-    ASSERT_TRUE(readsAsFromChars(std::to_string(power + half)));
-    ASSERT_TRUE(readsAsFromChars(std::to_string(power + 3 * half)));
-    ASSERT_TRUE(readsAsFromChars(std::to_string(power + half) + ".000"));
-    ASSERT_TRUE(readsAsFromChars("0" + std::to_string(power + 3 * half) + "0e-1"));
   }
 }
 

@@ -1,13 +1,9 @@
 #include "input/number.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <cstdint>
 #include <system_error>
-
-#include "platform/number_format.hpp"
 
 namespace input {
 namespace {
@@ -102,73 +98,9 @@ bool isNumberForm(std::string_view text, bool& tiny) {
   return i == n;
 }
 
-// The usual number, read in one pass: [+|-] digits [. digits] [(e|E) [+|-] digits] with
-// at least one digit before the exponent and at most 19 significant digits, converted by
-// platform::nearestDouble. Returns false, leaving value, for any other text and where the
-// conversion cannot decide; std::from_chars then reads it.
-bool readUsualNumber(std::string_view text, double& value) {
-  constexpr int kMaxDigits = 19;        // below 10^19 < 2^64
-  constexpr int kExponentCap = 100000;  // far beyond any double; the table range decides
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  std::uint64_t digits = 0;
-  int significant = 0;  // digits from the first non-zero one on
-  int fraction = 0;     // digits after the point
-  bool any = false;
-  for (; p < end && isDigit(*p); ++p, any = true) {
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    significant += (significant > 0 || *p != '0') ? 1 : 0;
-    if (significant > kMaxDigits) {
-      return false;
-    }
-  }
-  if (p < end && *p == '.') {
-    for (++p; p < end && isDigit(*p); ++p, ++fraction, any = true) {
-      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-      significant += (significant > 0 || *p != '0') ? 1 : 0;
-      if (significant > kMaxDigits) {
-        return false;
-      }
-    }
-  }
-  if (!any) {
-    return false;
-  }
-  int exponent = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negativeExponent = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-      negativeExponent = *p == '-';
-      ++p;
-    }
-    if (p == end) {
-      return false;
-    }
-    for (; p < end && isDigit(*p); ++p) {
-      exponent = std::min(exponent * 10 + (*p - '0'), kExponentCap);
-    }
-    exponent = negativeExponent ? -exponent : exponent;
-  }
-  if (p != end || !platform::nearestDouble(digits, exponent - fraction, value)) {
-    return false;
-  }
-  value = negative ? -value : value;
-  return true;
-}
-
 }  // namespace
 
 Number readNumber(std::string_view text) {
-  double usual = 0.0;
-  if (readUsualNumber(text, usual)) {
-    return {NumberStatus::ok, usual};
-  }
   // The usual case first: std::from_chars reads all of a text that starts with a digit or a
   // point (after a sign). What it reads in full is of the number form; anything else (a
   // word, a second sign, an exponent without digits, an out-of-range value) goes on to the

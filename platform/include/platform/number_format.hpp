@@ -40,11 +40,6 @@ char* formatExact(char* out, double value);
 // The text formatExact writes, as a string: for messages.
 std::string exactText(double value);
 
-// The double nearest to digits * 10^exponent (ties to even), where one product with a
-// stored power of ten decides it; false where it cannot (then the caller reads the text
-// exactly). Used by readers: digits is every significant digit of a number's text.
-bool nearestDouble(std::uint64_t digits, int exponent, double& value);
-
 // Writes value as "%i" does, for any count of rows.
 char* formatInt(char* out, std::int64_t value);
 
