@@ -355,6 +355,12 @@ class CharWord {
     std::memcpy(out, &rest, kWordChars);
   }
 
+  // How many '0' characters there are before the first other one (8 for zero).
+  int leadingZeros() const {
+    const std::uint64_t digits = word_ - 0x3030303030303030U;  // each byte its digit
+    return (kLittle ? std::countr_zero(digits) : std::countl_zero(digits)) / 8;
+  }
+
   // How many characters there are before the trailing '0' characters.
   int significant() const {
     const std::uint64_t digits = word_ - 0x3030303030303030U;  // each byte its digit
@@ -564,6 +570,13 @@ std::string exactText(double value) {
 }
 
 char* formatInt(char* out, std::int64_t value) {
+  constexpr std::int64_t kEightDigits = 100000000;
+  if (value > 0 && value < kEightDigits) {  // a row number: from one word, without its
+    const CharWord text(static_cast<std::uint32_t>(value));  // leading zeros
+    const int leading = text.leadingZeros();
+    text.store(out, leading);
+    return out + kShortPrecision - leading;
+  }
   return std::to_chars(out, out + kMaxNumberChars, value).ptr;
 }
 

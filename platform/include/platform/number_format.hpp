@@ -9,8 +9,8 @@
 // written "inf" and "-inf", NaN "nan".
 //
 // The char* functions write at out, which has room for kMaxNumberChars characters, and
-// return the end of the text; formatG and formatExact may also write scratch bytes after
-// that end, within the room.
+// return the end of the text; they may also write scratch bytes after that end, within
+// the room.
 
 #include <cstddef>
 #include <cstdint>
