@@ -1,16 +1,22 @@
 // The stages of one run, each on its own: the coefficients (with the spline's creation),
 // the sampling, and the formatting of the whole report into memory; then, at a million
-// points, the tridiagonal elimination and the formatting of the report's rows.
+// points, the tridiagonal elimination and the formatting of the report's rows; and the cost
+// of one number, formatted at six digits and exactly, and read.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "input/number.hpp"
 #include "input_points.hpp"
+#include "platform/number_format.hpp"
 #include "platform/parallel.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
@@ -137,5 +143,59 @@ void formatRows(benchmark::State& state) {
   state.SetLabel(std::to_string(threads) + " threads");
 }
 BENCHMARK(formatRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 4096 numbers of the kinds a report holds: fixed-form values of either sign and
+// exponent-form coefficients, each with 17 significant digits.
+const std::vector<double>& reportLikeValues() {
+  static const std::vector<double> values = [] {
+    std::vector<double> v;
+    std::uint64_t state = 0x9E3779B97F4A7C15U;
+    for (int i = 0; i < 4096; ++i) {
+      state = state * 6364136223846793005U + 1442695040888963407U;
+      const double unit = static_cast<double>(state >> 11U) * 0x1p-53;  // [0, 1)
+      const double scale = std::array{1e3, -1e3, 1e-6, -1e-3}[static_cast<std::size_t>(i % 4)];
+      v.push_back(unit * scale);
+    }
+    return v;
+  }();
+  return values;
+}
+
+// Per number (items per second): "%g" at six digits, arg 0, or the exact text, arg 1.
+void formatNumber(benchmark::State& state) {
+  const std::vector<double>& values = reportLikeValues();
+  std::vector<char> out(values.size() * (platform::kMaxNumberChars + 1));
+  const bool exact = state.range(0) == 1;
+  for (auto _ : state) {
+    char* p = out.data();
+    for (const double value : values) {
+      p = exact ? platform::formatExact(p, value) : platform::formatG(p, value);
+      *p++ = ',';
+    }
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(formatNumber)->Arg(0)->Arg(1);
+
+// Per number: the 17-digit text of a value read back by input::readNumber.
+void readNumber(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (const double value : reportLikeValues()) {
+    std::array<char, 40> buffer{};
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%.17g", value);
+    texts.emplace_back(buffer.data(), static_cast<std::size_t>(length));
+  }
+  for (auto _ : state) {
+    double sum = 0;
+    for (const std::string& text : texts) {
+      sum += input::readNumber(text).value;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(readNumber);
 
 }  // namespace

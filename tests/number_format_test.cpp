@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,6 +139,39 @@ TEST(NumberFormat, GRoundsHalfwayCasesAsTheCLibraryDoes) {
   }
   for (const double v : {1.234565, 2.000005, 9.999995, 0.1234565, 1.5e-5, 4.5e-7}) {
     EXPECT_EQ(g(v), referenceG(v)) << std::hexfloat << v;
+  }
+}
+
+std::string integer(std::int64_t value) {
+  std::array<char, platform::kMaxNumberChars> buffer{};
+  return {buffer.data(), platform::formatInt(buffer.data(), value)};
+}
+
+TEST(NumberFormat, IntegersAsTheirDecimalDigits) {
+  // Every count of digits, each side of the eight-digit border, and the extremes.
+  for (const auto& [value, text] : std::initializer_list<std::pair<std::int64_t, const char*>>{
+           {0, "0"},
+           {1, "1"},
+           {9, "9"},
+           {10, "10"},
+           {100, "100"},
+           {1020, "1020"},
+           {90001, "90001"},
+           {123456, "123456"},
+           {1000000, "1000000"},
+           {99999999, "99999999"},
+           {100000000, "100000000"},
+           {-1, "-1"},
+           {-12345678, "-12345678"},
+           {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+           {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"}}) {
+    EXPECT_EQ(integer(value), text);
+  }
+  // Against the standard library's text, over a walk through every count of digits.
+  for (std::int64_t value = 1; value < 1000000000; value = value * 3 + 7) {
+    for (const std::int64_t v : {value, value + 1, value - 1}) {
+      ASSERT_EQ(integer(v), std::to_string(v));
+    }
   }
 }
 

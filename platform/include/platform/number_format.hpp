@@ -9,7 +9,8 @@
 // written "inf" and "-inf", NaN "nan".
 //
 // The char* functions write at out, which has room for kMaxNumberChars characters, and
-// return the end of what they wrote.
+// return the end of the text; they may also write scratch bytes after that end, within
+// the room.
 
 #include <cstddef>
 #include <cstdint>
