@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "zero_products.hpp"
+
 namespace linalg {
-namespace {
-
-bool isNegativeZero(double value) { return value == 0.0 && std::signbit(value); }
-
-}  // namespace
 
 void solveCyclic(std::span<const double> lower, std::span<double> diagonal,
                  std::span<const double> upper, std::span<double> rhs, std::span<double> solution) {
@@ -31,18 +28,14 @@ void solveCyclic(std::span<const double> lower, std::span<double> diagonal,
   // from every row in between, which turns an r[i] of -0 into +0 when that zero is -0
   // (see linalg/tridiagonal.cpp); row i meets such products from steps 0 .. i - 2. Their
   // products with the matrix entries change none: those are nonzero, or a +0.
-  bool negativeZeroProduct = false;
+  detail::ZeroProducts products;
   for (std::size_t p = 0; p < last; ++p) {
     const std::size_t i = p + 1;
     if (i < last) {
       if (i >= 2) {
-        const std::size_t q = i - 2;
-        negativeZeroProduct =
-            negativeZeroProduct || (std::signbit(rhs[q]) != std::signbit(diagonal[q]));
+        products.add(rhs[i - 2], diagonal[i - 2]);
       }
-      if (negativeZeroProduct && isNegativeZero(rhs[i])) {
-        rhs[i] = 0.0;
-      }
+      products.apply(rhs[i]);
       // Row p + 1: columns p + 1 and m - 1 (the same column when p + 1 = m - 2, where
       // column[p + 1] is the row's upper entry).
       const double factor = lower[i] / diagonal[p];
@@ -72,7 +65,7 @@ void solveCyclic(std::span<const double> lower, std::span<double> diagonal,
   bool negativeBetween = false;  // some x[k], i + 2 <= k <= m - 2, has its sign bit set
   for (std::size_t i = last - 1; i-- > 0;) {
     double acc = rhs[i] - upper[i] * solution[i + 1];
-    if (negativeBetween && isNegativeZero(acc)) {
+    if (negativeBetween && detail::isNegativeZero(acc)) {
       acc = 0.0;
     }
     acc = acc - column[i] * solution[last];

@@ -3,31 +3,21 @@
 #include <cmath>
 #include <cstddef>
 
+#include "zero_products.hpp"
+
 namespace linalg {
-namespace {
-
-bool isNegativeZero(double value) { return value == 0.0 && std::signbit(value); }
-
-}  // namespace
 
 void eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
                           std::span<const double> upper, std::span<double> rhs) {
-  // In the dense loops, pivot step p also subtracts r[p] * (0 / A(p, p)) from every row
-  // i >= p + 2. That zero has the sign of r[p] times that of A(p, p); subtracting it
-  // changes r[i] only when r[i] is -0 and the zero is -0 too: -0 - (-0) = +0. The same
-  // products leave the matrix's entries as they are, being nonzero or the +0 of a
-  // structural zero, which no zero subtracted from it can turn into -0.
-  bool negativeZeroProduct = false;  // some row q <= i - 2 gave such a -0 product
+  // Row i receives the dense loops' zero products of the pivot rows q <= i - 2
+  // (zero_products.hpp).
+  detail::ZeroProducts products;
   for (std::size_t i = 1; i < diagonal.size(); ++i) {
     const std::size_t p = i - 1;
     if (i >= 2) {
-      const std::size_t q = i - 2;
-      negativeZeroProduct =
-          negativeZeroProduct || (std::signbit(rhs[q]) != std::signbit(diagonal[q]));
+      products.add(rhs[i - 2], diagonal[i - 2]);
     }
-    if (negativeZeroProduct && isNegativeZero(rhs[i])) {
-      rhs[i] = 0.0;
-    }
+    products.apply(rhs[i]);
     // Subtract factor * row p from row i, so that A(i, p) becomes zero.
     const double factor = lower[i] / diagonal[p];
     rhs[i] = rhs[i] - rhs[p] * factor;
@@ -47,14 +37,11 @@ bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<do
                        rhs.first(m - 1));
   const std::size_t p = m - 2;
   const std::size_t i = m - 1;
-  bool negativeZeroProduct = false;
+  detail::ZeroProducts products;
   for (std::size_t q = 0; q + 2 <= i; ++q) {
-    negativeZeroProduct =
-        negativeZeroProduct || (std::signbit(rhs[q]) != std::signbit(diagonal[q]));
+    products.add(rhs[q], diagonal[q]);
   }
-  if (negativeZeroProduct && isNegativeZero(rhs[i])) {
-    rhs[i] = 0.0;
-  }
+  products.apply(rhs[i]);
   // The dense search: the larger magnitude in column p, the upper row on a tie.
   if (std::abs(lower[i]) > std::abs(diagonal[p])) {
     // Row p becomes (lower[i], diagonal[i]); row i, (diagonal[p], upper[p]), eliminated.
@@ -89,7 +76,7 @@ void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const
     if (i + 1 < m) {
       acc = acc - upper[i] * solution[i + 1];
     }
-    if (negativeBeyond && isNegativeZero(acc)) {
+    if (negativeBeyond && detail::isNegativeZero(acc)) {
       acc = 0.0;
     }
     solution[i] = acc / diagonal[i];

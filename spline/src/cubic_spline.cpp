@@ -19,6 +19,18 @@ std::size_t toSize(int count) { return static_cast<std::size_t>(count); }
 // Segments per thread, at the least, when the work is split over cores.
 constexpr std::size_t kSegmentsPerThread = std::size_t{1} << 16;
 
+// The coefficients of segment s from the second derivatives F and G at its left and right
+// ends, with dx and dy recomputed from the points, each operation in the order written.
+void storeSegment(CubicSpline& spline, std::span<const Point> points, std::size_t s, double F,
+                  double G) {
+  const double dx = points[s + 1].x - points[s].x;
+  const double dy = points[s + 1].y - points[s].y;
+  spline.a[s] = (G - F) / (dx * 6);
+  spline.b[s] = F * 0.5;
+  spline.c[s] = dy / dx - (G + F * 2) * (dx / 6);
+  spline.d[s] = points[s].y;
+}
+
 // Turns the second derivatives into the coefficients of segments [first, last).
 // secondDerivative(i) is the value at point i + 1 for i = 0 .. n - 4; it is read for
 // segment k only before segment k's coefficients are stored, and never again after, so it
@@ -42,12 +54,7 @@ void storeCoefficients(CubicSpline& spline, std::span<const Point> points, std::
       F = secondDerivative(k - 1);
       G = secondDerivative(k);
     }
-    const double dx = points[s + 1].x - points[s].x;
-    const double dy = points[s + 1].y - points[s].y;
-    spline.a[s] = (G - F) / (dx * 6);
-    spline.b[s] = F * 0.5;
-    spline.c[s] = dy / dx - (G + F * 2) * (dx / 6);
-    spline.d[s] = points[s].y;
+    storeSegment(spline, points, s, F, G);
   }
 }
 
@@ -104,22 +111,13 @@ void solveTridiagonal(CubicSpline& spline, std::span<const Point> points, int th
   });
 }
 
-// Turns the second derivatives S(0 .. n - 1) into the coefficients of every segment: F and
-// G are those at the segment's left and right ends, and the four formulas those of
-// storeCoefficients.
+// Turns the second derivatives S(0 .. n - 1) into the coefficients of every segment.
 void storeFromSecondDerivatives(CubicSpline& spline, std::span<const Point> points,
                                 std::span<const double> S, int threads) {
   const platform::Split split(toSize(spline.pointCount - 1), kSegmentsPerThread, threads);
   platform::parallelFor(split, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t s = first; s < last; ++s) {
-      const double F = S[s];
-      const double G = S[s + 1];
-      const double dx = points[s + 1].x - points[s].x;
-      const double dy = points[s + 1].y - points[s].y;
-      spline.a[s] = (G - F) / (dx * 6);
-      spline.b[s] = F * 0.5;
-      spline.c[s] = dy / dx - (G + F * 2) * (dx / 6);
-      spline.d[s] = points[s].y;
+      storeSegment(spline, points, s, S[s], S[s + 1]);
     }
   });
 }
