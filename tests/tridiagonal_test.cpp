@@ -227,7 +227,7 @@ std::vector<double> naiveSecondDerivatives(std::span<const Point> points) {
 TEST(Tridiagonal, GivesTheDenseBitsForThousandsOfInputs) {
   Random random(0x5EED);
   int naiveDiffers = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 3000 / PROPERTY_ROUNDS_DIVISOR; ++round) {
     const auto shape = static_cast<Shape>(round % 4);
     const std::vector<Point> points = makePoints(random, shape);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(points.size()) +
@@ -269,7 +269,7 @@ TEST(Tridiagonal, GivesTheDenseBitsForEveryKindOfEnds) {
   Random random(0xE2D5);
   int notAKnotExchanges = 0;
   int negativeZeros = 0;  // coefficients -0: the signs of zeros were in play
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 2000 / PROPERTY_ROUNDS_DIVISOR; ++round) {
     const auto shape = static_cast<Shape>(round % 4);
     std::vector<Point> points = makePoints(random, shape);
     const int variant = random.below(4);
