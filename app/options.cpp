@@ -282,7 +282,10 @@ Options parseOptions(std::span<const char* const> args) {
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
                                                                                : nullptr;
     if (unused != nullptr) {
-      throw UsageError("option '" + std::string(unused) + "' is for the points of a FILE");
+      const std::string_view what = std::string_view(unused) == "--decimal-comma"
+                                        ? "the points of a FILE or the --at-file values"
+                                        : "the points of a FILE";
+      throw UsageError("option '" + std::string(unused) + "' is for " + std::string(what));
     }
   }
   if (options.sections.has_value() && options.sections->empty()) {

@@ -179,8 +179,10 @@ void parseRow(std::string_view line, const RowFormat& format, std::array<double,
   result.fault = Fault::none;
   result.skipped = false;
   const std::size_t valueCount = std::min(format.valueCount, result.fields.size());
-  const Separator own = separatorOf(line, format.decimalComma);
-  if (own != Separator::none && (own == Separator::semicolon) != format.semicolons) {
+  const Separator own =
+      format.fixedSeparator ? format.separator : separatorOf(line, format.decimalComma);
+  if (!format.fixedSeparator && own != Separator::none &&
+      (own == Separator::semicolon) != format.semicolons) {
     result.fault = Fault::otherSeparator;
     result.separator = own;
     return;
@@ -209,6 +211,14 @@ void parseRow(std::string_view line, const RowFormat& format, std::array<double,
   }
   for (std::size_t v = 0; v < valueCount; ++v) {
     if (format.fields[v] >= count) {
+      // A line too short at the input's separator may be written with another one.
+      const Separator seen =
+          format.fixedSeparator ? separatorOf(line, format.decimalComma) : Separator::none;
+      if (seen != Separator::none && seen != format.separator) {
+        result.fault = Fault::otherSeparator;
+        result.separator = seen;
+        return;
+      }
       result.fault = Fault::missingField;
       result.value = v;
       return;

@@ -60,6 +60,11 @@ class FieldCursor {
 struct RowFormat {
   bool decimalComma = false;
   bool semicolons = false;  // the input separates its fields by ';'
+  // With chosen columns, every line is split at the separator of the input's first line,
+  // so that the fields not chosen may hold anything else; without, a line without ';' is
+  // split at its commas or, having none, at its blanks, as the format always allowed.
+  bool fixedSeparator = false;
+  Separator separator = Separator::none;  // the first line's
   std::size_t valueCount = 2;
   std::array<std::size_t, 2> fields{0, 1};  // of each value, counted from 0
   bool exact = true;                        // the line holds those fields and no others

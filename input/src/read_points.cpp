@@ -110,6 +110,7 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   RowFormat format = layout.format;
   format.decimalComma = true;
   format.semicolons = detail::separatorOf(line, true) == Separator::semicolon;
+  format.fixedSeparator = false;
   std::array<double, 2> values{};
   LineResult result;
   detail::parseRow(line, format, values, result);
@@ -162,7 +163,8 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     case Fault::otherSeparator:
       return "fields separated by " + separatorName(found.separator) + ", but line " +
              std::to_string(layout.firstLine) + " separates them by " +
-             (layout.format.semicolons     ? "';'"
+             (layout.format.fixedSeparator ? separatorName(layout.format.separator)
+              : layout.format.semicolons   ? "';'"
               : layout.format.decimalComma ? "blanks"
                                            : "commas or blanks");
     case Fault::missingField:
@@ -353,6 +355,8 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
   if (!options.columns.has_value() || layout.format.valueCount == 1) {
     return header;
   }
+  layout.format.fixedSeparator = true;
+  layout.format.separator = separator;
   for (std::size_t v = 0; v < 2; ++v) {
     const Column& column = (*options.columns)[v];
     if (column.number > 0) {

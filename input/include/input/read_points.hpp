@@ -6,7 +6,9 @@
 //   (spaces, tabs, any number of them), with any blanks around the fields; the first line
 //   that is not skipped fixes whether the separator is a semicolon, and a later line that
 //   separates its fields otherwise is refused (commas and blanks may be mixed, as they
-//   always could). Between two separators an empty field is a field ("1,,3" has three);
+//   always could). With chosen columns the first line fixes the separator itself, and
+//   every line is split at it, so that the fields not chosen may hold the others. Between
+//   two separators an empty field is a field ("1,,3" has three);
 // - a field may be enclosed in double quotes, a quote inside it doubled ("a ""b"""); a
 //   quoted field may hold the separator, and its quotes are not part of its text;
 // - a point is fields 1 and 2 of its line, and no more, or the two fields ReadOptions
