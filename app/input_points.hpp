@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "spline/cubic_spline.hpp"
 #include "spline/point.hpp"
 
 namespace app {

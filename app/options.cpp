@@ -338,7 +338,8 @@ Options:
                     evaluated y (needs --at or --at-file)
   --integral A,B    also give the area under the curve from A to B (may be repeated)
   --threads N       read, solve and write on N threads (1 to 64) instead of one per
-                    processor this process may run on; the report is the same
+                    processor this process may run on (at most 16); the report is
+                    the same
   --help            print this help and exit
   --version         print the version and exit
   --                end of options: a FILE that starts with '-' follows

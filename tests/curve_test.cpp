@@ -108,6 +108,7 @@ TEST(Curve, RefusesOutsideItsRange) {
   EXPECT_THROW((void)curve.value(5), std::out_of_range);
   try {
     (void)curve.value(100);
+    ADD_FAILURE() << "x = 100 was evaluated";
   } catch (const std::out_of_range& e) {
     EXPECT_STREQ(e.what(), "spline::Curve::value: x = 100 is outside the points' range [0, 4]");
   }

@@ -39,7 +39,7 @@ class RefusedStart {
 TEST(AvailableThreads, IsAtLeastOneAndAtMostTheLimit) {
   const int threads = platform::availableThreads();
   EXPECT_GE(threads, 1);
-  EXPECT_LE(threads, platform::kMaxThreads);
+  EXPECT_LE(threads, platform::kMaxDefaultThreads);
 }
 
 TEST(StartThread, TheArmedStartFailsAsTheSystemWouldAndOnlyThatOne) {

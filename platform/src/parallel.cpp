@@ -25,7 +25,7 @@ int availableThreads() {
     // More processors than a cpu_set_t holds: the machine's count is the best left.
     count = static_cast<int>(std::thread::hardware_concurrency());
   }
-  return std::clamp(count, 1, kMaxThreads);
+  return std::clamp(count, 1, kMaxDefaultThreads);
 }
 
 namespace detail {

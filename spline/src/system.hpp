@@ -10,8 +10,10 @@
 //       = 6 ((y[j+2] - y[j+1]) / h[j+1] - (y[j+1] - y[j]) / h[j])
 
 #include <span>
+#include <vector>
 
 #include "linalg/dense.hpp"
+#include "spline/ends.hpp"
 #include "spline/point.hpp"
 
 namespace spline::detail {
@@ -27,14 +29,6 @@ void assembleSystem(std::span<const Point> points, std::span<double> stepWidths,
 // h[j + 1]: fills stepWidths[0 .. n - 2], diagonal[0 .. n - 4] and rhs[0 .. n - 4].
 void assembleTridiagonal(std::span<const Point> points, std::span<double> stepWidths,
                          std::span<double> diagonal, std::span<double> rhs, int threads = 1);
-
-}  // namespace spline::detail
-
-#include <vector>
-
-#include "spline/ends.hpp"
-
-namespace spline::detail {
 
 // The system of any kind of ends but straightLast, by its entries that are not structurally
 // zero. Row i has lower[i] in column i - 1 (i >= 1), diagonal[i], and upper[i] in column

@@ -13,11 +13,12 @@
 
 namespace platform {
 
-// The most threads the program uses for one piece of work.
-inline constexpr int kMaxThreads = 16;
+// The most threads a run takes by default: beyond them, more threads cost more than they
+// bring. A caller may still ask for more.
+inline constexpr int kMaxDefaultThreads = 16;
 
 // The processors this process may run on (its affinity mask, which taskset and a
-// container's CPU set narrow), from 1 to kMaxThreads.
+// container's CPU set narrow), from 1 to kMaxDefaultThreads.
 int availableThreads();
 
 namespace detail {

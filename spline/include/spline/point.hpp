@@ -8,7 +8,4 @@ struct Point {
   double y = 0.0;
 };
 
-// The number of points of the program's built-in table.
-inline constexpr int kPointCount = 6;
-
 }  // namespace spline

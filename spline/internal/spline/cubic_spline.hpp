@@ -23,6 +23,9 @@
 
 namespace spline {
 
+// The number of points of the program's built-in table.
+inline constexpr int kPointCount = 6;
+
 // The smallest point count with an unknown in the system of the default ends,
 // Ends::straightLast(); minPointCount(ends) gives it for every kind.
 inline constexpr int kMinPointCount = minPointCount(Ends::straightLast());
