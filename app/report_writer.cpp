@@ -117,10 +117,11 @@ class ReportBlocks {
       out += text.size();
     }
     std::optional<spline::SampleWalk> walk = block.walk;
-    for (std::int64_t r = block.row; r < block.row + block.count; ++r) {
+    platform::IntCounter number(block.row);
+    for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
       const auto i = static_cast<std::size_t>(r);
       [[maybe_unused]] const char* const rowStart = out;
-      out = platform::formatInt(out, r);
+      out = number.write(out);
       switch (block.section) {
         case Section::input:
           out = numbers(out, {points_[i].x, points_[i].y});
