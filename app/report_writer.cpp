@@ -175,9 +175,12 @@ class ReportBlocks {
 
   // ",v1,v2,..." in the report's number form.
   char* numbers(char* out, std::initializer_list<double> values) const {
+    if (!layout_.exact) {
+      return platform::formatFieldsG(out, {values.begin(), values.size()});
+    }
     for (const double value : values) {
       *out++ = ',';
-      out = layout_.exact ? platform::formatExact(out, value) : platform::formatG(out, value);
+      out = platform::formatExact(out, value);
     }
     return out;
   }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -31,6 +32,10 @@ inline constexpr std::size_t kMaxNumberChars = 32;
 
 // Writes value as "%.<precision>g" does, with a three-digit exponent; precision is 1 to 17.
 char* formatG(char* out, double value, int precision = kDefaultPrecision);
+
+// Writes ",v" for each value v, as formatG with the default precision writes it: the
+// values of a report row, in one call.
+char* formatFieldsG(char* out, std::span<const double> values);
 
 // The fewest significant digits P, from 1 to 17, whose "%.Pg" text reads back as value.
 // Non-finite values give kDefaultPrecision.
