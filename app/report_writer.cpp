@@ -16,7 +16,10 @@
 namespace app {
 namespace {
 
-constexpr std::int64_t kRowsPerBlock = 1024;
+// Each block is handed from a worker to the writer once, which costs a wake-up of a waiting
+// thread; blocks this large keep that small beside their formatting, and the ring of
+// 2 * threads of them still small beside the points.
+constexpr std::int64_t kRowsPerBlock = 4096;
 
 constexpr std::string_view heading(Section section, bool derivatives) {
   switch (section) {
