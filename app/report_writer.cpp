@@ -16,7 +16,10 @@
 namespace app {
 namespace {
 
-constexpr std::int64_t kRowsPerBlock = 1024;
+// Each block is handed from a worker to the writer once, which costs a wake-up of a waiting
+// thread; blocks this large keep that small beside their formatting, and the ring of
+// 2 * threads of them still small beside the points.
+constexpr std::int64_t kRowsPerBlock = 4096;
 
 constexpr std::string_view heading(Section section, bool derivatives) {
   switch (section) {
@@ -117,10 +120,11 @@ class ReportBlocks {
       out += text.size();
     }
     std::optional<spline::SampleWalk> walk = block.walk;
-    for (std::int64_t r = block.row; r < block.row + block.count; ++r) {
+    platform::IntCounter number(block.row);
+    for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
       const auto i = static_cast<std::size_t>(r);
       [[maybe_unused]] const char* const rowStart = out;
-      out = platform::formatInt(out, r);
+      out = number.write(out);
       switch (block.section) {
         case Section::input:
           out = numbers(out, {points_[i].x, points_[i].y});
@@ -174,9 +178,12 @@ class ReportBlocks {
 
   // ",v1,v2,..." in the report's number form.
   char* numbers(char* out, std::initializer_list<double> values) const {
+    if (!layout_.exact) {
+      return platform::formatFieldsG(out, {values.begin(), values.size()});
+    }
     for (const double value : values) {
       *out++ = ',';
-      out = layout_.exact ? platform::formatExact(out, value) : platform::formatG(out, value);
+      out = platform::formatExact(out, value);
     }
     return out;
   }

@@ -187,6 +187,43 @@ double readBack(const std::string& text) {
   return value;
 }
 
+// A row's values in one call: each after its comma, as "%g" writes it.
+TEST(NumberFormat, FieldsAreTheValuesAfterTheirCommas) {
+  const std::array<double, 9> values{1.5,
+                                     -0.0,
+                                     std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::quiet_NaN(),
+                                     1e-5,
+                                     1234567,
+                                     0.0001,
+                                     999999.5};
+  std::array<char, values.size() * (platform::kMaxNumberChars + 1)> buffer{};
+  EXPECT_EQ(std::string(buffer.data(), platform::formatFieldsG(buffer.data(), values)),
+            ",1.5,-0,inf,-inf,nan,1e-005,1.23457e+006,0.0001,1e+006");
+  EXPECT_EQ(platform::formatFieldsG(buffer.data(), {}), buffer.data());
+}
+
+// Counting up by one from several starts, across every carry into a new digit the runs
+// reach, gives each count's decimal text (from std::to_string).
+TEST(NumberFormat, CountersGiveEveryCountsDigits) {
+  const std::int64_t starts[] = {
+      0, 1, 95, 99990, 99999990, 999999999999999990, 1000000000000000000, 9223372036854775000};
+  for (const std::int64_t start : starts) {
+    platform::IntCounter counter(start);
+    for (std::int64_t value = start; value < start + 20; ++value, counter.increment()) {
+      std::array<char, platform::kMaxNumberChars> buffer{};
+      ASSERT_EQ(std::string(buffer.data(), counter.write(buffer.data())), std::to_string(value));
+    }
+  }
+  // One long run, through every length from one digit to seven.
+  platform::IntCounter counter(0);
+  for (std::int64_t value = 0; value <= 1000000; ++value, counter.increment()) {
+    std::array<char, platform::kMaxNumberChars> buffer{};
+    ASSERT_EQ(std::string(buffer.data(), counter.write(buffer.data())), std::to_string(value));
+  }
+}
+
 TEST(NumberFormat, ExactTextsReadBackAsTheSameDouble) {
   // Random bit patterns: every exponent, subnormals and both zeros.
   std::uint64_t state = 0xD1B54A32D192ED03U;

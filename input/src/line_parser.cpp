@@ -26,6 +26,13 @@ char separatorChar(Separator separator) {
   return '\0';
 }
 
+// Whether the format takes the first two fields of a comma-separated line as its values,
+// and nothing else.
+bool isPlainCommaFormat(const RowFormat& format) {
+  return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
+         format.fields[0] == 0 && format.fields[1] == 1;
+}
+
 }  // namespace
 
 Separator separatorOf(std::string_view line, bool decimalComma) {
@@ -179,6 +186,25 @@ void parseRow(std::string_view line, const RowFormat& format, std::array<double,
   result.fault = Fault::none;
   result.skipped = false;
   const std::size_t valueCount = std::min(format.valueCount, result.fields.size());
+  // The usual line first: two numbers around a comma. A text that readNumber takes in full
+  // holds only the characters of a number (digits, point, signs, e), so such a line has one
+  // comma and no blank, quote or semicolon, and the fields below are those that the general
+  // path finds, with the same numbers. Any other line is read again by the general path.
+  if (const std::size_t comma = line.find(',');
+      comma != std::string_view::npos && isPlainCommaFormat(format)) {
+    const std::string_view first = line.substr(0, comma);
+    const std::string_view second = line.substr(comma + 1);
+    const Number x = readNumber(first);
+    const Number y = x.status == NumberStatus::ok ? readNumber(second) : Number{};
+    if (x.status == NumberStatus::ok && y.status == NumberStatus::ok) {
+      result.fields[0] = Field{.text = first, .position = 0, .quoted = false};
+      result.fields[1] = Field{.text = second, .position = comma + 1, .quoted = false};
+      result.count = 2;
+      values[0] = x.value;
+      values[1] = y.value;
+      return;
+    }
+  }
   const Separator own =
       format.fixedSeparator ? format.separator : separatorOf(line, format.decimalComma);
   if (!format.fixedSeparator && own != Separator::none &&

@@ -436,7 +436,7 @@ class CharWord {
 // "%g" of a finite value with at most kShortPrecision digits; Precision is int, or an
 // integral_constant for a copy made for one precision.
 template <typename Precision>
-char* formatShort(char* out, double value, Precision precision) {
+[[gnu::always_inline]] inline char* formatShort(char* out, double value, Precision precision) {
   std::uint64_t digits = 0;
   int exponent = 0;
   if (value != 0 && !roundByScaling(std::abs(value), precision, digits, exponent)) [[unlikely]] {
@@ -467,6 +467,16 @@ char* formatG(char* out, double value, int precision) {
     return formatShort(out, value, precision);
   }
   return formatLong(out, value, precision);
+}
+
+char* formatFieldsG(char* out, std::span<const double> values) {
+  for (const double value : values) {
+    *out++ = ',';
+    out = std::isfinite(value)
+              ? formatShort(out, value, std::integral_constant<int, kDefaultPrecision>{})
+              : formatG(out, value);
+  }
+  return out;
 }
 
 namespace {

@@ -12,9 +12,13 @@
 // return the end of the text; they may also write scratch bytes after that end, within
 // the room.
 
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -29,6 +33,10 @@ inline constexpr std::size_t kMaxNumberChars = 32;
 // Writes value as "%.<precision>g" does, with a three-digit exponent; precision is 1 to 17.
 char* formatG(char* out, double value, int precision = kDefaultPrecision);
 
+// Writes ",v" for each value v, as formatG with the default precision writes it: the
+// values of a report row, in one call.
+char* formatFieldsG(char* out, std::span<const double> values);
+
 // The fewest significant digits P, from 1 to 17, whose "%.Pg" text reads back as value.
 // Non-finite values give kDefaultPrecision.
 int roundTripPrecision(double value);
@@ -42,6 +50,43 @@ std::string exactText(double value);
 
 // Writes value as "%i" does, for any count of rows.
 char* formatInt(char* out, std::int64_t value);
+
+// The "%i" text of a count from first on that goes up by one at a time, such as the row
+// numbers of a report: each step changes the last digits in place, with no division.
+class IntCounter {
+ public:
+  // first is at least 0; the count stays below 10^19 - 1.
+  explicit IntCounter(std::int64_t first)
+      : length_(static_cast<std::size_t>(formatInt(text_.data(), first) - text_.data())) {
+    assert(first >= 0);
+  }
+
+  // Writes the count's text at out, as formatInt does.
+  char* write(char* out) const {
+    std::memcpy(out, text_.data(), kDigitRoom);
+    return out + length_;
+  }
+
+  void increment() {
+    std::size_t i = length_;
+    while (i > 0 && text_[i - 1] == '9') {
+      text_[--i] = '0';
+    }
+    if (i == 0) {  // 9...9 + 1 = 10...0: one digit more
+      text_[0] = '1';
+      text_[length_++] = '0';
+    } else {
+      ++text_[i - 1];
+    }
+  }
+
+ private:
+  static constexpr std::size_t kDigitRoom = 20;  // 10^19 - 1 has 19 digits
+  static_assert(kDigitRoom <= kMaxNumberChars);
+
+  std::array<char, kMaxNumberChars> text_{};
+  std::size_t length_;
+};
 
 // Appends value as "%i" does.
 void appendInt(std::string& out, int value);

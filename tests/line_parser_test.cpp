@@ -1,0 +1,95 @@
+#include "line_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "input/number.hpp"
+#include "same_bits.hpp"
+
+namespace {
+
+using input::NumberStatus;
+using input::detail::Fault;
+
+struct RowCase {
+  std::string_view line;
+  Fault fault;
+  std::size_t count;                       // fields found
+  std::array<std::string_view, 2> texts;   // of the values' fields
+  std::array<std::size_t, 2> positions;    // of the values' fields
+  std::array<double, 2> values;            // when fault is none
+  std::size_t value = 0;                   // the value a fault names
+  NumberStatus status = NumberStatus::ok;  // of a bad number
+};
+
+// Lines of the usual form, two numbers around a comma, and lines that come close to it:
+// each gives the fields, numbers and faults of the grammar, however it is read.
+TEST(ParseRow, LinesNearTheUsualFormGiveTheirFieldsAndFaults) {
+  const RowCase cases[] = {
+      {"1e5,-2.5", Fault::none, 2, {"1e5", "-2.5"}, {0, 4}, {0x1.86ap+16, -0x1.4p+1}},
+      {"+3,0.1", Fault::none, 2, {"+3", "0.1"}, {0, 3}, {0x1.8p+1, 0x1.999999999999ap-4}},
+      {" 1,2", Fault::none, 2, {"1", "2"}, {1, 3}, {1.0, 2.0}},
+      {"1,2\t", Fault::none, 2, {"1", "2"}, {0, 2}, {1.0, 2.0}},
+      {"\"1\",2", Fault::none, 2, {"1", "2"}, {0, 4}, {1.0, 2.0}},
+      {"1,2,3", Fault::extraFields, 3, {"1", "2"}, {0, 2}, {}},
+      {"1,", Fault::missingValue, 2, {"1", ""}, {0, 2}, {}, 1},
+      {",2", Fault::missingValue, 2, {"", "2"}, {0, 1}, {}, 0},
+      {"1,nan", Fault::missingValue, 2, {"1", "nan"}, {0, 2}, {}, 1},
+      {"1,x", Fault::badNumber, 2, {"1", "x"}, {0, 2}, {}, 1, NumberStatus::notANumber},
+      {"1e999,2", Fault::badNumber, 2, {"1e999", "2"}, {0, 6}, {}, 0, NumberStatus::overflow},
+      {"1,2e", Fault::badNumber, 2, {"1", "2e"}, {0, 2}, {}, 1, NumberStatus::notANumber},
+  };
+  const input::detail::RowFormat format;  // comma-separated, two values, nothing else
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::array<double, 2> values{};
+    input::detail::LineResult result;
+    input::detail::parseRow(c.line, format, values, result);
+    ASSERT_EQ(result.fault, c.fault);
+    EXPECT_FALSE(result.skipped);
+    EXPECT_EQ(result.count, c.count);
+    for (std::size_t v = 0; v < 2; ++v) {
+      EXPECT_EQ(result.fields[v].text, c.texts[v]);
+      EXPECT_EQ(result.fields[v].position, c.positions[v]);
+    }
+    if (c.fault == Fault::none) {
+      EXPECT_TRUE(sameBits(values[0], c.values[0]));
+      EXPECT_TRUE(sameBits(values[1], c.values[1]));
+    } else if (c.fault != Fault::extraFields) {
+      EXPECT_EQ(result.value, c.value);
+    }
+    if (c.fault == Fault::badNumber) {
+      EXPECT_EQ(result.status, c.status);
+    }
+  }
+}
+
+// A line of semicolons, or one with a semicolon after its comma, is of another dialect.
+TEST(ParseRow, ASemicolonMakesTheLineOfAnotherDialect) {
+  const input::detail::RowFormat format;
+  for (const std::string_view line : {"1;2", "1,2;3"}) {
+    SCOPED_TRACE(line);
+    std::array<double, 2> values{};
+    input::detail::LineResult result;
+    input::detail::parseRow(line, format, values, result);
+    EXPECT_EQ(result.fault, Fault::otherSeparator);
+    EXPECT_EQ(result.separator, input::detail::Separator::semicolon);
+  }
+}
+
+// Values taken from other fields than the first two, in another order.
+TEST(ParseRow, ValuesComeFromTheFieldsTheFormatNames) {
+  input::detail::RowFormat format;
+  format.fields = {1, 0};
+  std::array<double, 2> values{};
+  input::detail::LineResult result;
+  input::detail::parseRow("1,2", format, values, result);
+  ASSERT_EQ(result.fault, Fault::none);
+  EXPECT_TRUE(sameBits(values[0], 2.0));
+  EXPECT_TRUE(sameBits(values[1], 1.0));
+}
+
+}  // namespace
