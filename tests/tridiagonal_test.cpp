@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,30 @@ const std::vector<ZeroCase> kZeroCases{
     {"back substitution", {-0.0, -0.0, -0.25, -1, -0.25}, {0.0, 0.0, 0.0, -0.25, 0.0}},
 };
 
+// The dense solver's solution of the system with 4 on the diagonal and 1 beside it (and in
+// the two corners, when cyclic): the bits the O(n) solvers must give.
+std::vector<double> denseOnesAroundFours(const std::vector<double>& rhs, bool cyclic) {
+  const auto size = static_cast<int>(rhs.size());
+  linalg::Matrix A(size, size);
+  linalg::Vector r(size);
+  linalg::Vector M(size);
+  for (int i = 0; i < size; ++i) {
+    for (int k = 0; k < size; ++k) {
+      const int distance = cyclic ? (i - k + size) % size : std::abs(i - k);
+      const bool beside = distance == 1 || (cyclic && distance == size - 1);
+      A(i, k) = distance == 0 ? 4.0 : beside ? 1.0 : 0.0;
+    }
+    r[i] = rhs[static_cast<std::size_t>(i)];
+  }
+  linalg::eliminate(A, r);
+  linalg::backSubstitute(A, r, M);
+  std::vector<double> solution(rhs.size());
+  for (int i = 0; i < size; ++i) {
+    solution[static_cast<std::size_t>(i)] = M[i];
+  }
+  return solution;
+}
+
 TEST(Tridiagonal, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
   for (const ZeroCase& c : kZeroCases) {
     SCOPED_TRACE(c.name);
@@ -49,22 +74,10 @@ TEST(Tridiagonal, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
     std::vector<double> x(m);
     linalg::eliminateTridiagonal(offDiagonal, diagonal, offDiagonal, rhs);
     linalg::backSubstituteTridiagonal(diagonal, offDiagonal, rhs, x);
-
-    const auto size = static_cast<int>(m);
-    linalg::Matrix A(size, size);
-    linalg::Vector r(size);
-    linalg::Vector M(size);
-    for (int i = 0; i < size; ++i) {
-      for (int k = 0; k < size; ++k) {
-        A(i, k) = i == k ? 4.0 : (i - k == 1 || k - i == 1) ? 1.0 : 0.0;
-      }
-      r[i] = c.rhs[static_cast<std::size_t>(i)];
-    }
-    linalg::eliminate(A, r);
-    linalg::backSubstitute(A, r, M);
+    const std::vector<double> dense = denseOnesAroundFours(c.rhs, false);
     for (std::size_t i = 0; i < m; ++i) {
       EXPECT_TRUE(sameBits(x[i], c.solution[i])) << "tridiagonal, unknown " << i;
-      EXPECT_TRUE(sameBits(M[static_cast<int>(i)], c.solution[i])) << "dense, unknown " << i;
+      EXPECT_TRUE(sameBits(dense[i], c.solution[i])) << "dense, unknown " << i;
     }
   }
 }
@@ -88,23 +101,10 @@ TEST(Cyclic, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
     std::vector<double> rhs = c.rhs;
     std::vector<double> x(m);
     linalg::solveCyclic(offDiagonal, diagonal, offDiagonal, rhs, x);
-
-    const auto size = static_cast<int>(m);
-    linalg::Matrix A(size, size);
-    linalg::Vector r(size);
-    linalg::Vector M(size);
-    for (int i = 0; i < size; ++i) {
-      for (int k = 0; k < size; ++k) {
-        const int distance = (i - k + size) % size;
-        A(i, k) = distance == 0 ? 4.0 : (distance == 1 || distance == size - 1) ? 1.0 : 0.0;
-      }
-      r[i] = c.rhs[static_cast<std::size_t>(i)];
-    }
-    linalg::eliminate(A, r);
-    linalg::backSubstitute(A, r, M);
+    const std::vector<double> dense = denseOnesAroundFours(c.rhs, true);
     for (std::size_t i = 0; i < m; ++i) {
       EXPECT_TRUE(sameBits(x[i], c.solution[i])) << "cyclic, unknown " << i;
-      EXPECT_TRUE(sameBits(M[static_cast<int>(i)], c.solution[i])) << "dense, unknown " << i;
+      EXPECT_TRUE(sameBits(dense[i], c.solution[i])) << "dense, unknown " << i;
     }
   }
 }
