@@ -256,23 +256,24 @@ TEST(FindNonFinite, FindsTheFirstSegmentOnEveryCountOfThreads) {
     EXPECT_FALSE(spline::findNonFinite(curve, points, 4, run.threads).has_value());
     platform::startFailureAfter(0);
   }
-  curve.c[400000] = -INFINITY;
-  for (const Run run : runs) {
-    platform::startFailureAfter(run.refusedStart);
-    const auto found = spline::findNonFinite(curve, points, 4, run.threads);
-    platform::startFailureAfter(0);
-    ASSERT_TRUE(found.has_value()) << run.threads << " threads";
-    EXPECT_EQ(found->segment, 400000);
-    EXPECT_STREQ(found->quantity, "coefficient c");
-  }
-  curve.b[100000] = INFINITY;
-  for (const Run run : runs) {
-    platform::startFailureAfter(run.refusedStart);
-    const auto found = spline::findNonFinite(curve, points, 4, run.threads);
-    platform::startFailureAfter(0);
-    ASSERT_TRUE(found.has_value()) << run.threads << " threads";
-    EXPECT_EQ(found->segment, 100000);
-    EXPECT_STREQ(found->quantity, "coefficient b");
+  // Each coefficient made infinite in turn; the first segment that leaves the range wins.
+  struct Planted {
+    double* coefficient;
+    int segment;
+    double value;
+    const char* quantity;
+  };
+  for (const Planted planted : {Planted{curve.c.get(), 400000, -INFINITY, "coefficient c"},
+                                Planted{curve.b.get(), 100000, INFINITY, "coefficient b"}}) {
+    planted.coefficient[planted.segment] = planted.value;
+    for (const Run run : runs) {
+      platform::startFailureAfter(run.refusedStart);
+      const auto found = spline::findNonFinite(curve, points, 4, run.threads);
+      platform::startFailureAfter(0);
+      ASSERT_TRUE(found.has_value()) << run.threads << " threads";
+      EXPECT_EQ(found->segment, planted.segment);
+      EXPECT_STREQ(found->quantity, planted.quantity);
+    }
   }
 }
 

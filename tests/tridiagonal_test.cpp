@@ -64,23 +64,32 @@ std::vector<double> denseOnesAroundFours(const std::vector<double>& rhs, bool cy
   return solution;
 }
 
-TEST(Tridiagonal, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
-  for (const ZeroCase& c : kZeroCases) {
+// Solves each case's system (4 on the diagonal, 1 beside it, and in the corners when
+// cyclic) with the O(n) solver and the dense one; both must give the case's solution.
+void expectZeroCases(const std::vector<ZeroCase>& cases, bool cyclic) {
+  for (const ZeroCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t m = c.rhs.size();
     const std::vector<double> offDiagonal(m, 1.0);
     std::vector<double> diagonal(m, 4.0);
     std::vector<double> rhs = c.rhs;
     std::vector<double> x(m);
-    linalg::eliminateTridiagonal(offDiagonal, diagonal, offDiagonal, rhs);
-    linalg::backSubstituteTridiagonal(diagonal, offDiagonal, rhs, x);
-    const std::vector<double> dense = denseOnesAroundFours(c.rhs, false);
+    if (cyclic) {
+      linalg::solveCyclic(offDiagonal, diagonal, offDiagonal, rhs, x);
+    } else {
+      linalg::eliminateTridiagonal(offDiagonal, diagonal, offDiagonal, rhs);
+      linalg::backSubstituteTridiagonal(diagonal, offDiagonal, rhs, x);
+    }
+    const std::vector<double> dense = denseOnesAroundFours(c.rhs, cyclic);
     for (std::size_t i = 0; i < m; ++i) {
-      EXPECT_TRUE(sameBits(x[i], c.solution[i])) << "tridiagonal, unknown " << i;
+      EXPECT_TRUE(sameBits(x[i], c.solution[i]))
+          << (cyclic ? "cyclic" : "tridiagonal") << ", unknown " << i;
       EXPECT_TRUE(sameBits(dense[i], c.solution[i])) << "dense, unknown " << i;
     }
   }
 }
+
+TEST(Tridiagonal, KeepsTheSignOfZeroThatTheDenseLoopsGive) { expectZeroCases(kZeroCases, false); }
 
 // The same for cyclic systems, with 1 also in the two corners: the dense loops' zero
 // products reach every row between row p + 1 and the last one.
@@ -92,22 +101,7 @@ const std::vector<ZeroCase> kCyclicZeroCases{
     {"back substitution", {-0.0, -0.25, -1, -0.25, 0.0, 0.0, 0.0}, {0.0, 0.0, -0.25, 0, 0, 0, 0}},
 };
 
-TEST(Cyclic, KeepsTheSignOfZeroThatTheDenseLoopsGive) {
-  for (const ZeroCase& c : kCyclicZeroCases) {
-    SCOPED_TRACE(c.name);
-    const std::size_t m = c.rhs.size();
-    const std::vector<double> offDiagonal(m, 1.0);
-    std::vector<double> diagonal(m, 4.0);
-    std::vector<double> rhs = c.rhs;
-    std::vector<double> x(m);
-    linalg::solveCyclic(offDiagonal, diagonal, offDiagonal, rhs, x);
-    const std::vector<double> dense = denseOnesAroundFours(c.rhs, true);
-    for (std::size_t i = 0; i < m; ++i) {
-      EXPECT_TRUE(sameBits(x[i], c.solution[i])) << "cyclic, unknown " << i;
-      EXPECT_TRUE(sameBits(dense[i], c.solution[i])) << "dense, unknown " << i;
-    }
-  }
-}
+TEST(Cyclic, KeepsTheSignOfZeroThatTheDenseLoopsGive) { expectZeroCases(kCyclicZeroCases, true); }
 
 // A fixed pseudo-random sequence (PCG-style), so that every run tests the same inputs.
 class Random {
