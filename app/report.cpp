@@ -13,7 +13,7 @@ namespace {
 // One numbered row "i,x,y" per point.
 void appendPointRows(std::string& out, std::span<const spline::Point> points) {
   for (std::size_t i = 0; i < points.size(); ++i) {
-    platform::appendRow(out, static_cast<int>(i), {points[i].x, points[i].y});
+    spline::platform::appendRow(out, static_cast<int>(i), {points[i].x, points[i].y});
   }
 }
 

@@ -59,7 +59,7 @@ constexpr std::size_t kMaxHeadingChars =
 // Its numbers, the commas between them and the newline.
 constexpr std::size_t kMaxRowChars = largestOverSections([](std::string_view text) {
   const std::size_t columns = columnsOf(text);
-  return columns * platform::kMaxNumberChars + (columns - 1) + 1;
+  return columns * spline::platform::kMaxNumberChars + (columns - 1) + 1;
 });
 constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
 
@@ -120,7 +120,7 @@ class ReportBlocks {
       out += text.size();
     }
     std::optional<spline::SampleWalk> walk = block.walk;
-    platform::IntCounter number(block.row);
+    spline::platform::IntCounter number(block.row);
     for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
       const auto i = static_cast<std::size_t>(r);
       [[maybe_unused]] const char* const rowStart = out;
@@ -179,11 +179,11 @@ class ReportBlocks {
   // ",v1,v2,..." in the report's number form.
   char* numbers(char* out, std::initializer_list<double> values) const {
     if (!layout_.exact) {
-      return platform::formatFieldsG(out, {values.begin(), values.size()});
+      return spline::platform::formatFieldsG(out, {values.begin(), values.size()});
     }
     for (const double value : values) {
       *out++ = ',';
-      out = platform::formatExact(out, value);
+      out = spline::platform::formatExact(out, value);
     }
     return out;
   }
@@ -203,7 +203,7 @@ bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point
                  const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
                  int threads) {
   ReportBlocks blocks(curve, points, layout);
-  return platform::writeInOrder<Block>(
+  return spline::platform::writeInOrder<Block>(
       threads, kBlockChars, [&](Block& block) { return blocks.next(block); },
       [&](const Block& block, char* text) { return blocks.format(block, text); }, write);
 }

@@ -88,8 +88,9 @@ std::vector<spline::Point> readPointsOf(const std::string& file, const Options& 
 }
 
 std::string rangeReason(double x, std::span<const spline::Point> points) {
-  return "x = " + platform::exactText(x) + " is outside the points' range [" +
-         platform::exactText(points.front().x) + ", " + platform::exactText(points.back().x) + "]";
+  return "x = " + spline::platform::exactText(x) + " is outside the points' range [" +
+         spline::platform::exactText(points.front().x) + ", " +
+         spline::platform::exactText(points.back().x) + "]";
 }
 
 bool inRange(double x, std::span<const spline::Point> points) {
@@ -123,25 +124,26 @@ std::vector<double> evaluationValues(const Options& options, std::span<const spl
 
 std::string nonFiniteReason(const spline::NonFinite& found, std::span<const spline::Point> points) {
   const auto k = static_cast<std::size_t>(found.segment);
-  return "the curve leaves the range of double between x = " + platform::exactText(points[k].x) +
-         " and x = " + platform::exactText(points[k + 1].x) + " (" + found.quantity + " is " +
-         platform::exactText(found.value) + ")";
+  return "the curve leaves the range of double between x = " +
+         spline::platform::exactText(points[k].x) +
+         " and x = " + spline::platform::exactText(points[k + 1].x) + " (" + found.quantity +
+         " is " + spline::platform::exactText(found.value) + ")";
 }
 
 int writeHelp() {
-  return platform::writeStandardOutput(usageText(), kProgram) ? kSuccess : kFailure;
+  return spline::platform::writeStandardOutput(usageText(), kProgram) ? kSuccess : kFailure;
 }
 
 int writeVersion() {
-  return platform::writeStandardOutput(std::string(kProgram) + " " SPLINE_REPORT_VERSION "\n",
-                                       kProgram)
+  return spline::platform::writeStandardOutput(
+             std::string(kProgram) + " " SPLINE_REPORT_VERSION "\n", kProgram)
              ? kSuccess
              : kFailure;
 }
 
 int report(const Options& options) {
   // The one thread count of the run, for every stage; the report does not depend on it.
-  const int threads = options.threads.value_or(platform::availableThreads());
+  const int threads = options.threads.value_or(spline::platform::availableThreads());
   // The input, read and checked whole before the first byte of the report.
   std::vector<spline::Point> points;
   const std::string source = options.file.value_or("");
@@ -164,8 +166,8 @@ int report(const Options& options) {
   const std::string name = options.file.has_value() ? displayName(source) : "built-in points";
   if (!spline::endsMeet(points, options.ends)) {
     throw Refusal{name + ": periodic ends need the first and the last y equal, got y = " +
-                  platform::exactText(points.front().y) +
-                  " and y = " + platform::exactText(points.back().y)};
+                  spline::platform::exactText(points.front().y) +
+                  " and y = " + spline::platform::exactText(points.back().y)};
   }
 
   spline::CubicSpline curve(static_cast<int>(points.size()));
@@ -190,16 +192,17 @@ int report(const Options& options) {
       finite = finite && std::isfinite(atDy[i]) && std::isfinite(atD2y[i]);
     }
     if (!finite) {
-      throw Refusal{name +
-                    ": the curve leaves the range of double at x = " + platform::exactText(at[i])};
+      throw Refusal{name + ": the curve leaves the range of double at x = " +
+                    spline::platform::exactText(at[i])};
     }
   }
   std::vector<IntegralRow> integrals;
   for (const Options::Interval& interval : options.integrals) {
     const double area = spline::integrate(curve, points, interval.a, interval.b);
     if (!std::isfinite(area)) {
-      throw Refusal{name + ": the area from x = " + platform::exactText(interval.a) +
-                    " to x = " + platform::exactText(interval.b) + " leaves the range of double"};
+      throw Refusal{name + ": the area from x = " + spline::platform::exactText(interval.a) +
+                    " to x = " + spline::platform::exactText(interval.b) +
+                    " leaves the range of double"};
     }
     integrals.push_back({interval.a, interval.b, area});
   }
@@ -212,7 +215,7 @@ int report(const Options& options) {
   const std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
       static_cast<std::int64_t>(at.size() + integrals.size());
-  platform::StandardOutput out(kProgram);
+  spline::platform::StandardOutput out(kProgram);
   const bool written = writeReport(
       curve, points, layout, [&](std::string_view text) { return out.write(text); },
       rows < kRowsForThreads ? 1 : threads);
@@ -255,7 +258,7 @@ int run(std::span<const char* const> args) {
     return complain({error.code().message()});
   }
   // The built-in report, formatted whole and written at once.
-  return platform::writeStandardOutput(makeReport(), kProgram) ? kSuccess : kFailure;
+  return spline::platform::writeStandardOutput(makeReport(), kProgram) ? kSuccess : kFailure;
 }
 
 }  // namespace app

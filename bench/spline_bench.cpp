@@ -128,7 +128,7 @@ void formatRows(benchmark::State& state) {
       false,
       {},
       {}};
-  const int threads = state.range(0) == 0 ? platform::availableThreads() : 1;
+  const int threads = state.range(0) == 0 ? spline::platform::availableThreads() : 1;
   std::size_t bytes = 0;
   for (auto _ : state) {
     app::writeReport(
@@ -164,12 +164,12 @@ const std::vector<double>& reportLikeValues() {
 // Per number (items per second): "%g" at six digits, arg 0, or the exact text, arg 1.
 void formatNumber(benchmark::State& state) {
   const std::vector<double>& values = reportLikeValues();
-  std::vector<char> out(values.size() * (platform::kMaxNumberChars + 1));
+  std::vector<char> out(values.size() * (spline::platform::kMaxNumberChars + 1));
   const bool exact = state.range(0) == 1;
   for (auto _ : state) {
     char* p = out.data();
     for (const double value : values) {
-      p = exact ? platform::formatExact(p, value) : platform::formatG(p, value);
+      p = exact ? spline::platform::formatExact(p, value) : spline::platform::formatG(p, value);
       *p++ = ',';
     }
     benchmark::DoNotOptimize(p);

@@ -51,9 +51,9 @@ TEST(CubicSpline, BuiltInCoefficientsAreExact) {
 }
 
 TEST(CubicSpline, BuiltInSystemNeedsNoExchangeAndGivesExactSecondDerivatives) {
-  linalg::Matrix A(3, 3);
-  linalg::Vector r(3);
-  linalg::Vector M(3);
+  spline::linalg::Matrix A(3, 3);
+  spline::linalg::Vector r(3);
+  spline::linalg::Vector M(3);
   std::array<double, 6> stepWidths{};
   spline::detail::assembleSystem(app::kInputPoints, stepWidths, A, r);
   for (int i = 0; i < 3; ++i) {
@@ -69,9 +69,9 @@ TEST(CubicSpline, BuiltInSystemNeedsNoExchangeAndGivesExactSecondDerivatives) {
   EXPECT_EQ(A(0, 2), 0.0);
   EXPECT_EQ(A(2, 0), 0.0);
 
-  linalg::eliminate(A, r);
+  spline::linalg::eliminate(A, r);
   EXPECT_EQ(A.sign, 1.0) << "a row exchange happened";
-  linalg::backSubstitute(A, r, M);
+  spline::linalg::backSubstitute(A, r, M);
   // The second derivatives at points 1, 2 and 3, from the same separate calculation.
   EXPECT_TRUE(sameBits(M[0], -0x1.1a1510d2b3463p-9));
   EXPECT_TRUE(sameBits(M[1], -0x1.779ad649568c3p-10));

@@ -252,9 +252,9 @@ TEST(FindNonFinite, FindsTheFirstSegmentOnEveryCountOfThreads) {
   };
   const Run runs[] = {{1, 0}, {2, 0}, {7, 0}, {7, 3}};
   for (const Run run : runs) {
-    platform::startFailureAfter(run.refusedStart);
+    spline::platform::startFailureAfter(run.refusedStart);
     EXPECT_FALSE(spline::findNonFinite(curve, points, 4, run.threads).has_value());
-    platform::startFailureAfter(0);
+    spline::platform::startFailureAfter(0);
   }
   // Each coefficient made infinite in turn; the first segment that leaves the range wins.
   struct Planted {
@@ -267,9 +267,9 @@ TEST(FindNonFinite, FindsTheFirstSegmentOnEveryCountOfThreads) {
                                 Planted{curve.b.get(), 100000, INFINITY, "coefficient b"}}) {
     planted.coefficient[planted.segment] = planted.value;
     for (const Run run : runs) {
-      platform::startFailureAfter(run.refusedStart);
+      spline::platform::startFailureAfter(run.refusedStart);
       const auto found = spline::findNonFinite(curve, points, 4, run.threads);
-      platform::startFailureAfter(0);
+      spline::platform::startFailureAfter(0);
       ASSERT_TRUE(found.has_value()) << run.threads << " threads";
       EXPECT_EQ(found->segment, planted.segment);
       EXPECT_STREQ(found->quantity, planted.quantity);

@@ -9,8 +9,8 @@
 
 namespace {
 
-using linalg::Matrix;
-using linalg::Vector;
+using spline::linalg::Matrix;
+using spline::linalg::Vector;
 
 Matrix makeMatrix(int n, std::initializer_list<double> rowMajor) {
   Matrix m(n, n);
@@ -38,8 +38,8 @@ struct Solved {
 Solved solve(int n, std::initializer_list<double> A, std::initializer_list<double> r) {
   Solved s{makeMatrix(n, A), Vector(n)};
   Vector rhs = makeVector(r);
-  linalg::eliminate(s.A, rhs);
-  linalg::backSubstitute(s.A, rhs, s.x);
+  spline::linalg::eliminate(s.A, rhs);
+  spline::linalg::backSubstitute(s.A, rhs, s.x);
   return s;
 }
 
@@ -90,7 +90,7 @@ TEST(DenseSolver, EliminationStoresExactZerosBelowTheDiagonal) {
   // Computed, A(1, 0) - 0.8 * (A(1, 0) / 0.8) would be -0x1p-54, not zero.
   Matrix A = makeMatrix(3, {0.8, 1, 2, 3.0 / 7.0, 5, 1, 0.1, 1, 7});
   Vector r = makeVector({1, 1, 1});
-  linalg::eliminate(A, r);
+  spline::linalg::eliminate(A, r);
   for (int i = 1; i < 3; ++i) {
     for (int k = 0; k < i; ++k) {
       EXPECT_EQ(A(i, k), 0.0) << "(" << i << ", " << k << ")";
@@ -106,8 +106,8 @@ TEST(DenseSolver, ZeroSizedSystemTouchesNothing) {
   EXPECT_EQ(r.values, nullptr);
   Vector x(1);
   x[0] = 42.0;
-  linalg::eliminate(A, r);
-  linalg::backSubstitute(A, r, x);
+  spline::linalg::eliminate(A, r);
+  spline::linalg::backSubstitute(A, r, x);
   EXPECT_TRUE(A.reduced);
   EXPECT_EQ(x[0], 42.0);
 }
@@ -124,13 +124,13 @@ TEST(DenseSolver, ExchangeRowsSwapsWholeRowsAndFlipsTheSign) {
   for (int e = 0; e < 6; ++e) {
     A.values[static_cast<std::size_t>(e)] = e;
   }
-  linalg::exchangeRows(A, 0, 1);
+  spline::linalg::exchangeRows(A, 0, 1);
   EXPECT_EQ(A.sign, -1.0);
   const double expected[] = {3, 4, 5, 0, 1, 2};
   for (int e = 0; e < 6; ++e) {
     EXPECT_EQ(A.values[static_cast<std::size_t>(e)], expected[e]);
   }
-  linalg::exchangeRows(A, 1, 0);
+  spline::linalg::exchangeRows(A, 1, 0);
   EXPECT_EQ(A.sign, 1.0);
 }
 

@@ -273,8 +273,8 @@ Rounded readText(const std::string& text, int precision) {
 }
 
 std::string formatted(double value, int precision) {
-  std::array<char, platform::kMaxNumberChars> buffer{};
-  return {buffer.data(), platform::formatG(buffer.data(), value, precision)};
+  std::array<char, spline::platform::kMaxNumberChars> buffer{};
+  return {buffer.data(), spline::platform::formatG(buffer.data(), value, precision)};
 }
 
 // Checks value at precision against the oracle; returns whether it agreed.
@@ -314,7 +314,7 @@ TEST(NumberFormatOracle, OracleKnowsTheTextbookCases) {
 }
 
 TEST(NumberFormatOracle, TablesAreExact) {
-  using namespace platform::detail;
+  using namespace spline::platform::detail;
   // Each significand c is 10^k / 2^q to the nearest, 2^63 <= c < 2^64:
   // (2c - 1) 2^(q-1) <= 10^k <= (2c + 1) 2^(q-1), and never equal (no ties).
   for (int k = kMinPower; k <= kMaxPower; ++k) {
@@ -348,7 +348,7 @@ TEST(NumberFormatOracle, SixDigitsOfRandomBitPatterns) {
   for (int i = 0; i < ORACLE_VALUES; ++i) {
     const double value = std::bit_cast<double>(next(state));
     if (std::isfinite(value)) {
-      ASSERT_TRUE(agrees(value, platform::kDefaultPrecision));
+      ASSERT_TRUE(agrees(value, spline::platform::kDefaultPrecision));
       ++checked;
     }
   }
@@ -377,7 +377,7 @@ TEST(NumberFormatOracle, EveryBinadeFromTheSmallestSubnormalToTheLargestDouble) 
       if (value == 0 || !std::isfinite(value)) {
         continue;
       }
-      ASSERT_TRUE(agrees(value, platform::kDefaultPrecision));
+      ASSERT_TRUE(agrees(value, spline::platform::kDefaultPrecision));
       ASSERT_TRUE(agrees(-value, 1 + (b + 1074) % 17));
     }
   }
@@ -386,7 +386,7 @@ TEST(NumberFormatOracle, EveryBinadeFromTheSmallestSubnormalToTheLargestDouble) 
 TEST(NumberFormatOracle, EveryDecadeAndItsBorders) {
   // The doubles at and just below each power of ten, where the decimal exponent steps and
   // where six nines round up into the next decade.
-  using namespace platform::detail;
+  using namespace spline::platform::detail;
   for (int j = kMinThreshold; j <= kMaxThreshold; ++j) {
     const double t = kPowerThresholds[static_cast<std::size_t>(j - kMinThreshold)];
     for (int steps = -3; steps <= 3; ++steps) {
@@ -451,9 +451,9 @@ TEST(NumberFormatOracle, ExactTextHasTheOracleDigitsAndReadsBack) {
     if (!std::isfinite(value)) {
       continue;
     }
-    std::array<char, platform::kMaxNumberChars> buffer{};
-    const std::string text(buffer.data(), platform::formatExact(buffer.data(), value));
-    const int precision = std::max(platform::roundTripPrecision(value), 6);
+    std::array<char, spline::platform::kMaxNumberChars> buffer{};
+    const std::string text(buffer.data(), spline::platform::formatExact(buffer.data(), value));
+    const int precision = std::max(spline::platform::roundTripPrecision(value), 6);
     ASSERT_EQ(readText(text, precision), exactRounding(value, precision))
         << std::hexfloat << value << ": " << text;
     double back = 0;

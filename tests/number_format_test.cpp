@@ -19,7 +19,7 @@ namespace {
 
 std::string g(double value) {
   std::string out;
-  platform::appendG(out, value);
+  spline::platform::appendG(out, value);
   return out;
 }
 
@@ -112,8 +112,8 @@ TEST(NumberFormat, GAgreesWithTheCLibraryNearRoundingBorders) {
 }
 
 std::string g(double value, int precision) {
-  std::array<char, platform::kMaxNumberChars> buffer{};
-  return {buffer.data(), platform::formatG(buffer.data(), value, precision)};
+  std::array<char, spline::platform::kMaxNumberChars> buffer{};
+  return {buffer.data(), spline::platform::formatG(buffer.data(), value, precision)};
 }
 
 TEST(NumberFormat, GAgreesWithTheCLibraryAtEveryPrecision) {
@@ -143,8 +143,8 @@ TEST(NumberFormat, GRoundsHalfwayCasesAsTheCLibraryDoes) {
 }
 
 std::string integer(std::int64_t value) {
-  std::array<char, platform::kMaxNumberChars> buffer{};
-  return {buffer.data(), platform::formatInt(buffer.data(), value)};
+  std::array<char, spline::platform::kMaxNumberChars> buffer{};
+  return {buffer.data(), spline::platform::formatInt(buffer.data(), value)};
 }
 
 TEST(NumberFormat, IntegersAsTheirDecimalDigits) {
@@ -176,8 +176,8 @@ TEST(NumberFormat, IntegersAsTheirDecimalDigits) {
 }
 
 std::string exact(double value) {
-  std::array<char, platform::kMaxNumberChars> buffer{};
-  return {buffer.data(), platform::formatExact(buffer.data(), value)};
+  std::array<char, spline::platform::kMaxNumberChars> buffer{};
+  return {buffer.data(), spline::platform::formatExact(buffer.data(), value)};
 }
 
 double readBack(const std::string& text) {
@@ -198,10 +198,10 @@ TEST(NumberFormat, FieldsAreTheValuesAfterTheirCommas) {
                                      1234567,
                                      0.0001,
                                      999999.5};
-  std::array<char, values.size() * (platform::kMaxNumberChars + 1)> buffer{};
-  EXPECT_EQ(std::string(buffer.data(), platform::formatFieldsG(buffer.data(), values)),
+  std::array<char, values.size() * (spline::platform::kMaxNumberChars + 1)> buffer{};
+  EXPECT_EQ(std::string(buffer.data(), spline::platform::formatFieldsG(buffer.data(), values)),
             ",1.5,-0,inf,-inf,nan,1e-005,1.23457e+006,0.0001,1e+006");
-  EXPECT_EQ(platform::formatFieldsG(buffer.data(), {}), buffer.data());
+  EXPECT_EQ(spline::platform::formatFieldsG(buffer.data(), {}), buffer.data());
 }
 
 // Counting up by one from several starts, across every carry into a new digit the runs
@@ -210,16 +210,16 @@ TEST(NumberFormat, CountersGiveEveryCountsDigits) {
   const std::int64_t starts[] = {
       0, 1, 95, 99990, 99999990, 999999999999999990, 1000000000000000000, 9223372036854775000};
   for (const std::int64_t start : starts) {
-    platform::IntCounter counter(start);
+    spline::platform::IntCounter counter(start);
     for (std::int64_t value = start; value < start + 20; ++value, counter.increment()) {
-      std::array<char, platform::kMaxNumberChars> buffer{};
+      std::array<char, spline::platform::kMaxNumberChars> buffer{};
       ASSERT_EQ(std::string(buffer.data(), counter.write(buffer.data())), std::to_string(value));
     }
   }
   // One long run, through every length from one digit to seven.
-  platform::IntCounter counter(0);
+  spline::platform::IntCounter counter(0);
   for (std::int64_t value = 0; value <= 1000000; ++value, counter.increment()) {
-    std::array<char, platform::kMaxNumberChars> buffer{};
+    std::array<char, spline::platform::kMaxNumberChars> buffer{};
     ASSERT_EQ(std::string(buffer.data(), counter.write(buffer.data())), std::to_string(value));
   }
 }
@@ -243,7 +243,7 @@ TEST(NumberFormat, ExactTextsReadBackAsTheSameDouble) {
         << text;
     // As "%g" with the fewest digits P that read back, but never fewer than six; P - 1
     // digits would not have read back.
-    const int digits = platform::roundTripPrecision(value);
+    const int digits = spline::platform::roundTripPrecision(value);
     ASSERT_EQ(text, referenceG(value, std::max(digits, 6))) << std::hexfloat << value;
     if (digits > 1) {
       const double shorter = readBack(referenceG(value, digits - 1));
@@ -266,15 +266,15 @@ TEST(NumberFormat, ExactTextsKeepSixDigitsWhereTheyAreEnough) {
 
 TEST(NumberFormat, IntAndRows) {
   std::string out;
-  platform::appendInt(out, 0);
+  spline::platform::appendInt(out, 0);
   out += ' ';
-  platform::appendInt(out, -2147483647 - 1);
+  spline::platform::appendInt(out, -2147483647 - 1);
   out += ' ';
-  platform::appendInt(out, 20);
+  spline::platform::appendInt(out, 20);
   EXPECT_EQ(out, "0 -2147483648 20");
 
   std::string row;
-  platform::appendRow(row, 3, {-9.6649e-07, 0.0020238, -0.518986, 1353.67});
+  spline::platform::appendRow(row, 3, {-9.6649e-07, 0.0020238, -0.518986, 1353.67});
   EXPECT_EQ(row, "3,-9.6649e-007,0.0020238,-0.518986,1353.67\n");
 }
 
@@ -292,7 +292,7 @@ TEST(NumberFormat, IgnoresTheProcessLocale) {
     GTEST_SKIP() << "no locale with a decimal comma is installed";
   }
   std::string row;
-  platform::appendRow(row, 1000, {1234.5, 1.5e-7, 1234567.0});
+  spline::platform::appendRow(row, 1000, {1234.5, 1.5e-7, 1234567.0});
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(row, "1000,1234.5,1.5e-007,1.23457e+006\n") << "under " << chosen;
 }

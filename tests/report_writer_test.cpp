@@ -100,9 +100,9 @@ TEST(WriteReport, ARefusedThreadChangesNoByte) {
       {}};
   const std::string one = reportText(curve, points, layout, 1);
   for (const int refused : {1, 2, 7}) {
-    platform::startFailureAfter(refused);
+    spline::platform::startFailureAfter(refused);
     const std::string text = reportText(curve, points, layout, 7);
-    platform::startFailureAfter(0);
+    spline::platform::startFailureAfter(0);
     EXPECT_EQ(text, one) << "start " << refused << " refused";
   }
 }

@@ -176,9 +176,9 @@ TEST_P(RunFailure, ARefusedThreadChangesNoByte) {
   const Outcome whole = runProgram(args);
   ASSERT_EQ(whole.status, 0) << whole.err;
   for (const int k : {1, 2, 5}) {
-    platform::startFailureAfter(k);
+    spline::platform::startFailureAfter(k);
     const Outcome outcome = runProgram(args);
-    platform::startFailureAfter(0);
+    spline::platform::startFailureAfter(0);
     EXPECT_EQ(outcome.status, 0) << "start " << k << " refused";
     EXPECT_EQ(outcome.err, "") << "start " << k << " refused";
     EXPECT_EQ(outcome.out, whole.out) << "start " << k << " refused";
@@ -195,7 +195,7 @@ TEST(ParsingThreadsAllocation, AFailedAllocationWhileStartingEndsTheSet) {
     std::atomic<int> runs{0};
     allocationsUntilFailure = k;
     try {
-      platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
+      spline::platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
       allocationsUntilFailure = 0;
       threads.start();
       threads.finish();
@@ -218,11 +218,12 @@ TEST(ThreadsAllocation, AFailedAllocationWhileStartingStopsParallelForAndTheWrit
     std::vector<int> visits(7000);
     allocationsUntilFailure = k;
     try {
-      platform::parallelFor({7000, 1000, 7}, [&](std::size_t, std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-          ++visits[i];
-        }
-      });
+      spline::platform::parallelFor({7000, 1000, 7},
+                                    [&](std::size_t, std::size_t first, std::size_t last) {
+                                      for (std::size_t i = first; i < last; ++i) {
+                                        ++visits[i];
+                                      }
+                                    });
       allocationsUntilFailure = 0;
       EXPECT_EQ(visits, std::vector<int>(7000, 1)) << "allocation " << k;
     } catch (const std::bad_alloc&) {
@@ -234,7 +235,7 @@ TEST(ThreadsAllocation, AFailedAllocationWhileStartingStopsParallelForAndTheWrit
     long written = 0;
     allocationsUntilFailure = k;
     try {
-      const bool ok = platform::writeInOrder<int>(
+      const bool ok = spline::platform::writeInOrder<int>(
           7, 16, [&](int& block) { return (block = blocks++) < 500; },
           [](const int& block, char* out) {
             *out = static_cast<char>('a' + block % 26);

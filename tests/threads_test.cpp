@@ -28,32 +28,32 @@ namespace {
 // Makes the k-th thread start from now on fail, for the life of the object.
 class RefusedStart {
  public:
-  explicit RefusedStart(int k) { platform::startFailureAfter(k); }
+  explicit RefusedStart(int k) { spline::platform::startFailureAfter(k); }
   RefusedStart(const RefusedStart&) = delete;
   RefusedStart& operator=(const RefusedStart&) = delete;
   RefusedStart(RefusedStart&&) = delete;
   RefusedStart& operator=(RefusedStart&&) = delete;
-  ~RefusedStart() { platform::startFailureAfter(0); }
+  ~RefusedStart() { spline::platform::startFailureAfter(0); }
 };
 
 TEST(AvailableThreads, IsAtLeastOneAndAtMostTheLimit) {
-  const int threads = platform::availableThreads();
+  const int threads = spline::platform::availableThreads();
   EXPECT_GE(threads, 1);
-  EXPECT_LE(threads, platform::kMaxDefaultThreads);
+  EXPECT_LE(threads, spline::platform::kMaxDefaultThreads);
 }
 
 TEST(StartThread, TheArmedStartFailsAsTheSystemWouldAndOnlyThatOne) {
   const RefusedStart refused(2);
   std::atomic<int> ran{0};
   const auto task = [&] { ++ran; };
-  platform::startThread(task).join();
+  spline::platform::startThread(task).join();
   try {
-    platform::startThread(task).join();
+    spline::platform::startThread(task).join();
     ADD_FAILURE() << "the second start did not fail";
   } catch (const std::system_error& error) {
     EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
   }
-  platform::startThread(task).join();
+  spline::platform::startThread(task).join();
   EXPECT_EQ(ran.load(), 2);
 }
 
@@ -76,7 +76,7 @@ TEST(Split, CutsIntoAtMostThreadsPartsOfAtLeastTheMinimum) {
       {9, 1, 16, 9, 1},        {1000, 100, 0, 1, 1000},  // no thread asked for: one part
   };
   for (const SplitCase& c : cases) {
-    const platform::Split split(c.total, c.minPerThread, c.threads);
+    const spline::platform::Split split(c.total, c.minPerThread, c.threads);
     SCOPED_TRACE(std::to_string(c.total) + " by " + std::to_string(c.minPerThread) + " on " +
                  std::to_string(c.threads));
     EXPECT_EQ(split.parts, c.parts);
@@ -86,9 +86,9 @@ TEST(Split, CutsIntoAtMostThreadsPartsOfAtLeastTheMinimum) {
 }
 
 // Runs parallelFor over [0, total) and counts the calls of each index.
-std::vector<int> visits(const platform::Split& split) {
+std::vector<int> visits(const spline::platform::Split& split) {
   std::vector<int> count(split.count);
-  platform::parallelFor(split, [&](std::size_t, std::size_t first, std::size_t last) {
+  spline::platform::parallelFor(split, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last; ++i) {
       ++count[i];
     }
@@ -98,7 +98,7 @@ std::vector<int> visits(const platform::Split& split) {
 
 TEST(ParallelFor, DoesEveryIndexOnceOnEveryCountOfThreads) {
   for (const int threads : {1, 2, 7}) {
-    const platform::Split split(7000, 1000, threads);
+    const spline::platform::Split split(7000, 1000, threads);
     EXPECT_EQ(split.parts, static_cast<std::size_t>(threads));
     const std::vector<int> count = visits(split);
     EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 1; }))
@@ -109,15 +109,16 @@ TEST(ParallelFor, DoesEveryIndexOnceOnEveryCountOfThreads) {
 TEST(ParallelFor, ARefusedThreadLeavesItsPartToTheCallingThread) {
   for (int k = 1; k <= 6; ++k) {
     const RefusedStart refused(k);
-    const platform::Split split(7000, 1000, 7);
+    const spline::platform::Split split(7000, 1000, 7);
     std::vector<std::thread::id> ranOn(split.parts);
     std::vector<int> count(split.count);
-    platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
-      ranOn[part] = std::this_thread::get_id();
-      for (std::size_t i = first; i < last; ++i) {
-        ++count[i];
-      }
-    });
+    spline::platform::parallelFor(split,
+                                  [&](std::size_t part, std::size_t first, std::size_t last) {
+                                    ranOn[part] = std::this_thread::get_id();
+                                    for (std::size_t i = first; i < last; ++i) {
+                                      ++count[i];
+                                    }
+                                  });
     SCOPED_TRACE("start " + std::to_string(k) + " refused");
     EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 1; }));
     // Parts 1 .. k - 1 had threads; part 0 and parts k .. 6 ran on the calling thread.
@@ -130,15 +131,16 @@ TEST(ParallelFor, ARefusedThreadLeavesItsPartToTheCallingThread) {
 
 TEST(ParallelFor, RethrowsTheLowestPartsExceptionAfterEveryPartHasEnded) {
   for (const int threads : {1, 2, 7}) {
-    const platform::Split split(7000, 1000, threads);
+    const spline::platform::Split split(7000, 1000, threads);
     std::atomic<std::size_t> done{0};
     try {
-      platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
-        if (part == split.parts - 1 || part == split.parts / 2) {
-          throw std::runtime_error("part " + std::to_string(part));
-        }
-        done += last - first;
-      });
+      spline::platform::parallelFor(split,
+                                    [&](std::size_t part, std::size_t first, std::size_t last) {
+                                      if (part == split.parts - 1 || part == split.parts / 2) {
+                                        throw std::runtime_error("part " + std::to_string(part));
+                                      }
+                                      done += last - first;
+                                    });
       ADD_FAILURE() << "nothing was thrown";
     } catch (const std::runtime_error& error) {
       EXPECT_EQ(std::string(error.what()), "part " + std::to_string(split.parts / 2));
@@ -152,7 +154,7 @@ TEST(ParallelFor, RethrowsTheLowestPartsExceptionAfterEveryPartHasEnded) {
 
 // Rounds of the parsing threads: task i adds round + 1 to its slot, so that after the
 // rounds each slot holds the sum.
-void runRounds(platform::ParsingThreads& threads, int rounds) {
+void runRounds(spline::platform::ParsingThreads& threads, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     threads.start();
     threads.finish();
@@ -164,7 +166,7 @@ TEST(ParsingThreads, RunEveryTaskOnceARound) {
     std::vector<int> sums(count);
     std::vector<std::thread::id> ranOn(count);
     int round = 0;  // read by the tasks only between start() and finish()
-    platform::ParsingThreads threads(count, [&](std::size_t i) {
+    spline::platform::ParsingThreads threads(count, [&](std::size_t i) {
       sums[i] += round + 1;
       ranOn[i] = std::this_thread::get_id();
     });
@@ -185,7 +187,7 @@ TEST(ParsingThreads, ARefusedThreadLeavesItsTaskToTheCallingThread) {
     const RefusedStart refused(k);
     std::vector<int> runs(4);
     std::vector<std::thread::id> ranOn(4);
-    platform::ParsingThreads threads(4, [&](std::size_t i) {
+    spline::platform::ParsingThreads threads(4, [&](std::size_t i) {
       ++runs[i];
       ranOn[i] = std::this_thread::get_id();
     });
@@ -204,7 +206,7 @@ TEST(ParsingThreads, FinishRethrowsATasksExceptionAndTheThreadsGoOn) {
     const RefusedStart refused(refusedStart);
     std::vector<int> runs(4);
     bool failing = true;
-    platform::ParsingThreads threads(4, [&](std::size_t i) {
+    spline::platform::ParsingThreads threads(4, [&](std::size_t i) {
       ++runs[i];
       if (failing && i >= 1) {
         throw std::bad_alloc();
@@ -222,7 +224,7 @@ TEST(ParsingThreads, FinishRethrowsATasksExceptionAndTheThreadsGoOn) {
 TEST(ParsingThreads, GoWhenDestroyedInTheMiddleOfARound) {
   std::atomic<int> runs{0};
   {
-    platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
+    spline::platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
     threads.start();
   }  // as when the caller's work between start() and finish() throws
   EXPECT_EQ(runs.load(), 7);
@@ -271,7 +273,7 @@ TEST(WriteInOrder, KeepsTheOrderAndHoldsAtMostTwoBlocksAThread) {
     std::string text;
     std::atomic<int> held{0};  // blocks formatted, or being formatted, and not yet written
     std::atomic<int> mostHeld{0};
-    const bool written = platform::writeInOrder<Block>(
+    const bool written = spline::platform::writeInOrder<Block>(
         threads, kBlockBytes, Counter{kBlocks},
         [&](const Block& block, char* out) {
           const int now = ++held;
@@ -294,7 +296,8 @@ TEST(WriteInOrder, KeepsTheOrderAndHoldsAtMostTwoBlocksAThread) {
 TEST(WriteInOrder, WritesNothingForNoBlocks) {
   for (const int threads : {1, 7}) {
     int writes = 0;
-    EXPECT_TRUE(platform::writeInOrder<Block>(threads, kBlockBytes, Counter{0}, formatBlock,
+    EXPECT_TRUE(
+        spline::platform::writeInOrder<Block>(threads, kBlockBytes, Counter{0}, formatBlock,
                                               [&](std::string_view) { return ++writes > 0; }));
     EXPECT_EQ(writes, 0);
   }
@@ -304,7 +307,7 @@ TEST(WriteInOrder, HoldsABlockThatFillsItsBufferExactly) {
   // Every block is blockBytes characters: the bound itself.
   for (const int threads : {1, 2, 7}) {
     std::string text;
-    const bool written = platform::writeInOrder<Block>(
+    const bool written = spline::platform::writeInOrder<Block>(
         threads, kBlockBytes, Counter{100},
         [](const Block& block, char* out) {
           std::memset(out, 'a' + block.number % 26, kBlockBytes);
@@ -328,7 +331,7 @@ TEST(WriteInOrderDeathTest, ABlockBeyondItsBufferFailsTheDebugCheck) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The end is only reported, never written to: nothing beyond the buffer is touched.
   EXPECT_DEATH(
-      (void)platform::writeInOrder<Block>(
+      (void)spline::platform::writeInOrder<Block>(
           1, kBlockBytes, Counter{1}, [](const Block&, char* out) { return out + kBlockBytes + 1; },
           [](std::string_view) { return true; }),
       "blockBytes");
@@ -341,7 +344,7 @@ TEST(WriteInOrder, StopsAtTheFirstFailedWrite) {
       int writes = 0;
       std::atomic<int> formatted{0};
       std::string text;
-      const bool written = platform::writeInOrder<Block>(
+      const bool written = spline::platform::writeInOrder<Block>(
           threads, kBlockBytes, Counter{5000},
           [&](const Block& block, char* out) {
             ++formatted;
@@ -364,15 +367,15 @@ TEST(WriteInOrder, StopsAtTheFirstFailedWrite) {
 TEST(WriteInOrder, AWriteThatThrowsStopsEveryThread) {
   for (const int threads : {1, 2, 7}) {
     int writes = 0;
-    EXPECT_THROW(
-        (void)platform::writeInOrder<Block>(threads, kBlockBytes, Counter{5000}, formatBlock,
-                                            [&](std::string_view) {
-                                              if (++writes == 3) {
-                                                throw std::runtime_error("lost");
-                                              }
-                                              return true;
-                                            }),
-        std::runtime_error);
+    EXPECT_THROW((void)spline::platform::writeInOrder<Block>(threads, kBlockBytes, Counter{5000},
+                                                             formatBlock,
+                                                             [&](std::string_view) {
+                                                               if (++writes == 3) {
+                                                                 throw std::runtime_error("lost");
+                                                               }
+                                                               return true;
+                                                             }),
+                 std::runtime_error);
     EXPECT_EQ(writes, 3) << threads << " threads";
   }
 }
@@ -381,7 +384,7 @@ TEST(WriteInOrder, AnExceptionInABlockReachesTheCallerAndNothingAfterItIsWritten
   for (const int threads : {1, 2, 7}) {
     for (const int failing : {0, 1, 40, 4999}) {
       std::string text;
-      EXPECT_THROW((void)platform::writeInOrder<Block>(
+      EXPECT_THROW((void)spline::platform::writeInOrder<Block>(
                        threads, kBlockBytes, Counter{5000},
                        [&](const Block& block, char* out) {
                          if (block.number == failing) {
@@ -405,7 +408,7 @@ TEST(WriteInOrder, AnExceptionInABlockReachesTheCallerAndNothingAfterItIsWritten
 TEST(WriteInOrder, AnExceptionFromNextReachesTheCaller) {
   for (const int threads : {1, 2, 7}) {
     int given = 0;
-    EXPECT_THROW((void)platform::writeInOrder<Block>(
+    EXPECT_THROW((void)spline::platform::writeInOrder<Block>(
                      threads, kBlockBytes,
                      [&](Block& block) {
                        if (given == 100) {
@@ -427,7 +430,7 @@ TEST(WriteInOrder, ARefusedThreadLeavesTheWorkToTheOthers) {
       std::string text;
       std::mutex threadsMutex;
       std::vector<std::thread::id> formatters;
-      const bool written = platform::writeInOrder<Block>(
+      const bool written = spline::platform::writeInOrder<Block>(
           threads, kBlockBytes, Counter{3000},
           [&](const Block& block, char* out) {
             {

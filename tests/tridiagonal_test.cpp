@@ -44,9 +44,9 @@ const std::vector<ZeroCase> kZeroCases{
 // the two corners, when cyclic): the bits the O(n) solvers must give.
 std::vector<double> denseOnesAroundFours(const std::vector<double>& rhs, bool cyclic) {
   const auto size = static_cast<int>(rhs.size());
-  linalg::Matrix A(size, size);
-  linalg::Vector r(size);
-  linalg::Vector M(size);
+  spline::linalg::Matrix A(size, size);
+  spline::linalg::Vector r(size);
+  spline::linalg::Vector M(size);
   for (int i = 0; i < size; ++i) {
     for (int k = 0; k < size; ++k) {
       const int distance = cyclic ? (i - k + size) % size : std::abs(i - k);
@@ -55,8 +55,8 @@ std::vector<double> denseOnesAroundFours(const std::vector<double>& rhs, bool cy
     }
     r[i] = rhs[static_cast<std::size_t>(i)];
   }
-  linalg::eliminate(A, r);
-  linalg::backSubstitute(A, r, M);
+  spline::linalg::eliminate(A, r);
+  spline::linalg::backSubstitute(A, r, M);
   std::vector<double> solution(rhs.size());
   for (int i = 0; i < size; ++i) {
     solution[static_cast<std::size_t>(i)] = M[i];
@@ -75,10 +75,10 @@ void expectZeroCases(const std::vector<ZeroCase>& cases, bool cyclic) {
     std::vector<double> rhs = c.rhs;
     std::vector<double> x(m);
     if (cyclic) {
-      linalg::solveCyclic(offDiagonal, diagonal, offDiagonal, rhs, x);
+      spline::linalg::solveCyclic(offDiagonal, diagonal, offDiagonal, rhs, x);
     } else {
-      linalg::eliminateTridiagonal(offDiagonal, diagonal, offDiagonal, rhs);
-      linalg::backSubstituteTridiagonal(diagonal, offDiagonal, rhs, x);
+      spline::linalg::eliminateTridiagonal(offDiagonal, diagonal, offDiagonal, rhs);
+      spline::linalg::backSubstituteTridiagonal(diagonal, offDiagonal, rhs, x);
     }
     const std::vector<double> dense = denseOnesAroundFours(c.rhs, cyclic);
     for (std::size_t i = 0; i < m; ++i) {
@@ -164,11 +164,11 @@ std::vector<Point> makePoints(Random& random, Shape shape) {
 // search kept every row in place.
 bool denseMakesNoExchange(std::span<const Point> points) {
   const int m = static_cast<int>(points.size()) - 3;
-  linalg::Matrix A(m, m);
-  linalg::Vector r(m);
+  spline::linalg::Matrix A(m, m);
+  spline::linalg::Vector r(m);
   std::vector<double> stepWidths(points.size());
   spline::detail::assembleSystem(points, stepWidths, A, r);
-  linalg::eliminate(A, r);
+  spline::linalg::eliminate(A, r);
   return A.sign == 1.0;
 }
 
@@ -252,10 +252,10 @@ TEST(Tridiagonal, GivesTheDenseBitsForThousandsOfInputs) {
 bool denseExchanges(std::span<const Point> points, const spline::Ends& ends) {
   const spline::detail::BandSystem system = spline::detail::assembleBand(points, ends);
   const auto m = static_cast<int>(system.diagonal.size());
-  linalg::Matrix A(m, m);
-  linalg::Vector r(m);
+  spline::linalg::Matrix A(m, m);
+  spline::linalg::Vector r(m);
   spline::detail::toDense(system, A, r);
-  linalg::eliminate(A, r);
+  spline::linalg::eliminate(A, r);
   return A.sign != 1.0;
 }
 
@@ -339,10 +339,10 @@ TEST(Tridiagonal, LargeCurvesHoldTogetherWhereTheWorkIsShared) {
     int refusedStart;  // 0: every thread starts
   };
   for (const Run run : {Run{2, 0}, Run{7, 0}, Run{7, 1}, Run{7, 4}}) {
-    platform::startFailureAfter(run.refusedStart);
+    spline::platform::startFailureAfter(run.refusedStart);
     CubicSpline curve(n);
     spline::computeCoefficients(curve, points, spline::Solver::tridiagonal, run.threads);
-    platform::startFailureAfter(0);
+    spline::platform::startFailureAfter(0);
     for (int k = 0; k + 1 < n; ++k) {
       const auto s = static_cast<std::size_t>(k);
       ASSERT_TRUE(sameBits(curve.a[s], one.a[s]) && sameBits(curve.b[s], one.b[s]) &&

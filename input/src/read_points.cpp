@@ -204,15 +204,15 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
       words = lineWords(refusal, layout);
       break;
     case Kind::notIncreasing:
-      words = "x = " + platform::exactText(refusal.x) +
-              " is not greater than x = " + platform::exactText(refusal.before) + " on line " +
-              std::to_string(refusal.otherLine);
+      words = "x = " + spline::platform::exactText(refusal.x) +
+              " is not greater than x = " + spline::platform::exactText(refusal.before) +
+              " on line " + std::to_string(refusal.otherLine);
       if (layout.sortable && refusal.x < refusal.before) {
         words += " (to sort the points by x, use --sort)";
       }
       break;
     case Kind::duplicate:
-      words = "x = " + platform::exactText(refusal.x) + " is the x of line " +
+      words = "x = " + spline::platform::exactText(refusal.x) + " is the x of line " +
               std::to_string(refusal.otherLine) + " too";
       break;
     case Kind::reason:
@@ -424,7 +424,8 @@ void readRows(std::FILE* stream, const ReadOptions& options, Layout& layout, con
       parsePiece(pieces[i], layout, check);
     }
   };
-  std::optional<platform::ParsingThreads> parsers;  // started for the first chunk large enough
+  std::optional<spline::platform::ParsingThreads>
+      parsers;  // started for the first chunk large enough
   while (more) {
     splitPieces(text, text.size() < kMinBytesForThreads ? 1 : threads, pieces);
     if (pieces.size() <= 1) {

@@ -6,7 +6,7 @@
 
 #include "zero_products.hpp"
 
-namespace linalg {
+namespace spline::linalg {
 
 void solveCyclic(std::span<const double> lower, std::span<double> diagonal,
                  std::span<const double> upper, std::span<double> rhs, std::span<double> solution) {
@@ -74,4 +74,4 @@ void solveCyclic(std::span<const double> lower, std::span<double> diagonal,
   }
 }
 
-}  // namespace linalg
+}  // namespace spline::linalg

@@ -11,7 +11,7 @@
 static_assert(std::numeric_limits<double>::is_iec559, "IEEE 754 doubles are required");
 static_assert(FLT_EVAL_METHOD == 0, "intermediate results must not be kept wider than double");
 
-namespace linalg {
+namespace spline::linalg {
 namespace {
 
 std::unique_ptr<double[]> allocate(std::size_t count) {
@@ -90,4 +90,4 @@ void backSubstitute(const Matrix& matrix, const Vector& rhs, Vector& solution) {
   }
 }
 
-}  // namespace linalg
+}  // namespace spline::linalg

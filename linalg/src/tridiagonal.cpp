@@ -5,7 +5,7 @@
 
 #include "zero_products.hpp"
 
-namespace linalg {
+namespace spline::linalg {
 
 void eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
                           std::span<const double> upper, std::span<double> rhs) {
@@ -86,4 +86,4 @@ void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const
   }
 }
 
-}  // namespace linalg
+}  // namespace spline::linalg

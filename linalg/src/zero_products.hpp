@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace linalg::detail {
+namespace spline::linalg::detail {
 
 inline bool isNegativeZero(double value) { return value == 0.0 && std::signbit(value); }
 
@@ -31,4 +31,4 @@ class ZeroProducts {
   bool negative_ = false;  // some counted row gave a -0 product
 };
 
-}  // namespace linalg::detail
+}  // namespace spline::linalg::detail

@@ -12,7 +12,7 @@
 
 #include "powers_of_ten.hpp"
 
-namespace platform {
+namespace spline::platform {
 namespace {
 
 constexpr int kExponentDigits = 3;
@@ -609,4 +609,4 @@ void appendRow(std::string& out, int number, std::initializer_list<double> value
   out += '\n';
 }
 
-}  // namespace platform
+}  // namespace spline::platform

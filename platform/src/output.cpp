@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace platform {
+namespace spline::platform {
 
 bool StandardOutput::write(std::string_view text) {
   if (failed_) {
@@ -42,4 +42,4 @@ bool writeStandardOutput(std::string_view text, std::string_view program) {
   return out.write(text) && out.finish();
 }
 
-}  // namespace platform
+}  // namespace spline::platform

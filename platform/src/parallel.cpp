@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace platform {
+namespace spline::platform {
 namespace {
 
 // Thread starts left until the one that fails; 0 when none is to fail.
@@ -84,4 +84,4 @@ void parallelFor(const Split& split,
   }
 }
 
-}  // namespace platform
+}  // namespace spline::platform

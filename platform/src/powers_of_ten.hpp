@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace platform::detail {
+namespace spline::platform::detail {
 
 inline constexpr int kMinPower = -309;
 inline constexpr int kMaxPower = 340;
@@ -457,4 +457,4 @@ inline constexpr std::array<double, 632> kPowerThresholds{{
 }};
 // clang-format on
 
-}  // namespace platform::detail
+}  // namespace spline::platform::detail

@@ -17,11 +17,11 @@
 
 #include <span>
 
-namespace linalg {
+namespace spline::linalg {
 
 // Eliminates and back-substitutes: writes solution[0 .. m - 1]; diagonal and rhs are used
 // as working space. The solution must not overlap the other spans.
 void solveCyclic(std::span<const double> lower, std::span<double> diagonal,
                  std::span<const double> upper, std::span<double> rhs, std::span<double> solution);
 
-}  // namespace linalg
+}  // namespace spline::linalg

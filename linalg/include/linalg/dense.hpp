@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace linalg {
+namespace spline::linalg {
 
 // A dense matrix in row-major order; element (i, k) is values[i * columns + k].
 // The elements are allocated but not cleared.
@@ -65,4 +65,4 @@ void eliminate(Matrix& matrix, Vector& rhs);
 // matrix.rows elements.
 void backSubstitute(const Matrix& matrix, const Vector& rhs, Vector& solution);
 
-}  // namespace linalg
+}  // namespace spline::linalg

@@ -16,7 +16,7 @@
 
 #include <span>
 
-namespace linalg {
+namespace spline::linalg {
 
 // Forward elimination: afterwards diagonal holds the pivots of the upper triangular matrix
 // and rhs has been transformed with it. lower and upper are only read.
@@ -39,4 +39,4 @@ bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<do
 void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const double> upper,
                                std::span<const double> rhs, std::span<double> solution);
 
-}  // namespace linalg
+}  // namespace spline::linalg

@@ -21,7 +21,7 @@
 #include <span>
 #include <string>
 
-namespace platform {
+namespace spline::platform {
 
 inline constexpr int kDefaultPrecision = 6;
 // The most significant digits a double needs to read back as itself.
@@ -97,4 +97,4 @@ void appendG(std::string& out, double value);
 // Appends one report row, "%i,%g,%g,...\n": the row number, then each value.
 void appendRow(std::string& out, int number, std::initializer_list<double> values);
 
-}  // namespace platform
+}  // namespace spline::platform

@@ -24,7 +24,7 @@
 
 #include "platform/parallel.hpp"
 
-namespace platform {
+namespace spline::platform {
 
 // Writes every block that next() describes, in order. next(Block&) is called in order, one
 // call at a time, and returns false after the last block; format(block, out) writes at most
@@ -176,4 +176,4 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
   return ok;
 }
 
-}  // namespace platform
+}  // namespace spline::platform

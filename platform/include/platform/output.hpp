@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace spline::platform {
 
 // Standard output, written piece by piece. The first failed write (or flush) reports
 // "<program>: write error: <reason>" on standard error, and every later call fails at
@@ -26,4 +26,4 @@ class StandardOutput {
 // "<program>: write error: <reason>" on standard error and returns false.
 [[nodiscard]] bool writeStandardOutput(std::string_view text, std::string_view program);
 
-}  // namespace platform
+}  // namespace spline::platform

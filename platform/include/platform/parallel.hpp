@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-namespace platform {
+namespace spline::platform {
 
 // The most threads a run takes by default: beyond them, more threads cost more than they
 // bring. A caller may still ask for more.
@@ -63,4 +63,4 @@ struct Split {
 void parallelFor(const Split& split,
                  const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
 
-}  // namespace platform
+}  // namespace spline::platform

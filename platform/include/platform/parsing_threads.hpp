@@ -23,7 +23,7 @@
 
 #include "platform/parallel.hpp"
 
-namespace platform {
+namespace spline::platform {
 
 class ParsingThreads {
  public:
@@ -114,4 +114,4 @@ class ParsingThreads {
   std::vector<std::jthread> workers_;  // last, so joined before the rest goes
 };
 
-}  // namespace platform
+}  // namespace spline::platform
