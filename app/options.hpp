@@ -30,8 +30,7 @@ struct Options {
   std::optional<std::string> atFile;                   // --at-file, "-" for standard input
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact
-  // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing); the thread
-  // count is not the command line's.
+  // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing).
   input::ReadOptions reading;
   // --threads: the threads to read, solve and write on; by default the processors this
   // process may run on. The report is the same for every count.

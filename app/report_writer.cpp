@@ -201,10 +201,10 @@ class ReportBlocks {
 
 bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
                  const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
-                 int threads) {
+                 const spline::platform::Resources& resources) {
   ReportBlocks blocks(curve, points, layout);
   return spline::platform::writeInOrder<Block>(
-      threads, kBlockChars, [&](Block& block) { return blocks.next(block); },
+      resources, kBlockChars, [&](Block& block) { return blocks.next(block); },
       [&](const Block& block, char* text) { return blocks.format(block, text); }, write);
 }
 

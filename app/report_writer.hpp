@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "options.hpp"
+#include "platform/resources.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/point.hpp"
@@ -36,10 +37,10 @@ struct ReportLayout {
 };
 
 // Passes the report of the curve through points to write, piece by piece and in order,
-// formatted on threads threads; the pieces are the same bytes whatever their number. Stops
+// formatted on the run's threads; the pieces are the same bytes whatever their number. Stops
 // at the first write that returns false, and then returns false.
 bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
                  const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
-                 int threads);
+                 const spline::platform::Resources& resources);
 
 }  // namespace app

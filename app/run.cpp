@@ -20,7 +20,9 @@
 #include "platform/parallel.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
+#include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
 
 namespace app {
@@ -68,66 +70,114 @@ std::FILE* openInput(const std::string& file, File& owner) {
   return owner.get();
 }
 
-// How the inputs are read: as the options say, on the run's threads.
-input::ReadOptions readOptions(const Options& options, int threads) {
-  input::ReadOptions reading = options.reading;
-  reading.threads = threads;
-  return reading;
+// The points of the run, where they came from, and how their system is solved.
+struct Input {
+  std::vector<spline::Point> points;
+  std::string name;  // as messages give it
+  spline::Solver solver = spline::Solver::tridiagonal;
+};
+
+// The built-in points are solved by the dense elimination, as the report without arguments
+// solves them; for any other points the O(n) elimination gives the same bits.
+Input builtInInput() {
+  return {{kInputPoints.begin(), kInputPoints.end()}, "built-in points", spline::Solver::dense};
 }
 
-std::vector<spline::Point> readPointsOf(const std::string& file, const Options& options,
-                                        int threads) {
+Input fileInput(const std::string& file, const Options& options,
+                const spline::platform::Resources& resources) {
   File owner;
   std::FILE* stream = openInput(file, owner);
   try {
-    return input::readPoints(stream, spline::minPointCount(options.ends),
-                             readOptions(options, threads));
+    return {input::readPoints(stream, options.reading, resources), displayName(file)};
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
 }
 
-std::string rangeReason(double x, std::span<const spline::Point> points) {
-  return "x = " + spline::platform::exactText(x) + " is outside the points' range [" +
-         spline::platform::exactText(points.front().x) + ", " +
-         spline::platform::exactText(points.back().x) + "]";
-}
+// What the run asks of the curve, each x checked against the points' range: the x values
+// to evaluate at (--at's, then --at-file's) and the intervals to integrate over.
+struct Questions {
+  std::vector<double> at;
+  std::vector<Options::Interval> integrals;
+};
 
-bool inRange(double x, std::span<const spline::Point> points) {
-  return x >= points.front().x && x <= points.back().x;
-}
-
-// The x values to evaluate at: --at's, then --at-file's, each checked against the range.
-std::vector<double> evaluationValues(const Options& options, std::span<const spline::Point> points,
-                                     int threads) {
-  for (const double x : options.at) {
-    if (!inRange(x, points)) {
-      throw Refusal{"--at: " + rangeReason(x, points), kUsage};
+Questions askedQuestions(const Options& options, std::span<const spline::Point> points,
+                         const spline::platform::Resources& resources) {
+  const auto checkOption = [&](const char* option, double x) {
+    if (!spline::detail::inRange(x, points)) {
+      throw Refusal{std::string(option) + ": " + spline::detail::outsideRangeReason(x, points),
+                    kUsage};
     }
+  };
+  Questions questions{options.at, options.integrals};
+  for (const double x : options.at) {
+    checkOption("--at", x);
   }
-  std::vector<double> values = options.at;
   if (options.atFile.has_value()) {
     File owner;
     std::FILE* stream = openInput(*options.atFile, owner);
     try {
       const std::vector<double> more = input::readValues(
           stream,
-          [&](double x) { return inRange(x, points) ? std::string() : rangeReason(x, points); },
-          readOptions(options, threads));
-      values.insert(values.end(), more.begin(), more.end());
+          [&](double x) {
+            return spline::detail::inRange(x, points)
+                       ? std::string()
+                       : spline::detail::outsideRangeReason(x, points);
+          },
+          options.reading, resources);
+      questions.at.insert(questions.at.end(), more.begin(), more.end());
     } catch (const input::InputError& error) {
       throw inputRefusal(*options.atFile, error);
     }
   }
-  return values;
+  for (const Options::Interval& interval : options.integrals) {
+    checkOption("--integral", interval.a);
+    checkOption("--integral", interval.b);
+  }
+  return questions;
 }
 
-std::string nonFiniteReason(const spline::NonFinite& found, std::span<const spline::Point> points) {
-  const auto k = static_cast<std::size_t>(found.segment);
-  return "the curve leaves the range of double between x = " +
-         spline::platform::exactText(points[k].x) +
-         " and x = " + spline::platform::exactText(points[k + 1].x) + " (" + found.quantity +
-         " is " + spline::platform::exactText(found.value) + ")";
+// The curve's answers to the questions: values (and slopes and second derivatives) at the
+// x values, and areas. A value beyond the range of double is refused, naming the input.
+struct Answers {
+  std::vector<double> y;
+  std::vector<double> dy;
+  std::vector<double> d2y;
+  std::vector<IntegralRow> integrals;
+};
+
+Answers answer(const spline::CubicSpline& curve, const Input& input, const Questions& questions,
+               bool derivatives) {
+  const std::span<const spline::Point> points = input.points;
+  const std::size_t count = questions.at.size();
+  Answers answers{std::vector<double>(count),
+                  std::vector<double>(derivatives ? count : 0),
+                  std::vector<double>(derivatives ? count : 0),
+                  {}};
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = questions.at[i];
+    answers.y[i] = spline::evaluate(curve, points, x);
+    bool finite = std::isfinite(answers.y[i]);
+    if (derivatives) {
+      answers.dy[i] = spline::evaluateSlope(curve, points, x);
+      answers.d2y[i] = spline::evaluateSecondDerivative(curve, points, x);
+      finite = finite && std::isfinite(answers.dy[i]) && std::isfinite(answers.d2y[i]);
+    }
+    if (!finite) {
+      throw Refusal{input.name + ": the curve leaves the range of double at x = " +
+                    spline::platform::exactText(x)};
+    }
+  }
+  for (const Options::Interval& interval : questions.integrals) {
+    const double area = spline::integrate(curve, points, interval.a, interval.b);
+    if (!std::isfinite(area)) {
+      throw Refusal{input.name + ": the area from x = " + spline::platform::exactText(interval.a) +
+                    " to x = " + spline::platform::exactText(interval.b) +
+                    " leaves the range of double"};
+    }
+    answers.integrals.push_back({interval.a, interval.b, area});
+  }
+  return answers;
 }
 
 int writeHelp() {
@@ -141,84 +191,43 @@ int writeVersion() {
              : kFailure;
 }
 
-int report(const Options& options) {
-  // The one thread count of the run, for every stage; the report does not depend on it.
-  const int threads = options.threads.value_or(spline::platform::availableThreads());
-  // The input, read and checked whole before the first byte of the report.
-  std::vector<spline::Point> points;
-  const std::string source = options.file.value_or("");
-  if (options.file.has_value()) {
-    points = readPointsOf(source, options, threads);
-    if (points.size() > static_cast<std::size_t>(INT_MAX)) {
-      throw Refusal{displayName(source) + ": too many points, " + std::to_string(points.size())};
-    }
-  } else {
-    points.assign(kInputPoints.begin(), kInputPoints.end());
+// Read the input, build the curve, answer the questions, write the report: everything is
+// checked before the first byte of the report.
+int report(const Options& options, const spline::platform::Resources& resources) {
+  const Input input =
+      options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
+  const std::span<const spline::Point> points = input.points;
+  const auto refusal = [&](const spline::InvalidPoints& error) {
+    return Refusal{input.name + ": " + error.what()};
+  };
+  try {
+    spline::detail::checkPoints(points, options.ends);
+  } catch (const spline::InvalidPoints& error) {
+    throw refusal(error);
   }
-  const std::vector<double> at = evaluationValues(options, points, threads);
-  for (const Options::Interval& interval : options.integrals) {
-    for (const double x : {interval.a, interval.b}) {
-      if (!inRange(x, points)) {
-        throw Refusal{"--integral: " + rangeReason(x, points), kUsage};
-      }
-    }
+  const Questions questions = askedQuestions(options, points, resources);
+  std::unique_ptr<spline::CubicSpline> curve;
+  try {
+    curve = spline::detail::solveCurve(points, options.ends, input.solver,
+                                       options.samplesPerSegment, resources);
+  } catch (const spline::InvalidPoints& error) {
+    throw refusal(error);
   }
-  const std::string name = options.file.has_value() ? displayName(source) : "built-in points";
-  if (!spline::endsMeet(points, options.ends)) {
-    throw Refusal{name + ": periodic ends need the first and the last y equal, got y = " +
-                  spline::platform::exactText(points.front().y) +
-                  " and y = " + spline::platform::exactText(points.back().y)};
-  }
+  const Answers answers = answer(*curve, input, questions, options.derivatives);
 
-  spline::CubicSpline curve(static_cast<int>(points.size()));
-  // The built-in points with the default ends keep the dense elimination; anything else
-  // takes the O(n) one, which gives the same bits.
-  const bool dense =
-      !options.file.has_value() && options.ends.kind() == spline::Ends::Kind::straightLast;
-  spline::computeCoefficients(curve, points, options.ends,
-                              dense ? spline::Solver::dense : spline::Solver::tridiagonal, threads);
-  if (const auto found = spline::findNonFinite(curve, points, options.samplesPerSegment, threads)) {
-    throw Refusal{name + ": " + nonFiniteReason(*found, points)};
-  }
-  std::vector<double> atY(at.size());
-  std::vector<double> atDy(options.derivatives ? at.size() : 0);
-  std::vector<double> atD2y(atDy.size());
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    atY[i] = spline::evaluate(curve, points, at[i]);
-    bool finite = std::isfinite(atY[i]);
-    if (options.derivatives) {
-      atDy[i] = spline::evaluateSlope(curve, points, at[i]);
-      atD2y[i] = spline::evaluateSecondDerivative(curve, points, at[i]);
-      finite = finite && std::isfinite(atDy[i]) && std::isfinite(atD2y[i]);
-    }
-    if (!finite) {
-      throw Refusal{name + ": the curve leaves the range of double at x = " +
-                    spline::platform::exactText(at[i])};
-    }
-  }
-  std::vector<IntegralRow> integrals;
-  for (const Options::Interval& interval : options.integrals) {
-    const double area = spline::integrate(curve, points, interval.a, interval.b);
-    if (!std::isfinite(area)) {
-      throw Refusal{name + ": the area from x = " + spline::platform::exactText(interval.a) +
-                    " to x = " + spline::platform::exactText(interval.b) +
-                    " leaves the range of double"};
-    }
-    integrals.push_back({interval.a, interval.b, area});
-  }
-
-  ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact, at, atY};
+  ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
+                      questions.at, answers.y};
   layout.derivatives = options.derivatives;
-  layout.atDy = atDy;
-  layout.atD2y = atD2y;
-  layout.integrals = integrals;
+  layout.atDy = answers.dy;
+  layout.atD2y = answers.d2y;
+  layout.integrals = answers.integrals;
   const std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
-      static_cast<std::int64_t>(at.size() + integrals.size());
+      static_cast<std::int64_t>(questions.at.size() + answers.integrals.size());
   spline::platform::StandardOutput out(kProgram);
   const bool written = writeReport(
-      curve, points, layout, [&](std::string_view text) { return out.write(text); },
-      rows < kRowsForThreads ? 1 : threads);
+      *curve, points, layout, [&](std::string_view text) { return out.write(text); },
+      rows < kRowsForThreads ? spline::platform::Resources() : resources);
   return written && out.finish() ? kSuccess : kFailure;
 }
 
@@ -234,7 +243,10 @@ int complain(const Refusal& refusal) {
 
 }  // namespace
 
-int run(std::span<const char* const> args) {
+int run(std::span<const char* const> args) { return run(args, {}); }
+
+int run(std::span<const char* const> args,
+        const spline::platform::Resources::StartHook& startHook) {
   try {
     const Options options = parseOptions(args);
     if (options.help) {
@@ -244,7 +256,10 @@ int run(std::span<const char* const> args) {
       return writeVersion();
     }
     if (options.file.has_value() || options.changesReport()) {
-      return report(options);
+      // The one thread count of the run, for every stage; the report does not depend on it.
+      const spline::platform::Resources resources(
+          options.threads.value_or(spline::platform::availableThreads()), startHook);
+      return report(options, resources);
     }
   } catch (const UsageError& error) {
     return complain({error.what(), kUsage});

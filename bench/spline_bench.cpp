@@ -137,7 +137,7 @@ void formatRows(benchmark::State& state) {
           bytes += text.size();
           return true;
         },
-        threads);
+        spline::platform::Resources(threads));
   }
   benchmark::DoNotOptimize(bytes);
   state.SetLabel(std::to_string(threads) + " threads");

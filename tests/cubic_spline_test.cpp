@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ends/straight_last.hpp"
 #include "input_points.hpp"
 #include "linalg/dense.hpp"
 #include "same_bits.hpp"
-#include "system.hpp"
 
 namespace {
 

@@ -157,8 +157,7 @@ TEST(Curve, RefusesWhatTheProgramRefuses) {
       {{{0, 1}, {1, 3}, {3, 2}, {4, 5}},
        Ends::periodic(),
        3,
-       "spline::Curve: point 3: y = 5 differs from y = 1 of point 0, and a periodic curve's "
-       "ends are equal"},
+       "spline::Curve: periodic ends need the first and the last y equal, got y = 1 and y = 5"},
   };
   for (const Case& c : cases) {
     try {
@@ -206,7 +205,8 @@ TEST(Curve, ManyPointsGiveTheBitsOfTheThreadedSolve) {
   }
   const Curve curve(points);
   spline::CubicSpline threaded(static_cast<int>(points.size()));
-  spline::computeCoefficients(threaded, points, spline::Solver::tridiagonal, 7);
+  spline::computeCoefficients(threaded, points, spline::Solver::tridiagonal,
+                              spline::platform::Resources(7));
   ASSERT_EQ(curve.segmentCount(), points.size() - 1);
   std::size_t different = 0;
   for (std::size_t k = 0; k < curve.segmentCount(); ++k) {

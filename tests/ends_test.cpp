@@ -148,8 +148,6 @@ TEST(Ends, TwoClampedPointsMakeTheCubicWithThoseSlopes) {
 
 TEST(Ends, PeriodicEndsRefuseUnequalFirstAndLastY) {
   const std::array<Point, 4> points{{{0, 1}, {1, 3}, {2, 2}, {4, 1.5}}};
-  EXPECT_FALSE(spline::endsMeet(points, Ends::periodic()));
-  EXPECT_TRUE(spline::endsMeet(points, Ends::natural()));
   CubicSpline s(4);
   try {
     spline::computeCoefficients(s, points, Ends::periodic(), spline::Solver::tridiagonal);

@@ -12,6 +12,7 @@
 
 #include "input_points.hpp"
 #include "platform/parallel.hpp"
+#include "refused_start.hpp"
 #include "same_bits.hpp"
 #include "spline/cubic_spline.hpp"
 
@@ -252,9 +253,8 @@ TEST(FindNonFinite, FindsTheFirstSegmentOnEveryCountOfThreads) {
   };
   const Run runs[] = {{1, 0}, {2, 0}, {7, 0}, {7, 3}};
   for (const Run run : runs) {
-    spline::platform::startFailureAfter(run.refusedStart);
-    EXPECT_FALSE(spline::findNonFinite(curve, points, 4, run.threads).has_value());
-    spline::platform::startFailureAfter(0);
+    const spline::platform::Resources resources(run.threads, refusingStart(run.refusedStart));
+    EXPECT_FALSE(spline::findNonFinite(curve, points, 4, resources).has_value());
   }
   // Each coefficient made infinite in turn; the first segment that leaves the range wins.
   struct Planted {
@@ -267,9 +267,8 @@ TEST(FindNonFinite, FindsTheFirstSegmentOnEveryCountOfThreads) {
                                 Planted{curve.b.get(), 100000, INFINITY, "coefficient b"}}) {
     planted.coefficient[planted.segment] = planted.value;
     for (const Run run : runs) {
-      spline::platform::startFailureAfter(run.refusedStart);
-      const auto found = spline::findNonFinite(curve, points, 4, run.threads);
-      spline::platform::startFailureAfter(0);
+      const spline::platform::Resources resources(run.threads, refusingStart(run.refusedStart));
+      const auto found = spline::findNonFinite(curve, points, 4, resources);
       ASSERT_TRUE(found.has_value()) << run.threads << " threads";
       EXPECT_EQ(found->segment, planted.segment);
       EXPECT_STREQ(found->quantity, planted.quantity);

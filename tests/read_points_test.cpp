@@ -30,18 +30,14 @@ File streamOf(std::string_view text) {
   return file;
 }
 
-std::vector<Point> read(std::string_view text, const input::ReadOptions& options = {}) {
-  return input::readPoints(streamOf(text).get(), 4, options);
+std::vector<Point> read(std::string_view text, const input::ReadOptions& options = {},
+                        int threads = 1) {
+  return input::readPoints(streamOf(text).get(), options, spline::platform::Resources(threads));
 }
 
 // Thread counts the large inputs are read on: one, two, and more than the pieces of a
 // small chunk.
 constexpr std::array<int, 3> kThreadCounts{1, 2, 7};
-
-input::ReadOptions onThreads(int threads, input::ReadOptions options = {}) {
-  options.threads = threads;
-  return options;
-}
 
 // Options as a command line would give them: columns "X,Y" (numbers or names), or none.
 input::ReadOptions dialect(std::string_view columns, bool decimalComma = false, bool sort = false,
@@ -140,9 +136,6 @@ const std::vector<Refused> kRefused{
     {"1,\xff\xfe\n", 1, "y is not a number: '\\xff\\xfe'"},
     {"1,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\n", 1,
      "y is not a number: 'abcdefghijklmnopqrstuvwxyzabcdefghijklmn'..."},
-    {"1,2\n3,4\n5,6\n", 0, "needs at least 4 points, found 3"},
-    {"x,y\n", 0, "needs at least 4 points, found 0"},
-    {"", 0, "needs at least 4 points, found 0"},
 };
 
 struct AcceptedDialect {
@@ -315,7 +308,6 @@ const std::vector<RefusedDialect> kRefusedDialects{
     {"1,\"\"\n", {}, 1, "missing y" + kSkipHint},
     {"1,2\nabc,\n", dialect("", false, false, true), 2, "x is not a number: 'abc'"},
     {"1,2\n3\n", dialect("", false, false, true), 2, "missing y"},
-    {"x,y\n1,NA\n2,\n", dialect("", false, false, true), 0, "needs at least 4 points, found 0"},
     // Sorting.
     {"3,1\n1,2\n3,4\n2,0\n", dialect("", false, true), 3, "x = 3 is the x of line 1 too"},
     {"5,0\n1,1\n1,2\n5,3\n", dialect("", false, true), 3, "x = 1 is the x of line 2 too"},
@@ -358,7 +350,7 @@ bool samePoints(const std::vector<Point>& a, const std::vector<Point>& b) {
 TEST(ReadPoints, LargeInputsKeepEveryPointInOrder) {
   constexpr int kCount = 400000;  // several MiB: more than one chunk
   const std::string text = manyPoints(kCount);
-  const std::vector<Point> one = read(text, onThreads(1));
+  const std::vector<Point> one = read(text);
   ASSERT_EQ(one.size(), static_cast<std::size_t>(kCount));
   for (int i = 0; i < kCount; ++i) {
     ASSERT_EQ(one[static_cast<std::size_t>(i)].x, i);
@@ -366,7 +358,7 @@ TEST(ReadPoints, LargeInputsKeepEveryPointInOrder) {
   }
   for (const int threads : kThreadCounts) {
     SCOPED_TRACE(threads);
-    EXPECT_TRUE(samePoints(read(text, onThreads(threads)), one));
+    EXPECT_TRUE(samePoints(read(text, {}, threads), one));
   }
 }
 
@@ -387,11 +379,11 @@ TEST(ReadPoints, LargeInputsOfADialectGiveTheSamePointsOnAnyThreads) {
   }
   std::reverse(expected.begin(), expected.end());
   const input::ReadOptions options = dialect("x,y", true, true, true);
-  const std::vector<Point> one = read(text, onThreads(1, options));
+  const std::vector<Point> one = read(text, options);
   EXPECT_TRUE(samePoints(one, expected));
   for (const int threads : kThreadCounts) {
     SCOPED_TRACE(threads);
-    EXPECT_TRUE(samePoints(read(text, onThreads(threads, options)), one));
+    EXPECT_TRUE(samePoints(read(text, options, threads), one));
   }
 }
 
@@ -425,7 +417,7 @@ TEST(ReadPoints, LargeInputsGiveTheLineOfTheFirstFault) {
     // A later fault of another kind must not hide it.
     text.replace(text.rfind("\n399999,"), 1, "\n1e999\n");
     try {
-      read(text, onThreads(threads));
+      read(text, {}, threads);
       ADD_FAILURE() << "accepted";
     } catch (const input::InputError& error) {
       EXPECT_EQ(error.line(), fault.point + 2);
@@ -443,7 +435,7 @@ TEST(ReadPoints, AHeaderMayFollowALongRunOfComments) {
   text += "x,y\n1,2\n3,4\n5,6\n7,8\n";
   for (const int threads : kThreadCounts) {
     SCOPED_TRACE(threads);
-    EXPECT_EQ(read(text, onThreads(threads)).size(), 4U);
+    EXPECT_EQ(read(text, {}, threads).size(), 4U);
   }
 }
 
@@ -461,7 +453,7 @@ TEST(ReadPoints, ASecondHeaderIsRefusedHoweverFarTheCommentsPushIt) {
     for (const bool withComments : {false, true}) {
       SCOPED_TRACE(std::to_string(threads) + (withComments ? " threads, comments" : " threads"));
       try {
-        read("x,y\n" + (withComments ? comments : std::string()) + tail, onThreads(threads));
+        read("x,y\n" + (withComments ? comments : std::string()) + tail, {}, threads);
         ADD_FAILURE() << "accepted";
       } catch (const input::InputError& error) {
         EXPECT_EQ(error.line(), 2 + (withComments ? commentLines : 0));
@@ -524,7 +516,7 @@ TEST(ReadPoints, AStreamThatCannotBeReadIsRefused) {
   (void)file.release();
   const File owner(writeOnly);
   try {
-    input::readPoints(writeOnly, 4);
+    input::readPoints(writeOnly);
     ADD_FAILURE() << "accepted";
   } catch (const input::InputError& error) {
     EXPECT_EQ(error.line(), 0);

@@ -10,6 +10,7 @@
 
 #include "input_points.hpp"
 #include "platform/parallel.hpp"
+#include "refused_start.hpp"
 #include "report.hpp"
 #include "spline/cubic_spline.hpp"
 
@@ -26,7 +27,8 @@ std::vector<Point> wavyPoints(int count) {
 }
 
 std::string reportText(const spline::CubicSpline& curve, const std::vector<Point>& points,
-                       const app::ReportLayout& layout, int threads) {
+                       const app::ReportLayout& layout,
+                       const spline::platform::Resources& resources) {
   std::string text;
   const bool written = app::writeReport(
       curve, points, layout,
@@ -34,7 +36,7 @@ std::string reportText(const spline::CubicSpline& curve, const std::vector<Point
         text += piece;
         return true;
       },
-      threads);
+      resources);
   EXPECT_TRUE(written);
   return text;
 }
@@ -51,9 +53,9 @@ TEST(WriteReport, TheBytesDoNotDependOnTheThreads) {
                                  false,
                                  at,
                                  atY};
-  const std::string one = reportText(curve, points, layout, 1);
-  EXPECT_EQ(reportText(curve, points, layout, 2), one);
-  EXPECT_EQ(reportText(curve, points, layout, 7), one);
+  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
+  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(2)), one);
+  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7)), one);
   // 30000 input rows, 29999 coefficient rows, 3 * 29999 + 1 samples and 3 values, each on
   // a line, with 2 + 4 + 3 + 3 heading and empty lines.
   EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 30000 + 29999 + 89998 + 3 + 12);
@@ -70,7 +72,7 @@ TEST(WriteReport, TheBuiltInLayoutGivesTheBuiltInReport) {
       false,
       {},
       {}};
-  EXPECT_EQ(reportText(curve, points, layout, 1), app::makeReport());
+  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(1)), app::makeReport());
 }
 
 TEST(WriteReport, StopsAtTheFirstFailedWrite) {
@@ -82,7 +84,8 @@ TEST(WriteReport, StopsAtTheFirstFailedWrite) {
   for (const int threads : {1, 4}) {
     int writes = 0;
     const bool written = app::writeReport(
-        curve, points, layout, [&](std::string_view) { return ++writes < 3; }, threads);
+        curve, points, layout, [&](std::string_view) { return ++writes < 3; },
+        spline::platform::Resources(threads));
     EXPECT_FALSE(written);
     EXPECT_EQ(writes, 3) << threads << " threads";
   }
@@ -98,11 +101,10 @@ TEST(WriteReport, ARefusedThreadChangesNoByte) {
       true,
       {},
       {}};
-  const std::string one = reportText(curve, points, layout, 1);
+  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
   for (const int refused : {1, 2, 7}) {
-    spline::platform::startFailureAfter(refused);
-    const std::string text = reportText(curve, points, layout, 7);
-    spline::platform::startFailureAfter(0);
+    const std::string text =
+        reportText(curve, points, layout, spline::platform::Resources(7, refusingStart(refused)));
     EXPECT_EQ(text, one) << "start " << refused << " refused";
   }
 }
@@ -123,8 +125,8 @@ TEST(WriteReport, HoldsBlocksOfTheWidestRows) {
   spline::CubicSpline curve(static_cast<int>(points.size()));
   spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
   const app::ReportLayout layout{{app::Section::input}, 4, true, {}, {}};
-  const std::string one = reportText(curve, points, layout, 1);
-  EXPECT_EQ(reportText(curve, points, layout, 7), one);
+  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
+  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7)), one);
   const std::string heading(app::kInputHeading);
   ASSERT_TRUE(one.starts_with(heading));
   std::size_t rows = 0;

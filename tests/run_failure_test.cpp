@@ -23,6 +23,7 @@
 #include "platform/ordered_writer.hpp"
 #include "platform/parallel.hpp"
 #include "platform/parsing_threads.hpp"
+#include "refused_start.hpp"
 #include "run.hpp"
 
 namespace {
@@ -93,7 +94,8 @@ struct Outcome {
 
 // Runs the program's run() with standard output and standard error sent to files, its
 // failingAllocation-th allocation failing (0: none).
-Outcome runProgram(const std::vector<std::string>& arguments, long failingAllocation = 0) {
+Outcome runProgram(const std::vector<std::string>& arguments, long failingAllocation = 0,
+                   const spline::platform::Resources::StartHook& startHook = {}) {
   const std::string outPath = scratchFile("out.txt");
   const std::string errPath = scratchFile("err.txt");
   std::vector<const char*> args;
@@ -112,7 +114,7 @@ Outcome runProgram(const std::vector<std::string>& arguments, long failingAlloca
   close(err);
   Outcome outcome;
   allocationsUntilFailure = failingAllocation;
-  outcome.status = app::run(args);
+  outcome.status = app::run(args, startHook);
   allocationsUntilFailure = 0;
   std::fflush(stdout);
   std::fflush(stderr);
@@ -176,9 +178,7 @@ TEST_P(RunFailure, ARefusedThreadChangesNoByte) {
   const Outcome whole = runProgram(args);
   ASSERT_EQ(whole.status, 0) << whole.err;
   for (const int k : {1, 2, 5}) {
-    spline::platform::startFailureAfter(k);
-    const Outcome outcome = runProgram(args);
-    spline::platform::startFailureAfter(0);
+    const Outcome outcome = runProgram(args, 0, refusingStart(k));
     EXPECT_EQ(outcome.status, 0) << "start " << k << " refused";
     EXPECT_EQ(outcome.err, "") << "start " << k << " refused";
     EXPECT_EQ(outcome.out, whole.out) << "start " << k << " refused";
@@ -195,7 +195,8 @@ TEST(ParsingThreadsAllocation, AFailedAllocationWhileStartingEndsTheSet) {
     std::atomic<int> runs{0};
     allocationsUntilFailure = k;
     try {
-      spline::platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
+      spline::platform::ParsingThreads threads(spline::platform::Resources(7), 7,
+                                               [&](std::size_t) { ++runs; });
       allocationsUntilFailure = 0;
       threads.start();
       threads.finish();
@@ -218,7 +219,8 @@ TEST(ThreadsAllocation, AFailedAllocationWhileStartingStopsParallelForAndTheWrit
     std::vector<int> visits(7000);
     allocationsUntilFailure = k;
     try {
-      spline::platform::parallelFor({7000, 1000, 7},
+      const spline::platform::Resources resources(7);
+      spline::platform::parallelFor(resources, {7000, 1000, resources},
                                     [&](std::size_t, std::size_t first, std::size_t last) {
                                       for (std::size_t i = first; i < last; ++i) {
                                         ++visits[i];
@@ -236,7 +238,7 @@ TEST(ThreadsAllocation, AFailedAllocationWhileStartingStopsParallelForAndTheWrit
     allocationsUntilFailure = k;
     try {
       const bool ok = spline::platform::writeInOrder<int>(
-          7, 16, [&](int& block) { return (block = blocks++) < 500; },
+          spline::platform::Resources(7), 16, [&](int& block) { return (block = blocks++) < 500; },
           [](const int& block, char* out) {
             *out = static_cast<char>('a' + block % 26);
             return out + 1;

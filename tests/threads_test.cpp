@@ -22,19 +22,11 @@
 #include "platform/ordered_writer.hpp"
 #include "platform/parallel.hpp"
 #include "platform/parsing_threads.hpp"
+#include "refused_start.hpp"
 
 namespace {
 
-// Makes the k-th thread start from now on fail, for the life of the object.
-class RefusedStart {
- public:
-  explicit RefusedStart(int k) { spline::platform::startFailureAfter(k); }
-  RefusedStart(const RefusedStart&) = delete;
-  RefusedStart& operator=(const RefusedStart&) = delete;
-  RefusedStart(RefusedStart&&) = delete;
-  RefusedStart& operator=(RefusedStart&&) = delete;
-  ~RefusedStart() { spline::platform::startFailureAfter(0); }
-};
+using spline::platform::Resources;
 
 TEST(AvailableThreads, IsAtLeastOneAndAtMostTheLimit) {
   const int threads = spline::platform::availableThreads();
@@ -42,18 +34,18 @@ TEST(AvailableThreads, IsAtLeastOneAndAtMostTheLimit) {
   EXPECT_LE(threads, spline::platform::kMaxDefaultThreads);
 }
 
-TEST(StartThread, TheArmedStartFailsAsTheSystemWouldAndOnlyThatOne) {
-  const RefusedStart refused(2);
+TEST(StartThread, TheRefusedStartFailsAsTheSystemWouldAndOnlyThatOne) {
+  const Resources resources(2, refusingStart(2));
   std::atomic<int> ran{0};
   const auto task = [&] { ++ran; };
-  spline::platform::startThread(task).join();
+  resources.startThread(task).join();
   try {
-    spline::platform::startThread(task).join();
+    resources.startThread(task).join();
     ADD_FAILURE() << "the second start did not fail";
   } catch (const std::system_error& error) {
     EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
   }
-  spline::platform::startThread(task).join();
+  resources.startThread(task).join();
   EXPECT_EQ(ran.load(), 2);
 }
 
@@ -76,7 +68,7 @@ TEST(Split, CutsIntoAtMostThreadsPartsOfAtLeastTheMinimum) {
       {9, 1, 16, 9, 1},        {1000, 100, 0, 1, 1000},  // no thread asked for: one part
   };
   for (const SplitCase& c : cases) {
-    const spline::platform::Split split(c.total, c.minPerThread, c.threads);
+    const spline::platform::Split split(c.total, c.minPerThread, Resources(c.threads));
     SCOPED_TRACE(std::to_string(c.total) + " by " + std::to_string(c.minPerThread) + " on " +
                  std::to_string(c.threads));
     EXPECT_EQ(split.parts, c.parts);
@@ -88,17 +80,18 @@ TEST(Split, CutsIntoAtMostThreadsPartsOfAtLeastTheMinimum) {
 // Runs parallelFor over [0, total) and counts the calls of each index.
 std::vector<int> visits(const spline::platform::Split& split) {
   std::vector<int> count(split.count);
-  spline::platform::parallelFor(split, [&](std::size_t, std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last; ++i) {
-      ++count[i];
-    }
-  });
+  spline::platform::parallelFor(Resources(static_cast<int>(split.parts)), split,
+                                [&](std::size_t, std::size_t first, std::size_t last) {
+                                  for (std::size_t i = first; i < last; ++i) {
+                                    ++count[i];
+                                  }
+                                });
   return count;
 }
 
 TEST(ParallelFor, DoesEveryIndexOnceOnEveryCountOfThreads) {
   for (const int threads : {1, 2, 7}) {
-    const spline::platform::Split split(7000, 1000, threads);
+    const spline::platform::Split split(7000, 1000, Resources(threads));
     EXPECT_EQ(split.parts, static_cast<std::size_t>(threads));
     const std::vector<int> count = visits(split);
     EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 1; }))
@@ -108,11 +101,11 @@ TEST(ParallelFor, DoesEveryIndexOnceOnEveryCountOfThreads) {
 
 TEST(ParallelFor, ARefusedThreadLeavesItsPartToTheCallingThread) {
   for (int k = 1; k <= 6; ++k) {
-    const RefusedStart refused(k);
-    const spline::platform::Split split(7000, 1000, 7);
+    const Resources resources(7, refusingStart(k));
+    const spline::platform::Split split(7000, 1000, resources);
     std::vector<std::thread::id> ranOn(split.parts);
     std::vector<int> count(split.count);
-    spline::platform::parallelFor(split,
+    spline::platform::parallelFor(resources, split,
                                   [&](std::size_t part, std::size_t first, std::size_t last) {
                                     ranOn[part] = std::this_thread::get_id();
                                     for (std::size_t i = first; i < last; ++i) {
@@ -131,10 +124,11 @@ TEST(ParallelFor, ARefusedThreadLeavesItsPartToTheCallingThread) {
 
 TEST(ParallelFor, RethrowsTheLowestPartsExceptionAfterEveryPartHasEnded) {
   for (const int threads : {1, 2, 7}) {
-    const spline::platform::Split split(7000, 1000, threads);
+    const Resources resources(threads);
+    const spline::platform::Split split(7000, 1000, resources);
     std::atomic<std::size_t> done{0};
     try {
-      spline::platform::parallelFor(split,
+      spline::platform::parallelFor(resources, split,
                                     [&](std::size_t part, std::size_t first, std::size_t last) {
                                       if (part == split.parts - 1 || part == split.parts / 2) {
                                         throw std::runtime_error("part " + std::to_string(part));
@@ -166,10 +160,11 @@ TEST(ParsingThreads, RunEveryTaskOnceARound) {
     std::vector<int> sums(count);
     std::vector<std::thread::id> ranOn(count);
     int round = 0;  // read by the tasks only between start() and finish()
-    spline::platform::ParsingThreads threads(count, [&](std::size_t i) {
-      sums[i] += round + 1;
-      ranOn[i] = std::this_thread::get_id();
-    });
+    spline::platform::ParsingThreads threads(Resources(static_cast<int>(count)), count,
+                                             [&](std::size_t i) {
+                                               sums[i] += round + 1;
+                                               ranOn[i] = std::this_thread::get_id();
+                                             });
     EXPECT_EQ(threads.threads(), count);
     for (; round < 3; ++round) {
       threads.start();
@@ -184,10 +179,9 @@ TEST(ParsingThreads, RunEveryTaskOnceARound) {
 
 TEST(ParsingThreads, ARefusedThreadLeavesItsTaskToTheCallingThread) {
   for (int k = 1; k <= 4; ++k) {
-    const RefusedStart refused(k);
     std::vector<int> runs(4);
     std::vector<std::thread::id> ranOn(4);
-    spline::platform::ParsingThreads threads(4, [&](std::size_t i) {
+    spline::platform::ParsingThreads threads(Resources(4, refusingStart(k)), 4, [&](std::size_t i) {
       ++runs[i];
       ranOn[i] = std::this_thread::get_id();
     });
@@ -203,15 +197,15 @@ TEST(ParsingThreads, ARefusedThreadLeavesItsTaskToTheCallingThread) {
 
 TEST(ParsingThreads, FinishRethrowsATasksExceptionAndTheThreadsGoOn) {
   for (const int refusedStart : {0, 3}) {
-    const RefusedStart refused(refusedStart);
     std::vector<int> runs(4);
     bool failing = true;
-    spline::platform::ParsingThreads threads(4, [&](std::size_t i) {
-      ++runs[i];
-      if (failing && i >= 1) {
-        throw std::bad_alloc();
-      }
-    });
+    spline::platform::ParsingThreads threads(Resources(4, refusingStart(refusedStart)), 4,
+                                             [&](std::size_t i) {
+                                               ++runs[i];
+                                               if (failing && i >= 1) {
+                                                 throw std::bad_alloc();
+                                               }
+                                             });
     threads.start();
     EXPECT_THROW(threads.finish(), std::bad_alloc);
     EXPECT_EQ(runs, std::vector<int>(4, 1));  // every task of the round ran
@@ -224,7 +218,7 @@ TEST(ParsingThreads, FinishRethrowsATasksExceptionAndTheThreadsGoOn) {
 TEST(ParsingThreads, GoWhenDestroyedInTheMiddleOfARound) {
   std::atomic<int> runs{0};
   {
-    spline::platform::ParsingThreads threads(7, [&](std::size_t) { ++runs; });
+    spline::platform::ParsingThreads threads(Resources(7), 7, [&](std::size_t) { ++runs; });
     threads.start();
   }  // as when the caller's work between start() and finish() throws
   EXPECT_EQ(runs.load(), 7);
@@ -274,7 +268,7 @@ TEST(WriteInOrder, KeepsTheOrderAndHoldsAtMostTwoBlocksAThread) {
     std::atomic<int> held{0};  // blocks formatted, or being formatted, and not yet written
     std::atomic<int> mostHeld{0};
     const bool written = spline::platform::writeInOrder<Block>(
-        threads, kBlockBytes, Counter{kBlocks},
+        Resources(threads), kBlockBytes, Counter{kBlocks},
         [&](const Block& block, char* out) {
           const int now = ++held;
           int most = mostHeld.load();
@@ -296,9 +290,9 @@ TEST(WriteInOrder, KeepsTheOrderAndHoldsAtMostTwoBlocksAThread) {
 TEST(WriteInOrder, WritesNothingForNoBlocks) {
   for (const int threads : {1, 7}) {
     int writes = 0;
-    EXPECT_TRUE(
-        spline::platform::writeInOrder<Block>(threads, kBlockBytes, Counter{0}, formatBlock,
-                                              [&](std::string_view) { return ++writes > 0; }));
+    EXPECT_TRUE(spline::platform::writeInOrder<Block>(
+        Resources(threads), kBlockBytes, Counter{0}, formatBlock,
+        [&](std::string_view) { return ++writes > 0; }));
     EXPECT_EQ(writes, 0);
   }
 }
@@ -308,7 +302,7 @@ TEST(WriteInOrder, HoldsABlockThatFillsItsBufferExactly) {
   for (const int threads : {1, 2, 7}) {
     std::string text;
     const bool written = spline::platform::writeInOrder<Block>(
-        threads, kBlockBytes, Counter{100},
+        Resources(threads), kBlockBytes, Counter{100},
         [](const Block& block, char* out) {
           std::memset(out, 'a' + block.number % 26, kBlockBytes);
           return out + kBlockBytes;
@@ -330,11 +324,11 @@ TEST(WriteInOrder, HoldsABlockThatFillsItsBufferExactly) {
 TEST(WriteInOrderDeathTest, ABlockBeyondItsBufferFailsTheDebugCheck) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The end is only reported, never written to: nothing beyond the buffer is touched.
-  EXPECT_DEATH(
-      (void)spline::platform::writeInOrder<Block>(
-          1, kBlockBytes, Counter{1}, [](const Block&, char* out) { return out + kBlockBytes + 1; },
-          [](std::string_view) { return true; }),
-      "blockBytes");
+  EXPECT_DEATH((void)spline::platform::writeInOrder<Block>(
+                   Resources(1), kBlockBytes, Counter{1},
+                   [](const Block&, char* out) { return out + kBlockBytes + 1; },
+                   [](std::string_view) { return true; }),
+               "blockBytes");
 }
 #endif
 
@@ -345,7 +339,7 @@ TEST(WriteInOrder, StopsAtTheFirstFailedWrite) {
       std::atomic<int> formatted{0};
       std::string text;
       const bool written = spline::platform::writeInOrder<Block>(
-          threads, kBlockBytes, Counter{5000},
+          Resources(threads), kBlockBytes, Counter{5000},
           [&](const Block& block, char* out) {
             ++formatted;
             return formatBlock(block, out);
@@ -367,8 +361,8 @@ TEST(WriteInOrder, StopsAtTheFirstFailedWrite) {
 TEST(WriteInOrder, AWriteThatThrowsStopsEveryThread) {
   for (const int threads : {1, 2, 7}) {
     int writes = 0;
-    EXPECT_THROW((void)spline::platform::writeInOrder<Block>(threads, kBlockBytes, Counter{5000},
-                                                             formatBlock,
+    EXPECT_THROW((void)spline::platform::writeInOrder<Block>(Resources(threads), kBlockBytes,
+                                                             Counter{5000}, formatBlock,
                                                              [&](std::string_view) {
                                                                if (++writes == 3) {
                                                                  throw std::runtime_error("lost");
@@ -385,7 +379,7 @@ TEST(WriteInOrder, AnExceptionInABlockReachesTheCallerAndNothingAfterItIsWritten
     for (const int failing : {0, 1, 40, 4999}) {
       std::string text;
       EXPECT_THROW((void)spline::platform::writeInOrder<Block>(
-                       threads, kBlockBytes, Counter{5000},
+                       Resources(threads), kBlockBytes, Counter{5000},
                        [&](const Block& block, char* out) {
                          if (block.number == failing) {
                            throw std::bad_alloc();
@@ -409,7 +403,7 @@ TEST(WriteInOrder, AnExceptionFromNextReachesTheCaller) {
   for (const int threads : {1, 2, 7}) {
     int given = 0;
     EXPECT_THROW((void)spline::platform::writeInOrder<Block>(
-                     threads, kBlockBytes,
+                     Resources(threads), kBlockBytes,
                      [&](Block& block) {
                        if (given == 100) {
                          throw std::length_error("no more room");
@@ -426,12 +420,11 @@ TEST(WriteInOrder, ARefusedThreadLeavesTheWorkToTheOthers) {
   const std::string expected = expectedText(3000);
   for (const int threads : {2, 7}) {
     for (int k = 1; k <= threads; ++k) {
-      const RefusedStart refused(k);
       std::string text;
       std::mutex threadsMutex;
       std::vector<std::thread::id> formatters;
       const bool written = spline::platform::writeInOrder<Block>(
-          threads, kBlockBytes, Counter{3000},
+          Resources(threads, refusingStart(k)), kBlockBytes, Counter{3000},
           [&](const Block& block, char* out) {
             {
               const std::lock_guard lock(threadsMutex);

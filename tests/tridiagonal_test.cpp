@@ -12,12 +12,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "band.hpp"
+#include "ends/straight_last.hpp"
 #include "linalg/dense.hpp"
 #include "platform/parallel.hpp"
+#include "refused_start.hpp"
 #include "same_bits.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
-#include "system.hpp"
+#include "spline/kinds.hpp"
 
 namespace {
 
@@ -250,7 +253,8 @@ TEST(Tridiagonal, GivesTheDenseBitsForThousandsOfInputs) {
 
 // Whether the dense elimination of the system for these ends exchanged rows.
 bool denseExchanges(std::span<const Point> points, const spline::Ends& ends) {
-  const spline::detail::BandSystem system = spline::detail::assembleBand(points, ends);
+  const spline::detail::BandSystem system = spline::detail::assembleBand(
+      points, ends, *spline::detail::kindOf(ends).band, spline::platform::Resources());
   const auto m = static_cast<int>(system.diagonal.size());
   spline::linalg::Matrix A(m, m);
   spline::linalg::Vector r(m);
@@ -323,7 +327,7 @@ TEST(Tridiagonal, LargeCurvesHoldTogetherWhereTheWorkIsShared) {
   }
   const auto n = static_cast<int>(points.size());
   CubicSpline one(n);
-  spline::computeCoefficients(one, points, spline::Solver::tridiagonal, 1);
+  spline::computeCoefficients(one, points, spline::Solver::tridiagonal);
   for (int k = 0; k + 1 < n; ++k) {
     const auto s = static_cast<std::size_t>(k);
     const double F = one.b[s] * 2;
@@ -339,10 +343,10 @@ TEST(Tridiagonal, LargeCurvesHoldTogetherWhereTheWorkIsShared) {
     int refusedStart;  // 0: every thread starts
   };
   for (const Run run : {Run{2, 0}, Run{7, 0}, Run{7, 1}, Run{7, 4}}) {
-    spline::platform::startFailureAfter(run.refusedStart);
     CubicSpline curve(n);
-    spline::computeCoefficients(curve, points, spline::Solver::tridiagonal, run.threads);
-    spline::platform::startFailureAfter(0);
+    spline::computeCoefficients(
+        curve, points, spline::Solver::tridiagonal,
+        spline::platform::Resources(run.threads, refusingStart(run.refusedStart)));
     for (int k = 0; k + 1 < n; ++k) {
       const auto s = static_cast<std::size_t>(k);
       ASSERT_TRUE(sameBits(curve.a[s], one.a[s]) && sameBits(curve.b[s], one.b[s]) &&

@@ -71,7 +71,6 @@ enum class Kind {
   noSuchColumn,   // the header has no field named name
   columnTwice,    // the header names two fields name
   noHeader,       // a column is named, but the first line is no header
-  tooFewPoints,   // count points, fewer than minimum
 };
 
 struct Refusal {
@@ -83,8 +82,6 @@ struct Refusal {
   double before = 0.0;
   std::int64_t otherLine = 0;
   std::string reason{};  // the caller's; or a column's name
-  std::size_t count = 0;
-  std::size_t minimum = 0;
 };
 
 // What is known of an input once its first line that is not skipped has been read.
@@ -227,10 +224,6 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     case Kind::noHeader:
       words = "no header line names the column " + quote(refusal.reason) +
               "; choose the fields by number";
-      break;
-    case Kind::tooFewPoints:
-      words = "needs at least " + std::to_string(refusal.minimum) + " points, found " +
-              std::to_string(refusal.count);
       break;
   }
   throw InputError(refusal.line, words);
@@ -389,9 +382,10 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
 // joined. The first line that is not skipped is read first, alone: it settles the layout,
 // and it is the only line that can be a header.
 template <typename Row, typename Check>
-void readRows(std::FILE* stream, const ReadOptions& options, Layout& layout, const Check& check,
+void readRows(std::FILE* stream, const ReadOptions& options,
+              const spline::platform::Resources& resources, Layout& layout, const Check& check,
               std::vector<Row>& out) {
-  const auto threads = static_cast<std::size_t>(std::max(options.threads, 1));
+  const auto threads = static_cast<std::size_t>(resources.threads());
   detail::ChunkReader reader(stream, kPieceBytes * threads);
   std::int64_t linesBefore = 0;   // in the text already read
   std::int64_t previousLine = 0;  // of the last row merged
@@ -433,7 +427,7 @@ void readRows(std::FILE* stream, const ReadOptions& options, Layout& layout, con
       more = reader.next(text);
     } else {
       if (!parsers.has_value()) {
-        parsers.emplace(threads, parse);
+        parsers.emplace(resources, threads, parse);
       }
       // The next chunk is read while this one is parsed; the pieces point into this one,
       // which stays valid until the chunk after next is read.
@@ -535,8 +529,8 @@ std::vector<spline::Point> sortedPoints(std::vector<NumberedPoint>& rows, const 
 
 }  // namespace
 
-std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints,
-                                      const ReadOptions& options) {
+std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& options,
+                                      const spline::platform::Resources& resources) {
   Layout layout;
   layout.format.decimalComma = options.decimalComma;
   layout.format.skipMissing = options.skipMissing;
@@ -553,29 +547,24 @@ std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints,
   if (options.sort) {
     std::vector<NumberedPoint> rows;
     rows.reserve(room);
-    readRows(stream, options, layout, AnyOrder{}, rows);
+    readRows(stream, options, resources, layout, AnyOrder{}, rows);
     points = sortedPoints(rows, layout);
   } else {
     points.reserve(room);
-    readRows(stream, options, layout, IncreasingX{}, points);
-  }
-  if (points.size() < static_cast<std::size_t>(minPoints)) {
-    refuse({.kind = Kind::tooFewPoints,
-            .count = points.size(),
-            .minimum = static_cast<std::size_t>(minPoints)},
-           layout);
+    readRows(stream, options, resources, layout, IncreasingX{}, points);
   }
   return points;
 }
 
 std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse,
-                               const ReadOptions& options) {
+                               const ReadOptions& options,
+                               const spline::platform::Resources& resources) {
   Layout layout;
   layout.format.decimalComma = options.decimalComma;
   layout.format.valueCount = 1;
   layout.format.exact = false;
   std::vector<double> values;
-  readRows(stream, options, layout, CallersValues{refuse}, values);
+  readRows(stream, options, resources, layout, CallersValues{refuse}, values);
   return values;
 }
 

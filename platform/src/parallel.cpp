@@ -2,19 +2,11 @@
 
 #include <sched.h>
 
-#include <atomic>
 #include <exception>
 #include <system_error>
 #include <vector>
 
 namespace spline::platform {
-namespace {
-
-// Thread starts left until the one that fails; 0 when none is to fail.
-std::atomic<int> startsUntilFailure{0};
-
-}  // namespace
-
 int availableThreads() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -28,30 +20,15 @@ int availableThreads() {
   return std::clamp(count, 1, kMaxDefaultThreads);
 }
 
-namespace detail {
-
-void beforeThreadStart() {
-  int left = startsUntilFailure.load();
-  while (left > 0 && !startsUntilFailure.compare_exchange_weak(left, left - 1)) {
-  }
-  if (left == 1) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                            "cannot start a thread");
-  }
-}
-
-}  // namespace detail
-
-void startFailureAfter(int k) { startsUntilFailure.store(std::max(k, 0)); }
-
-Split::Split(std::size_t total, std::size_t minPerThread, int threads) : count(total) {
+Split::Split(std::size_t total, std::size_t minPerThread, const Resources& resources)
+    : count(total) {
   parts = std::clamp<std::size_t>(total / std::max<std::size_t>(minPerThread, 1), 1,
-                                  static_cast<std::size_t>(std::max(threads, 1)));
+                                  static_cast<std::size_t>(resources.threads()));
   share = (total + parts - 1) / parts;
   parts = share == 0 ? 1 : (total + share - 1) / share;
 }
 
-void parallelFor(const Split& split,
+void parallelFor(const Resources& resources, const Split& split,
                  const std::function<void(std::size_t, std::size_t, std::size_t)>& body) {
   std::vector<std::exception_ptr> errors(split.parts);
   const auto run = [&](std::size_t part) {
@@ -67,7 +44,7 @@ void parallelFor(const Split& split,
     workers.reserve(split.parts);
     try {
       for (; started < split.parts; ++started) {
-        workers.push_back(startThread(run, started));
+        workers.push_back(resources.startThread(run, started));
       }
     } catch (const std::system_error&) {
       // No more threads: the calling thread does the rest.

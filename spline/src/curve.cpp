@@ -1,65 +1,20 @@
 #include "spline/curve.hpp"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <string>
 #include <utility>
 
 #include "platform/number_format.hpp"
+#include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
 
 namespace spline {
 namespace {
 
-using platform::exactText;
-
-std::string pointName(std::size_t i) { return "point " + std::to_string(i); }
-
-InvalidPoints refusal(const std::string& reason, std::size_t index) {
-  return {"spline::Curve: " + reason, index};
-}
-
-// The checks the program's reader makes: finite values and strictly increasing x, then the
-// count. The first offending point is named.
-void checkPoints(std::span<const Point> points, const Ends& ends) {
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Point& p = points[i];
-    if (!std::isfinite(p.x)) {
-      throw refusal(pointName(i) + ": x is not a finite number: " + exactText(p.x), i);
-    }
-    if (!std::isfinite(p.y)) {
-      throw refusal(pointName(i) + ": y is not a finite number: " + exactText(p.y), i);
-    }
-    if (i > 0 && !(p.x > points[i - 1].x)) {
-      throw refusal(pointName(i) + ": x = " + exactText(p.x) + " is not greater than x = " +
-                        exactText(points[i - 1].x) + " of " + pointName(i - 1),
-                    i);
-    }
-  }
-  const auto fewest = static_cast<std::size_t>(minPointCount(ends));
-  if (points.size() < fewest) {
-    throw refusal("needs at least " + std::to_string(fewest) + " points, found " +
-                      std::to_string(points.size()),
-                  points.size());
-  }
-  if (points.size() > static_cast<std::size_t>(INT_MAX)) {
-    throw refusal("too many points, " + std::to_string(points.size()), points.size());
-  }
-  if (ends.kind() == Ends::Kind::periodic && points.front().y != points.back().y) {
-    const std::size_t last = points.size() - 1;
-    throw refusal(pointName(last) + ": y = " + exactText(points.back().y) +
-                      " differs from y = " + exactText(points.front().y) + " of " + pointName(0) +
-                      ", and a periodic curve's ends are equal",
-                  last);
-  }
-  if (ends.kind() == Ends::Kind::clamped &&
-      (!std::isfinite(ends.startSlope()) || !std::isfinite(ends.endSlope()))) {
-    throw std::invalid_argument("spline::Curve: the clamped ends' slopes " +
-                                exactText(ends.startSlope()) + " and " +
-                                exactText(ends.endSlope()) + " are not both finite");
-  }
+// The core's refusal, as Curve's own.
+InvalidPoints asCurves(const InvalidPoints& refusal) {
+  return {std::string("spline::Curve: ") + refusal.what(), refusal.index()};
 }
 
 }  // namespace
@@ -84,16 +39,15 @@ Curve::Curve(std::span<const Point> points) : Curve(points, Ends::straightLast()
 
 Curve::Curve(std::span<const Point> points, Ends ends)
     : points_(points.begin(), points.end()), ends_(ends) {
-  checkPoints(points_, ends_);
-  // On the calling thread alone: a library's caller did not ask for threads.
-  coefficients_ = std::make_unique<CubicSpline>(static_cast<int>(points_.size()));
-  computeCoefficients(*coefficients_, points_, ends_, Solver::tridiagonal);
-  if (const auto found = findNonFinite(*coefficients_, points_, kSamplesPerSegment)) {
-    const auto k = static_cast<std::size_t>(found->segment);
-    throw refusal("the curve leaves the range of double between x = " + exactText(points_[k].x) +
-                      " and x = " + exactText(points_[k + 1].x) + " (" + found->quantity + " is " +
-                      exactText(found->value) + ")",
-                  k);
+  try {
+    detail::checkPoints(points_, ends_);
+    // On the calling thread alone: a library's caller did not ask for threads.
+    coefficients_ = detail::solveCurve(points_, ends_, Solver::tridiagonal, kSamplesPerSegment,
+                                       platform::Resources());
+  } catch (const InvalidPoints& refusal) {
+    throw asCurves(refusal);
+  } catch (const std::invalid_argument& refusal) {
+    throw std::invalid_argument(std::string("spline::Curve: ") + refusal.what());
   }
 }
 
@@ -141,11 +95,9 @@ void Curve::checkRange(double x, const char* what) const {
     throw std::out_of_range(std::string("spline::Curve::") + what +
                             ": the curve was moved from and has no points");
   }
-  if (!(x >= points_.front().x && x <= points_.back().x)) {
-    throw OutsideRange(std::string("spline::Curve::") + what + ": x = " + exactText(x) +
-                           " is outside the points' range [" + exactText(points_.front().x) + ", " +
-                           exactText(points_.back().x) + "]",
-                       x);
+  if (!detail::inRange(x, points_)) {
+    throw OutsideRange(
+        std::string("spline::Curve::") + what + ": " + detail::outsideRangeReason(x, points_), x);
   }
 }
 

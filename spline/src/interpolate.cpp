@@ -199,15 +199,17 @@ double integrate(const CubicSpline& curve, std::span<const Point> points, double
 }
 
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
-                                       int samplesPerSegment, int threads) {
+                                       int samplesPerSegment,
+                                       const platform::Resources& resources) {
   // Each part of the segments is searched on its own thread; the first part's finding wins.
   constexpr std::size_t kSegmentsPerThread = std::size_t{1} << 16;
   const platform::Split split(static_cast<std::size_t>(curve.segmentCount()), kSegmentsPerThread,
-                              threads);
+                              resources);
   std::vector<std::optional<NonFinite>> found(split.parts);
-  platform::parallelFor(split, [&](std::size_t part, std::size_t first, std::size_t last) {
-    found[part] = firstNonFinite(curve, points, samplesPerSegment, first, last);
-  });
+  platform::parallelFor(
+      resources, split, [&](std::size_t part, std::size_t first, std::size_t last) {
+        found[part] = firstNonFinite(curve, points, samplesPerSegment, first, last);
+      });
   for (const std::optional<NonFinite>& finding : found) {
     if (finding.has_value()) {
       return finding;

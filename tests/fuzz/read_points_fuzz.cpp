@@ -37,7 +37,6 @@ input::ReadOptions passOptions(int pass) {
     options.skipMissing = true;
   } else if (pass == 3) {
     options.columns = {input::Column{0, "x"}, input::Column{0, "y"}};
-    options.threads = 2;
   }
   return options;
 }
@@ -52,10 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(stream != nullptr);
     try {
       if (pass != 1) {
-        const std::vector<spline::Point> points =
-            pass == 0 ? input::readPoints(stream, 4)
-                      : input::readPoints(stream, 4, passOptions(pass));
-        require(points.size() >= 4);
+        const std::vector<spline::Point> points = input::readPoints(
+            stream, passOptions(pass), spline::platform::Resources(pass == 3 ? 2 : 1));
         for (std::size_t i = 0; i < points.size(); ++i) {
           require(std::isfinite(points[i].x) && std::isfinite(points[i].y));
           require(i == 0 || points[i].x > points[i - 1].x);

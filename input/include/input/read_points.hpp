@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resources.hpp"
 #include "spline/point.hpp"
 
 namespace input {
@@ -63,20 +64,20 @@ struct ReadOptions {
   bool decimalComma = false;  // numbers such as 1,5; commas then separate no fields
   bool sort = false;          // sort the points by x (stably) instead of refusing a descent
   bool skipMissing = false;   // leave out a point whose x or y is empty, NA, N/A, NaN or null
-  // Threads that parse a large input; the points are the same whatever their number.
-  int threads = 1;
 };
 
 // The points, with x strictly increasing and every number finite. Throws InputError for a
 // line that breaks the format, for an x not greater than the one before (after sorting,
-// with options.sort), for fewer than minPoints points, and when the stream cannot be read.
-std::vector<spline::Point> readPoints(std::FILE* stream, int minPoints,
-                                      const ReadOptions& options = {});
+// with options.sort), and when the stream cannot be read. A large input is parsed on the
+// run's threads; the points are the same whatever their number.
+std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& options = {},
+                                      const spline::platform::Resources& resources = {});
 
 // The x values of a list, the first field of each line, in the order given, every one
 // finite. refuse(x) returns why x cannot be taken, or an empty text when it can. Of the
-// options, only decimalComma and threads apply. Throws InputError as above.
+// options, only decimalComma applies. Throws InputError as above.
 std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse,
-                               const ReadOptions& options = {});
+                               const ReadOptions& options = {},
+                               const spline::platform::Resources& resources = {});
 
 }  // namespace input

@@ -38,7 +38,9 @@ namespace spline::platform {
 // when several blocks throw). A worker that cannot be started leaves the work to those
 // that did start, or to the calling thread alone: the text written is the same.
 template <typename Block, typename Next, typename Format, typename Write>
-bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format, Write write) {
+bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next, Format format,
+                  Write write) {
+  const int threads = resources.threads();
   // Formats block into text, checking the caller's bound in debug builds.
   const auto formatChecked = [&](const Block& block, char* text) {
     const char* end = format(block, text);
@@ -134,7 +136,7 @@ bool writeInOrder(int threads, std::size_t blockBytes, Next next, Format format,
     workers.reserve(static_cast<std::size_t>(threads));
     try {
       for (int i = 0; i < threads; ++i) {
-        workers.push_back(startThread(work));
+        workers.push_back(resources.startThread(work));
       }
     } catch (const std::system_error&) {
       if (workers.empty()) {

@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <thread>
 #include <utility>
+
+#include "platform/resources.hpp"
 
 namespace spline::platform {
 
@@ -21,29 +22,11 @@ inline constexpr int kMaxDefaultThreads = 16;
 // container's CPU set narrow), from 1 to kMaxDefaultThreads.
 int availableThreads();
 
-namespace detail {
-// Throws std::system_error, as a refused thread would, when startFailureAfter asked for it.
-void beforeThreadStart();
-}  // namespace detail
-
-// Starts a thread as std::jthread's constructor does, and throws what it throws
-// (std::system_error when the system refuses the thread).
-template <typename... Args>
-std::jthread startThread(Args&&... args) {
-  detail::beforeThreadStart();
-  return std::jthread(std::forward<Args>(args)...);
-}
-
-// For tests of the failure paths: the k-th call of startThread from now on, counted from 1
-// over every thread of the process, fails with the error a refused thread gives
-// (std::errc::resource_unavailable_try_again); every later one succeeds. 0 disarms.
-void startFailureAfter(int k);
-
 // [0, count) cut into parts consecutive ranges of share elements (the last may be
-// shorter): at most threads of them, none shorter than minPerThread unless there is only
-// one.
+// shorter): at most one a thread of the run, none shorter than minPerThread unless there
+// is only one.
 struct Split {
-  Split(std::size_t total, std::size_t minPerThread, int threads);
+  Split(std::size_t total, std::size_t minPerThread, const Resources& resources);
 
   [[nodiscard]] std::size_t begin(std::size_t part) const { return part * share; }
   [[nodiscard]] std::size_t end(std::size_t part) const {
@@ -60,7 +43,7 @@ struct Split {
 // whose thread cannot be started runs on the calling thread instead, so the results stay
 // the same. If calls throw, every other call still finishes, and then the exception of the
 // lowest such part is rethrown.
-void parallelFor(const Split& split,
+void parallelFor(const Resources& resources, const Split& split,
                  const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
 
 }  // namespace spline::platform

@@ -27,12 +27,14 @@ namespace spline::platform {
 
 class ParsingThreads {
  public:
-  ParsingThreads(std::size_t count, std::function<void(std::size_t)> task)
+  // count tasks, each on a thread started through resources.
+  ParsingThreads(const Resources& resources, std::size_t count,
+                 std::function<void(std::size_t)> task)
       : meet_(static_cast<std::ptrdiff_t>(count) + 1), task_(std::move(task)), count_(count) {
     workers_.reserve(count);
     try {
       for (std::size_t i = 0; i < count; ++i) {
-        workers_.push_back(startThread([this, i] {
+        workers_.push_back(resources.startThread([this, i] {
           for (;;) {
             meet_.arrive_and_wait();
             if (finished_) {

@@ -45,21 +45,6 @@ class Ends {
 // The fewest points a curve with these ends is made for: 4 for straightLast (an unknown
 // in its system) and notAKnot (two conditions on distinct segments), 3 for natural, 2 for
 // clamped, and 4 for periodic (with fewer, a point's two neighbours would be one point).
-constexpr int minPointCount(const Ends& ends) {
-  switch (ends.kind()) {
-    case Ends::Kind::natural:
-      return 3;
-    case Ends::Kind::clamped:
-      return 2;
-    case Ends::Kind::straightLast:
-    case Ends::Kind::notAKnot:
-    case Ends::Kind::periodic:
-      return 4;
-  }
-  return 4;
-}
-
-// The fewest points of any kind: what a CubicSpline can be made for.
-inline constexpr int kFewestPoints = 2;
+int minPointCount(const Ends& ends);
 
 }  // namespace spline

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 
+#include "platform/resources.hpp"
 #include "spline/ends.hpp"
 #include "spline/point.hpp"
 
@@ -26,9 +27,8 @@ namespace spline {
 // The number of points of the program's built-in table.
 inline constexpr int kPointCount = 6;
 
-// The smallest point count with an unknown in the system of the default ends,
-// Ends::straightLast(); minPointCount(ends) gives it for every kind.
-inline constexpr int kMinPointCount = minPointCount(Ends::straightLast());
+// The fewest points of any kind of ends: what a CubicSpline can be made for.
+inline constexpr int kFewestPoints = 2;
 
 struct CubicSpline {
   // Allocates the four coefficient arrays, one element per segment, in the order a, b, c,
@@ -64,22 +64,17 @@ enum class Solver {
 // strictly increasing x (not checked: equal neighbours divide by zero, and the infinities
 // and NaNs pass into the coefficients). Throws std::invalid_argument when points holds
 // fewer than spline.pointCount points. The tridiagonal solver shares the work that can be
-// split out over up to threads threads (none are started for 1); the bits are the same for
-// every count.
+// split out over the run's threads; the bits are the same for every count.
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points,
-                         Solver solver = Solver::dense, int threads = 1);
-
-// Whether a curve with these ends can pass through the points: for periodic ends, the first
-// and the last y must be equal; every other kind takes any points.
-bool endsMeet(std::span<const Point> points, const Ends& ends);
+                         Solver solver = Solver::dense, const platform::Resources& resources = {});
 
 // The same for any kind of ends, with the system that kind's conditions give (see
-// spline/src/system.hpp). Throws std::invalid_argument when points holds fewer than
-// spline.pointCount points, when spline.pointCount is below minPointCount(ends), or when
-// the ends do not meet (endsMeet), before anything is written. Ends::straightLast() gives
-// the bits of the overload above.
+// spline/src/ends/). Throws std::invalid_argument when points holds fewer than
+// spline.pointCount points or spline.pointCount is below the kind's fewest, and what the
+// kind's own check throws (InvalidPoints for periodic ends that differ), before anything
+// is written. Ends::straightLast() gives the bits of the overload above.
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
-                         Solver solver, int threads = 1);
+                         Solver solver, const platform::Resources& resources = {});
 
 // The value of segment k at offset t from its left end, the terms added from the left,
 // cubic first, so that the result is fixed to the last bit.

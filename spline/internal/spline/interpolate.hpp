@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/resources.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/point.hpp"
 
@@ -88,7 +89,7 @@ double integrate(const CubicSpline& curve, std::span<const Point> points, double
 
 // Where a curve leaves the range of double: a segment whose coefficients, or whose
 // samples at samplesPerSegment steps, are not all finite: the first such segment, searched
-// on up to threads threads (none are started for 1), with the same finding for every count.
+// on the run's threads, with the same finding for every count.
 struct NonFinite {
   int segment = 0;
   // "coefficient a" .. "coefficient d", "a sample's x" or "a sample's y"
@@ -96,6 +97,7 @@ struct NonFinite {
   double value = 0.0;
 };
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,
-                                       int samplesPerSegment, int threads = 1);
+                                       int samplesPerSegment,
+                                       const platform::Resources& resources = {});
 
 }  // namespace spline

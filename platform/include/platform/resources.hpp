@@ -1,0 +1,42 @@
+#pragma once
+
+// What the stages of one run share: the number of threads they may work on, and how a
+// thread is started. A run makes one Resources value at its start and passes it down by
+// reference; the results never depend on it.
+
+#include <functional>
+#include <thread>
+#include <utility>
+
+namespace spline::platform {
+
+class Resources {
+ public:
+  // Called before every thread start; it may throw what a refused start throws
+  // (std::system_error), so that tests can drive the paths where the system refuses one.
+  using StartHook = std::function<void()>;
+
+  // The calling thread alone: nothing is started.
+  Resources() = default;
+  // Up to threads threads (at least one); beforeStart, when given, runs before each start.
+  explicit Resources(int threads, StartHook beforeStart = {})
+      : threads_(threads < 1 ? 1 : threads), beforeStart_(std::move(beforeStart)) {}
+
+  [[nodiscard]] int threads() const { return threads_; }
+
+  // Starts a thread as std::jthread's constructor does, and throws what it throws
+  // (std::system_error when the system refuses the thread).
+  template <typename... Args>
+  [[nodiscard]] std::jthread startThread(Args&&... args) const {
+    if (beforeStart_) {
+      beforeStart_();
+    }
+    return std::jthread(std::forward<Args>(args)...);
+  }
+
+ private:
+  int threads_ = 1;
+  StartHook beforeStart_;
+};
+
+}  // namespace spline::platform

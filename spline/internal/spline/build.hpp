@@ -1,0 +1,40 @@
+#pragma once
+
+// The core that the program and spline::Curve are both made of: the checks of the points,
+// each refusal worded here once, the solve, and the search for values beyond the range of
+// double. Callers add only who is asking (the program: the input's name; Curve: its own).
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/resources.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/ends.hpp"
+#include "spline/interpolate.hpp"
+#include "spline/point.hpp"
+
+namespace spline::detail {
+
+// Throws InvalidPoints (spline/curve.hpp), naming the first point that is refused, unless a
+// curve with these ends can be made through the points: every x and y finite, x strictly
+// increasing, at least the kind's fewest points (and at most INT_MAX), and whatever the kind
+// itself asks (periodic: the first and the last y equal). Ends a curve cannot have
+// (clamped slopes that are not finite) throw std::invalid_argument.
+void checkPoints(std::span<const Point> points, const Ends& ends);
+
+// The coefficients of the curve through the points, which passed checkPoints: solved with
+// solver on the run's threads, then searched for a coefficient, or a sample at
+// samplesPerSegment steps, that is not finite, which throws InvalidPoints naming the
+// segment's left point.
+std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Ends& ends,
+                                        Solver solver, int samplesPerSegment,
+                                        const platform::Resources& resources);
+
+// Whether x lies within the points' range [x[0], x[n - 1]] (NaN never does).
+bool inRange(double x, std::span<const Point> points);
+
+// "x = X is outside the points' range [A, B]", the reason an x outside it is refused.
+std::string outsideRangeReason(double x, std::span<const Point> points);
+
+}  // namespace spline::detail

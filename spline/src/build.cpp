@@ -1,0 +1,75 @@
+#include "spline/build.hpp"
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "platform/number_format.hpp"
+#include "spline/curve.hpp"
+#include "spline/kinds.hpp"
+
+namespace spline::detail {
+namespace {
+
+using platform::exactText;
+
+std::string pointName(std::size_t i) { return "point " + std::to_string(i); }
+
+}  // namespace
+
+void checkPoints(std::span<const Point> points, const Ends& ends) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Point& p = points[i];
+    if (!std::isfinite(p.x)) {
+      throw InvalidPoints(pointName(i) + ": x is not a finite number: " + exactText(p.x), i);
+    }
+    if (!std::isfinite(p.y)) {
+      throw InvalidPoints(pointName(i) + ": y is not a finite number: " + exactText(p.y), i);
+    }
+    if (i > 0 && !(p.x > points[i - 1].x)) {
+      throw InvalidPoints(pointName(i) + ": x = " + exactText(p.x) + " is not greater than x = " +
+                              exactText(points[i - 1].x) + " of " + pointName(i - 1),
+                          i);
+    }
+  }
+  const EndsKind& kind = kindOf(ends);
+  const auto fewest = static_cast<std::size_t>(kind.fewestPoints);
+  if (points.size() < fewest) {
+    throw InvalidPoints("needs at least " + std::to_string(fewest) + " points, found " +
+                            std::to_string(points.size()),
+                        points.size());
+  }
+  if (points.size() > static_cast<std::size_t>(INT_MAX)) {
+    throw InvalidPoints("too many points, " + std::to_string(points.size()), points.size());
+  }
+  if (kind.check != nullptr) {
+    kind.check(points, ends);
+  }
+}
+
+std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Ends& ends,
+                                        Solver solver, int samplesPerSegment,
+                                        const platform::Resources& resources) {
+  auto curve = std::make_unique<CubicSpline>(static_cast<int>(points.size()));
+  kindOf(ends).compute(*curve, points, ends, solver, resources);
+  if (const auto found = findNonFinite(*curve, points, samplesPerSegment, resources)) {
+    const auto k = static_cast<std::size_t>(found->segment);
+    throw InvalidPoints("the curve leaves the range of double between x = " +
+                            exactText(points[k].x) + " and x = " + exactText(points[k + 1].x) +
+                            " (" + found->quantity + " is " + exactText(found->value) + ")",
+                        k);
+  }
+  return curve;
+}
+
+bool inRange(double x, std::span<const Point> points) {
+  return x >= points.front().x && x <= points.back().x;
+}
+
+std::string outsideRangeReason(double x, std::span<const Point> points) {
+  return "x = " + exactText(x) + " is outside the points' range [" + exactText(points.front().x) +
+         ", " + exactText(points.back().x) + "]";
+}
+
+}  // namespace spline::detail
