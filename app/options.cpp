@@ -3,22 +3,33 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <string_view>
 
 #include "input/number.hpp"
+#include "spline/kinds.hpp"
 
 namespace app {
 namespace {
 
-constexpr std::array<std::string_view, kSectionCount> kSectionNames{
-    "input", "coefficient", "interpolation", "evaluation", "integral"};
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && blank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
 
-// The pieces of a comma-separated list, empty ones included.
+// The items of a comma-separated list, empty ones included, each without the blanks around
+// it.
 std::vector<std::string_view> splitList(std::string_view list) {
   std::vector<std::string_view> items;
   for (;;) {
     const std::size_t comma = list.find(',');
-    items.push_back(list.substr(0, comma));
+    items.push_back(trimmed(list.substr(0, comma)));
     if (comma == std::string_view::npos) {
       return items;
     }
@@ -26,16 +37,20 @@ std::vector<std::string_view> splitList(std::string_view list) {
   }
 }
 
-std::vector<double> parseValues(std::string_view list, std::string_view option = "--at",
-                                std::string_view name = "x") {
+// "a, b and c"
+std::string listedWithAnd(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == words.size() ? " and " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+std::vector<double> parseValues(std::string_view option, std::string_view list,
+                                std::string_view name) {
   std::vector<double> values;
-  for (std::string_view item : splitList(list)) {
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
-      item.remove_prefix(1);
-    }
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
-      item.remove_suffix(1);
-    }
+  for (const std::string_view item : splitList(list)) {
     const input::Number number = input::readNumber(item);
     if (number.status != input::NumberStatus::ok) {
       throw UsageError(std::string(option) + ": " +
@@ -58,6 +73,14 @@ int parseCount(std::string_view option, std::string_view text, int max) {
   return value;
 }
 
+// A file's name, "-" for standard input.
+std::string parseFileName(std::string_view option, std::string_view text) {
+  if (text.empty()) {
+    throw UsageError(std::string(option) + ": the file name is empty");
+  }
+  return std::string(text);
+}
+
 // "X,Y": each a field number from 1, or a name from the header.
 std::array<input::Column, 2> parseColumns(std::string_view list) {
   const std::vector<std::string_view> items = splitList(list);
@@ -67,13 +90,7 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
   }
   std::array<input::Column, 2> columns;
   for (std::size_t i = 0; i < 2; ++i) {
-    std::string_view item = items[i];
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) {
-      item.remove_prefix(1);
-    }
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) {
-      item.remove_suffix(1);
-    }
+    const std::string_view item = items[i];
     if (item.empty()) {
       throw UsageError(std::string("--columns: no field given for ") + (i == 0 ? "x" : "y"));
     }
@@ -92,47 +109,64 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
   return columns;
 }
 
-// "straight-last", "natural", "clamped:S0,SN", "not-a-knot" or "periodic".
+// A kind's name as --ends takes it, with its parameters: "clamped:S0,SN".
+std::string kindUsage(const spline::detail::EndsKind& kind) {
+  std::string usage(kind.name);
+  if (!kind.parameters.empty()) {
+    usage += ':';
+    usage += kind.parameters;
+  }
+  return usage;
+}
+
+// A kind's name, and for a kind with parameters ":" and their values.
 spline::Ends parseEnds(std::string_view text) {
-  constexpr std::string_view kClamped = "clamped";
-  if (text.starts_with(kClamped) &&
-      (text.size() == kClamped.size() || text[kClamped.size()] == ':')) {
-    const std::string_view slopes = text.substr(std::min(text.size(), kClamped.size() + 1));
-    const std::vector<std::string_view> items = splitList(slopes);
-    std::array<double, 2> values{};
-    bool ok = text.size() > kClamped.size() && items.size() == 2;
-    for (std::size_t i = 0; ok && i < 2; ++i) {
-      const input::Number number = input::readNumber(items[i]);
-      ok = number.status == input::NumberStatus::ok;
-      values[i] = number.value;
+  const std::size_t colon = text.find(':');
+  const std::string_view name = trimmed(text.substr(0, colon));
+  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
+    if (name != kind->name || (colon != std::string_view::npos) != (kind->parameterCount > 0)) {
+      continue;
     }
-    if (!ok) {
-      throw UsageError("--ends: clamped needs two finite slopes, as clamped:S0,SN, got " +
+    std::vector<double> values;
+    if (kind->parameterCount > 0) {
+      for (const std::string_view item : splitList(text.substr(colon + 1))) {
+        const input::Number number = input::readNumber(item);
+        values.push_back(number.value);
+        if (number.status != input::NumberStatus::ok) {
+          values.clear();
+          break;
+        }
+      }
+      if (values.size() != static_cast<std::size_t>(kind->parameterCount)) {
+        throw UsageError("--ends: " + std::string(kind->name) + " needs " +
+                         std::string(kind->parameterWords) + ", as " + kindUsage(*kind) + ", got " +
+                         input::quote(text));
+      }
+    }
+    return kind->make(values);
+  }
+  // A kind with parameters, named without them.
+  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
+    if (name == kind->name && kind->parameterCount > 0) {
+      throw UsageError("--ends: " + std::string(kind->name) + " needs " +
+                       std::string(kind->parameterWords) + ", as " + kindUsage(*kind) + ", got " +
                        input::quote(text));
     }
-    return spline::Ends::clamped(values[0], values[1]);
   }
-  for (const spline::Ends ends : {spline::Ends::straightLast(), spline::Ends::natural(),
-                                  spline::Ends::notAKnot(), spline::Ends::periodic()}) {
-    if (text == endsName(ends.kind())) {
-      return ends;
-    }
+  std::vector<std::string> kinds;
+  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
+    kinds.push_back(kindUsage(*kind));
   }
-  throw UsageError("--ends: unknown kind " + input::quote(text) +
-                   " (the kinds are straight-last, natural, clamped:S0,SN, not-a-knot and "
-                   "periodic)");
+  throw UsageError("--ends: unknown kind " + input::quote(text) + " (the kinds are " +
+                   listedWithAnd(kinds) + ")");
 }
 
 Options::Interval parseInterval(std::string_view text) {
-  const std::vector<double> values = parseValues(text, "--integral", "a bound");
+  const std::vector<double> values = parseValues("--integral", text, "a bound");
   if (values.size() != 2) {
     throw UsageError("--integral: needs two values A,B, got " + input::quote(text));
   }
   return {values[0], values[1]};
-}
-
-int parseSamples(std::string_view text) {
-  return parseCount("--samples", text, kMaxSamplesPerSegment);
 }
 
 std::vector<Section> parseSections(std::string_view list) {
@@ -140,9 +174,9 @@ std::vector<Section> parseSections(std::string_view list) {
   for (const std::string_view name : splitList(list)) {
     const auto* found = std::find(kSectionNames.begin(), kSectionNames.end(), name);
     if (found == kSectionNames.end()) {
-      throw UsageError(
-          "--sections: unknown section " + input::quote(name) +
-          " (the sections are input, coefficient, interpolation, evaluation and integral)");
+      const std::vector<std::string> names(kSectionNames.begin(), kSectionNames.end());
+      throw UsageError("--sections: unknown section " + input::quote(name) + " (the sections are " +
+                       listedWithAnd(names) + ")");
     }
     const auto section = static_cast<Section>(found - kSectionNames.begin());
     if (std::find(sections.begin(), sections.end(), section) == sections.end()) {
@@ -153,23 +187,98 @@ std::vector<Section> parseSections(std::string_view list) {
   return sections;
 }
 
-}  // namespace
+// One option of the command line: its name, the name of its value (empty for an option
+// that takes none), whether it may be given more than once, its lines in --help, and what
+// it sets.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value;
+  bool repeatable;
+  std::string_view help;  // lines after the first start at the help column
+  void (*apply)(Options& options, std::string_view value);
+  std::string (*moreHelp)() = nullptr;  // lines of its own after the help
+};
 
-std::string_view endsName(spline::Ends::Kind kind) {
-  switch (kind) {
-    case spline::Ends::Kind::straightLast:
-      return "straight-last";
-    case spline::Ends::Kind::natural:
-      return "natural";
-    case spline::Ends::Kind::clamped:
-      return "clamped";
-    case spline::Ends::Kind::notAKnot:
-      return "not-a-knot";
-    case spline::Ends::Kind::periodic:
-      return "periodic";
+constexpr std::size_t kHelpColumn = 20;
+
+// The kinds of ends, one line each, under --ends in --help: indented two more than the
+// help column.
+std::string kindLines();
+
+// --help shows them in this order.
+const auto kOptionSpecs = std::to_array<OptionSpec>({
+    {"--columns", "X,Y", false,
+     "take x and y from these fields: numbers from 1, or names from the\n"
+     "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY)",
+     [](Options& o, std::string_view v) { o.reading.columns = parseColumns(v); }},
+    {"--decimal-comma", "", false,
+     "numbers have a decimal comma (1,5); fields are separated by ';' or\n"
+     "blanks (a spreadsheet's export in a German or French locale)",
+     [](Options& o, std::string_view) { o.reading.decimalComma = true; }},
+    {"--sort", "", false, "sort the points by x instead of refusing an x that goes down",
+     [](Options& o, std::string_view) { o.reading.sort = true; }},
+    {"--skip-missing", "", false, "leave out a line whose x or y is empty, NA, N/A, NaN or null",
+     [](Options& o, std::string_view) { o.reading.skipMissing = true; }},
+    {"--at", "LIST", true, "also evaluate the curve at the x values of LIST (comma-separated)",
+     [](Options& o, std::string_view v) {
+       const std::vector<double> values = parseValues("--at", v, "x");
+       o.at.insert(o.at.end(), values.begin(), values.end());
+     }},
+    {"--at-file", "FILE", false,
+     "... and at the x values of FILE, one per line (- for standard input)",
+     [](Options& o, std::string_view v) { o.atFile = parseFileName("--at-file", v); }},
+    {"--samples", "N", false, "sample each segment N times instead of 4 (1 to 1000000)",
+     [](Options& o, std::string_view v) {
+       o.samplesPerSegment = parseCount("--samples", v, kMaxSamplesPerSegment);
+     }},
+    {"--exact", "", false, "print every number with the digits that read back as its exact value",
+     [](Options& o, std::string_view) { o.exact = true; }},
+    {"--sections", "LIST", false,
+     "print only these sections: input, coefficient, interpolation,\n"
+     "evaluation, integral (comma-separated)",
+     [](Options& o, std::string_view v) { o.sections = parseSections(v); }},
+    {"--ends", "KIND", false,
+     "the conditions at the curve's two ends (the first kind is the default):",
+     [](Options& o, std::string_view v) { o.ends = parseEnds(v); }, kindLines},
+    {"--derivatives", "", false,
+     "give the slope dy and the second derivative d2y beside each\n"
+     "evaluated y (needs --at or --at-file)",
+     [](Options& o, std::string_view) { o.derivatives = true; }},
+    {"--integral", "A,B", true, "also give the area under the curve from A to B (may be repeated)",
+     [](Options& o, std::string_view v) { o.integrals.push_back(parseInterval(v)); }},
+    {"--threads", "N", false,
+     "read, solve and write on N threads (1 to 64) instead of one per\n"
+     "processor this process may run on (at most 16); the report is\n"
+     "the same",
+     [](Options& o, std::string_view v) { o.threads = parseCount("--threads", v, kMaxThreads); }},
+    {"--help", "", false, "print this help and exit",
+     [](Options& o, std::string_view) { o.help = true; }},
+    {"--version", "", false, "print the version and exit",
+     [](Options& o, std::string_view) { o.version = true; }},
+    {"--", "", false, "end of options: a FILE that starts with '-' follows", nullptr},
+});
+
+std::string kindLines() {
+  std::string lines;
+  std::size_t width = 0;
+  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
+    width = std::max(width, kindUsage(*kind).size());
   }
-  return "";
+  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
+    const std::string usage = kindUsage(*kind);
+    lines += std::string(kHelpColumn + 2, ' ') + usage +
+             std::string(width + 2 - usage.size(), ' ') + std::string(kind->description) + '\n';
+  }
+  return lines;
 }
+
+const OptionSpec* findOption(std::string_view name) {
+  const auto* found = std::find_if(kOptionSpecs.begin(), kOptionSpecs.end(),
+                                   [&](const OptionSpec& spec) { return spec.name == name; });
+  return found == kOptionSpecs.end() || found->apply == nullptr ? nullptr : found;
+}
+
+}  // namespace
 
 std::vector<Section> Options::printedSections() const {
   if (sections.has_value()) {
@@ -188,16 +297,17 @@ std::vector<Section> Options::printedSections() const {
 Options parseOptions(std::span<const char* const> args) {
   Options options;
   bool optionsEnded = false;
+  std::vector<const OptionSpec*> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    const auto setFile = [&] {
+    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
       if (options.file.has_value()) {
         throw UsageError("extra operand " + input::quote(arg) + ": only one input file is read");
       }
+      if (arg.empty()) {
+        throw UsageError("the input file's name is empty");
+      }
       options.file = std::string(arg);
-    };
-    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-      setFile();
       continue;
     }
     if (arg == "--") {
@@ -207,68 +317,30 @@ Options parseOptions(std::span<const char* const> args) {
     // An option, as "--name value" or "--name=value".
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    std::optional<std::string_view> attached;
-    if (equals != std::string_view::npos) {
-      attached = arg.substr(equals + 1);
-    }
-    const auto value = [&]() -> std::string_view {
-      if (attached.has_value()) {
-        return *attached;
-      }
-      if (i + 1 == args.size()) {
-        throw UsageError("option '" + std::string(name) + "' needs a value");
-      }
-      return args[++i];
-    };
-    const auto noValue = [&] {
-      if (attached.has_value()) {
-        throw UsageError("option '" + std::string(name) + "' takes no value");
-      }
-    };
-    if (name == "--help") {
-      noValue();
-      options.help = true;
-    } else if (name == "--version") {
-      noValue();
-      options.version = true;
-    } else if (name == "--exact") {
-      noValue();
-      options.exact = true;
-    } else if (name == "--at") {
-      const std::vector<double> values = parseValues(value());
-      options.at.insert(options.at.end(), values.begin(), values.end());
-    } else if (name == "--at-file") {
-      if (options.atFile.has_value()) {
-        throw UsageError("option '--at-file' given twice");
-      }
-      options.atFile = std::string(value());
-    } else if (name == "--columns") {
-      options.reading.columns = parseColumns(value());
-    } else if (name == "--decimal-comma") {
-      noValue();
-      options.reading.decimalComma = true;
-    } else if (name == "--sort") {
-      noValue();
-      options.reading.sort = true;
-    } else if (name == "--skip-missing") {
-      noValue();
-      options.reading.skipMissing = true;
-    } else if (name == "--samples") {
-      options.samplesPerSegment = parseSamples(value());
-    } else if (name == "--sections") {
-      options.sections = parseSections(value());
-    } else if (name == "--ends") {
-      options.ends = parseEnds(value());
-    } else if (name == "--derivatives") {
-      noValue();
-      options.derivatives = true;
-    } else if (name == "--integral") {
-      options.integrals.push_back(parseInterval(value()));
-    } else if (name == "--threads") {
-      options.threads = parseCount("--threads", value(), kMaxThreads);
-    } else {
+    const OptionSpec* spec = findOption(name);
+    if (spec == nullptr) {
       throw UsageError("unknown option " + input::quote(arg));
     }
+    std::string_view value;
+    if (spec->value.empty()) {
+      if (equals != std::string_view::npos) {
+        throw UsageError("option '" + std::string(name) + "' takes no value");
+      }
+    } else if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 == args.size()) {
+      throw UsageError("option '" + std::string(name) + "' needs a value");
+    } else {
+      value = args[++i];
+    }
+    // An option without a value says one thing however often it is given; one with a
+    // value that does not add up would lose all but the last.
+    if (!spec->repeatable && !spec->value.empty() &&
+        std::find(given.begin(), given.end(), spec) != given.end()) {
+      throw UsageError("option '" + std::string(name) + "' given twice");
+    }
+    given.push_back(spec);
+    spec->apply(options, value);
   }
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
@@ -288,17 +360,18 @@ Options parseOptions(std::span<const char* const> args) {
       throw UsageError("option '" + std::string(unused) + "' is for " + std::string(what));
     }
   }
+  const auto printsSection = [&](Section section) {
+    return options.sections.has_value() &&
+           std::find(options.sections->begin(), options.sections->end(), section) !=
+               options.sections->end();
+  };
   if (options.sections.has_value() && options.sections->empty()) {
     throw UsageError("--sections: no section named");
   }
-  if (options.sections.has_value() && !options.hasEvaluation() &&
-      std::find(options.sections->begin(), options.sections->end(), Section::evaluation) !=
-          options.sections->end()) {
+  if (printsSection(Section::evaluation) && !options.hasEvaluation()) {
     throw UsageError("--sections: evaluation needs --at or --at-file");
   }
-  if (options.sections.has_value() && options.integrals.empty() &&
-      std::find(options.sections->begin(), options.sections->end(), Section::integral) !=
-          options.sections->end()) {
+  if (printsSection(Section::integral) && options.integrals.empty()) {
     throw UsageError("--sections: integral needs --integral");
   }
   if (options.derivatives && !options.hasEvaluation()) {
@@ -308,7 +381,7 @@ Options parseOptions(std::span<const char* const> args) {
 }
 
 std::string usageText() {
-  return R"(Usage: spline-report [OPTION]... [FILE]
+  std::string text = R"(Usage: spline-report [OPTION]... [FILE]
 Print the cubic spline through the points of FILE as a report: the points, each
 segment's coefficients, and samples of the curve. With no FILE, the built-in points;
 with FILE -, standard input.
@@ -318,35 +391,31 @@ increasing; fields may be quoted ("x"); blank lines, lines starting with '#' and
 line of column names are skipped.
 
 Options:
-  --columns X,Y     take x and y from these fields: numbers from 1, or names from the
-                    header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY)
-  --decimal-comma   numbers have a decimal comma (1,5); fields are separated by ';' or
-                    blanks (a spreadsheet's export in a German or French locale)
-  --sort            sort the points by x instead of refusing an x that goes down
-  --skip-missing    leave out a line whose x or y is empty, NA, N/A, NaN or null
-  --at LIST         also evaluate the curve at the x values of LIST (comma-separated)
-  --at-file FILE    ... and at the x values of FILE, one per line (- for standard input)
-  --samples N       sample each segment N times instead of 4 (1 to 1000000)
-  --exact           print every number with the digits that read back as its exact value
-  --sections LIST   print only these sections: input, coefficient, interpolation,
-                    evaluation, integral (comma-separated)
-  --ends KIND       the conditions at the curve's ends: straight-last (the default:
-                    no curvature at the first point and the last two), natural,
-                    clamped:S0,SN (slopes S0 and SN at the first and last point),
-                    not-a-knot or periodic (the first and last y equal)
-  --derivatives     give the slope dy and the second derivative d2y beside each
-                    evaluated y (needs --at or --at-file)
-  --integral A,B    also give the area under the curve from A to B (may be repeated)
-  --threads N       read, solve and write on N threads (1 to 64) instead of one per
-                    processor this process may run on (at most 16); the report is
-                    the same
-  --help            print this help and exit
-  --version         print the version and exit
-  --                end of options: a FILE that starts with '-' follows
-
+)";
+  for (const OptionSpec& spec : kOptionSpecs) {
+    std::string first = "  " + std::string(spec.name);
+    if (!spec.value.empty()) {
+      first += ' ';
+      first += spec.value;
+    }
+    first.resize(std::max(first.size() + 1, kHelpColumn), ' ');
+    text += first;
+    for (const char c : spec.help) {
+      text += c;
+      if (c == '\n') {
+        text += std::string(kHelpColumn, ' ');
+      }
+    }
+    text += '\n';
+    if (spec.moreHelp != nullptr) {
+      text += spec.moreHelp();
+    }
+  }
+  text += R"(
 Exit status: 0 the report was written; 1 the input was refused or the report could not
 be written; 2 the command line was wrong.
 )";
+  return text;
 }
 
 }  // namespace app

@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "report.hpp"
 #include "spline/ends.hpp"
 #include "spline/interpolate.hpp"
 
 namespace app {
-
-// The report's sections, in their order.
-enum class Section { input, coefficient, interpolation, evaluation, integral };
-inline constexpr int kSectionCount = 5;
 
 inline constexpr int kMaxSamplesPerSegment = 1000000;
 inline constexpr int kMaxThreads = 64;
@@ -64,10 +61,6 @@ class UsageError : public std::runtime_error {
 
 // Reads the arguments after the program's name. Throws UsageError.
 Options parseOptions(std::span<const char* const> args);
-
-// The name of a kind of ends as --ends takes it ("straight-last", "natural", "clamped",
-// "not-a-knot", "periodic").
-std::string_view endsName(spline::Ends::Kind kind);
 
 // The text of --help.
 std::string usageText();

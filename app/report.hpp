@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,12 @@
 #include "spline/point.hpp"
 
 namespace app {
+
+// The report's sections, in their order, and their names as --sections takes them.
+enum class Section { input, coefficient, interpolation, evaluation, integral };
+inline constexpr int kSectionCount = 5;
+inline constexpr std::array<std::string_view, kSectionCount> kSectionNames{
+    "input", "coefficient", "interpolation", "evaluation", "integral"};
 
 // The heading lines of each section: its title, the coefficient section's formula, and
 // the column names.

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "options.hpp"
 #include "platform/resources.hpp"
+#include "report.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/point.hpp"

@@ -195,7 +195,8 @@ double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point>
 }
 
 double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b) {
-  return a <= b ? area(curve, points, a, b) : -area(curve, points, b, a);
+  const double result = a <= b ? area(curve, points, a, b) : -area(curve, points, b, a);
+  return result == 0.0 ? 0.0 : result;  // an area of zero is +0, whatever the direction
 }
 
 std::optional<NonFinite> findNonFinite(const CubicSpline& curve, std::span<const Point> points,

@@ -84,7 +84,7 @@ double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point>
 // chooses them), added from the left starting with the first: from a's offset to the
 // segment's width, whole segments from 0 to their width, and from 0 to b's offset; a and b
 // in one segment make one piece, from a's offset to b's. For a > b it is minus the area
-// from b to a.
+// from b to a. An area of zero is +0 either way.
 double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b);
 
 // Where a curve leaves the range of double: a segment whose coefficients, or whose

@@ -55,6 +55,7 @@ constinit const EndsKind kClampedEnds{
     .name = "clamped",
     .parameters = "S0,SN",
     .parameterCount = 2,
+    .parameterWords = "two finite slopes",
     .description = "slopes S0 and SN at the first and the last point",
     .fewestPoints = 2,
     .make = [](std::span<const double> values) { return Ends::clamped(values[0], values[1]); },

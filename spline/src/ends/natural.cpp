@@ -31,6 +31,7 @@ constinit const EndsKind kNaturalEnds{
     .name = "natural",
     .parameters = "",
     .parameterCount = 0,
+    .parameterWords = "",
     .description = "no curvature at the first and the last point",
     .fewestPoints = 3,
     .make = [](std::span<const double>) { return Ends::natural(); },

@@ -59,7 +59,8 @@ constinit const EndsKind kNotAKnotEnds{
     .name = "not-a-knot",
     .parameters = "",
     .parameterCount = 0,
-    .description = "third derivative continuous at the second and the last-but-one point",
+    .parameterWords = "",
+    .description = "the first two segments one cubic, and the last two",
     // Two conditions on distinct segments.
     .fewestPoints = 4,
     .make = [](std::span<const double>) { return Ends::notAKnot(); },

@@ -60,7 +60,8 @@ constinit const EndsKind kPeriodicEnds{
     .name = "periodic",
     .parameters = "",
     .parameterCount = 0,
-    .description = "the two ends joined (the first and the last y equal)",
+    .parameterWords = "",
+    .description = "the ends joined (the first and the last y equal)",
     // With fewer, a point's two neighbours would be one point.
     .fewestPoints = 4,
     .make = [](std::span<const double>) { return Ends::periodic(); },

@@ -164,7 +164,8 @@ constinit const EndsKind kStraightLastEnds{
     .name = "straight-last",
     .parameters = "",
     .parameterCount = 0,
-    .description = "no curvature at the first point and the last two (the default)",
+    .parameterWords = "",
+    .description = "no curvature at the first point and the last two",
     // An unknown in the system: S(1) .. S(n - 3).
     .fewestPoints = 4,
     .make = [](std::span<const double>) { return Ends::straightLast(); },
