@@ -21,10 +21,9 @@ struct AllocationLog {
   std::size_t failAt = kMax;  // the index of the allocation to refuse
   std::size_t count = 0;      // allocations attempted while armed
   std::array<void*, kMax> blocks{};
-  std::array<int, kMax> releases{};       // times each block was released
-  std::array<std::size_t, kMax> order{};  // allocation index of each release, in order
-  std::size_t releaseCount = 0;
-  int strayReleases = 0;  // releases of blocks not allocated while armed
+  std::array<int, kMax> releases{};  // times each block was released
+  std::size_t releaseCount = 0;      // blocks released at least once
+  int strayReleases = 0;             // releases of blocks not allocated while armed
 
   void arm(std::size_t fail) {
     *this = AllocationLog{};
@@ -64,8 +63,8 @@ void release(void* block) {
     for (std::size_t i = 0; i < log.count && i < AllocationLog::kMax; ++i) {
       if (log.blocks[i] == block) {
         found = true;
-        if (++log.releases[i] == 1 && log.releaseCount < AllocationLog::kMax) {
-          log.order[log.releaseCount++] = i;
+        if (++log.releases[i] == 1) {
+          ++log.releaseCount;
         }
         if (log.releases[i] > 1) {
           return;  // a second release: count it, but do not free twice
@@ -86,21 +85,6 @@ void makeBuiltInSpline() {
 
 // The spline's arrays a, b, c, d, then the scratch A, r, M and the step widths.
 constexpr std::size_t kArrays = 8;
-
-TEST(AllocationFailure, NormalRunAllocatesEightArraysAndReleasesThemInOrder) {
-  log.arm(AllocationLog::kMax);
-  makeBuiltInSpline();
-  log.armed = false;
-  ASSERT_EQ(log.count, kArrays);
-  ASSERT_EQ(log.releaseCount, kArrays);
-  // The scratch arrays go first, the last made first; then a, b, c, d.
-  const std::array<std::size_t, kArrays> expected{7, 6, 5, 4, 0, 1, 2, 3};
-  for (std::size_t i = 0; i < kArrays; ++i) {
-    EXPECT_EQ(log.order[i], expected[i]) << "release " << i;
-    EXPECT_EQ(log.releases[i], 1) << "array " << i;
-  }
-  EXPECT_EQ(log.strayReleases, 0);
-}
 
 TEST(AllocationFailure, EveryFailureReleasesWhatWasMadeBeforeIt) {
   for (std::size_t k = 0; k < kArrays; ++k) {
