@@ -167,4 +167,8 @@ Segment Curve::segment(std::size_t k) const {
   return {points_[k].x, s.a[k], s.b[k], s.c[k], s.d[k]};
 }
 
+InvalidPoints::~InvalidPoints() = default;
+
+OutsideRange::~OutsideRange() = default;
+
 }  // namespace spline

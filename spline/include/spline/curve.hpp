@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "spline/ends.hpp"
+#include "spline/export.hpp"
 #include "spline/point.hpp"
 
 namespace spline {
@@ -39,11 +40,15 @@ struct Segment {
 
 // Points a Curve cannot be made from. what() is one line that names the value and the
 // index (from 0) of the point it belongs to; index() is that index.
-class InvalidPoints : public std::invalid_argument {
+class SPLINE_REPORT_API InvalidPoints : public std::invalid_argument {
  public:
   // what: the whole one-line message; index: the point it names.
   InvalidPoints(const std::string& what, std::size_t index)
       : std::invalid_argument(what), index_(index) {}
+  InvalidPoints(const InvalidPoints&) = default;
+  InvalidPoints& operator=(const InvalidPoints&) = default;
+  // Out of line, so that the class's type information and virtual table are the library's.
+  ~InvalidPoints() override;
 
   // The point the refusal is about: for too few points, the count of points given; for a
   // curve that leaves the range of double, the left point of the segment where it does.
@@ -54,10 +59,14 @@ class InvalidPoints : public std::invalid_argument {
 };
 
 // An x outside [x[0], x[n - 1]], where a Curve has no value. what() names x and the range.
-class OutsideRange : public std::out_of_range {
+class SPLINE_REPORT_API OutsideRange : public std::out_of_range {
  public:
   // what: the whole one-line message; x: the value asked for.
   OutsideRange(const std::string& what, double x) : std::out_of_range(what), x_(x) {}
+  OutsideRange(const OutsideRange&) = default;
+  OutsideRange& operator=(const OutsideRange&) = default;
+  // Out of line, so that the class's type information and virtual table are the library's.
+  ~OutsideRange() override;
 
   // The x that was asked for.
   [[nodiscard]] double x() const noexcept { return x_; }
@@ -68,7 +77,7 @@ class OutsideRange : public std::out_of_range {
 
 // The curve through a set of points, as spline-report computes it. Its const members may
 // be called from any number of threads at once.
-class Curve {
+class SPLINE_REPORT_API Curve {
  public:
   // The curve of spline-report through points, with its ends (Ends::straightLast()).
   // Throws InvalidPoints for fewer than minPointCount(ends) points, an x or y that is not finite,
@@ -114,7 +123,7 @@ class Curve {
 
  private:
   // Throws OutsideRange unless x is within the points' range; what says who asks.
-  void checkRange(double x, const char* what) const;
+  SPLINE_REPORT_LOCAL void checkRange(double x, const char* what) const;
 
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;
