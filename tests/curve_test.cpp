@@ -159,6 +159,20 @@ TEST(Curve, RefusesWhatTheProgramRefuses) {
        3,
        "spline::Curve: point 3: y = 5 differs from y = 1 of point 0, and a periodic curve's "
        "ends are equal"},
+      // Slopes that are not finite: the index is the point whose slope is not, the first
+      // when both are not.
+      {{kFourPoints.begin(), kFourPoints.end()},
+       Ends::clamped(0, kNaN),
+       3,
+       "spline::Curve: the clamped ends' slopes 0 and nan are not both finite"},
+      {{kFourPoints.begin(), kFourPoints.end()},
+       Ends::clamped(kInf, 0),
+       0,
+       "spline::Curve: the clamped ends' slopes inf and 0 are not both finite"},
+      {{{0, 1}, {1, 3}},
+       Ends::clamped(-kInf, kNaN),
+       0,
+       "spline::Curve: the clamped ends' slopes -inf and nan are not both finite"},
   };
   for (const Case& c : cases) {
     try {
@@ -169,8 +183,44 @@ TEST(Curve, RefusesWhatTheProgramRefuses) {
       EXPECT_EQ(e.index(), c.index) << c.what;
     }
   }
+  // InvalidPoints is a std::invalid_argument.
   EXPECT_THROW(Curve(kFourPoints, Ends::clamped(0, kNaN)), std::invalid_argument);
   EXPECT_THROW(Curve(kFourPoints, Ends::clamped(kInf, 0)), std::invalid_argument);
+}
+
+TEST(Curve, MovedFromIsACurveWithNoPoints) {
+  Curve original(kFourPoints);
+  const Curve moved = std::move(original);
+  ASSERT_EQ(moved.segmentCount(), 3U);
+  // NOLINTBEGIN(bugprone-use-after-move): what a moved-from curve does is the point
+  EXPECT_EQ(original.segmentCount(), 0U);
+  EXPECT_THROW((void)original.segment(0), std::out_of_range);
+  // Every evaluation is outside the range of no points, even where the moved curve has values.
+  struct Case {
+    const char* name;
+    double (*evaluate)(const Curve&, double);
+  };
+  const std::array<Case, 4> cases{{
+      {"value", [](const Curve& c, double x) { return c.value(x); }},
+      {"slope", [](const Curve& c, double x) { return c.slope(x); }},
+      {"secondDerivative", [](const Curve& c, double x) { return c.secondDerivative(x); }},
+      {"integral", [](const Curve& c, double x) { return c.integral(x, x); }},
+  }};
+  for (const Case& c : cases) {
+    try {
+      (void)c.evaluate(original, 2.0);
+      ADD_FAILURE() << c.name << " of a moved-from curve was evaluated";
+    } catch (const spline::OutsideRange& e) {
+      EXPECT_TRUE(sameBits(e.x(), 2.0)) << c.name;
+      EXPECT_EQ(std::string(e.what()), std::string("spline::Curve::") + c.name +
+                                           ": x = 2 is outside the points' range: the curve "
+                                           "was moved from and has no points");
+    }
+  }
+  // Assigned to, it is a whole curve again.
+  original = moved;
+  EXPECT_TRUE(sameBits(original.value(2.0), 3.125));
+  // NOLINTEND(bugprone-use-after-move)
 }
 
 TEST(Curve, IsAValue) {

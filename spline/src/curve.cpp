@@ -56,9 +56,9 @@ void checkPoints(std::span<const Point> points, const Ends& ends) {
   }
   if (ends.kind() == Ends::Kind::clamped &&
       (!std::isfinite(ends.startSlope()) || !std::isfinite(ends.endSlope()))) {
-    throw std::invalid_argument("spline::Curve: the clamped ends' slopes " +
-                                exactText(ends.startSlope()) + " and " +
-                                exactText(ends.endSlope()) + " are not both finite");
+    throw refusal("the clamped ends' slopes " + exactText(ends.startSlope()) + " and " +
+                      exactText(ends.endSlope()) + " are not both finite",
+                  std::isfinite(ends.startSlope()) ? points.size() - 1 : 0);
   }
 }
 
@@ -138,8 +138,10 @@ Curve::~Curve() = default;
 
 void Curve::checkRange(double x, const char* what) const {
   if (points_.empty()) {
-    throw std::out_of_range(std::string("spline::Curve::") + what +
-                            ": the curve was moved from and has no points");
+    throw OutsideRange(std::string("spline::Curve::") + what + ": x = " + exactText(x) +
+                           " is outside the points' range: the curve was moved from and has no "
+                           "points",
+                       x);
   }
   if (!(x >= points_.front().x && x <= points_.back().x)) {
     throw OutsideRange(std::string("spline::Curve::") + what + ": x = " + exactText(x) +

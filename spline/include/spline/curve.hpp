@@ -51,14 +51,17 @@ class SPLINE_REPORT_API InvalidPoints : public std::invalid_argument {
   ~InvalidPoints() override;
 
   // The point the refusal is about: for too few points, the count of points given; for a
-  // curve that leaves the range of double, the left point of the segment where it does.
+  // curve that leaves the range of double, the left point of the segment where it does; for
+  // clamped slopes that are not finite, the first point if its slope is not finite, the
+  // last otherwise.
   [[nodiscard]] std::size_t index() const noexcept { return index_; }
 
  private:
   std::size_t index_;
 };
 
-// An x outside [x[0], x[n - 1]], where a Curve has no value. what() names x and the range.
+// An x outside [x[0], x[n - 1]], or NaN, where a Curve has no value; for a moved-from curve,
+// which has no points, every x. what() names x and the range.
 class SPLINE_REPORT_API OutsideRange : public std::out_of_range {
  public:
   // what: the whole one-line message; x: the value asked for.
@@ -84,16 +87,16 @@ class SPLINE_REPORT_API Curve {
   // an x that is not greater than the one before, or a curve that leaves the range of double (a
   // coefficient, or a sample, that is not finite), as spline-report refuses them.
   explicit Curve(std::span<const Point> points);
-  // The same with other ends. Throws as above, also for a periodic curve whose first and
-  // last y differ (InvalidPoints), and std::invalid_argument for clamped slopes that are
-  // not finite.
+  // The same with other ends. Throws InvalidPoints as above, and also for a periodic curve
+  // whose first and last y differ and for clamped ends whose slopes are not both finite.
   Curve(std::span<const Point> points, Ends ends);
 
   // A copy has its own points and coefficients, the same bits as the original's.
   Curve(const Curve& other);
   Curve& operator=(const Curve& other);
-  // A moved-from curve has no points: it may be assigned to or destroyed, and its other
-  // members throw std::out_of_range or return nothing.
+  // A moved-from curve is a curve with no points: it may be assigned to or destroyed; it
+  // has no segments (segment throws std::out_of_range), points() is empty, and every
+  // evaluation throws OutsideRange as for an x outside the range.
   Curve(Curve&& other) noexcept;
   Curve& operator=(Curve&& other) noexcept;
   // Releases the points and coefficients.
