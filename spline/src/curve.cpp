@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/number_format.hpp"
 #include "spline/cubic_spline.hpp"
@@ -167,6 +169,79 @@ Segment Curve::segment(std::size_t k) const {
   }
   const CubicSpline& s = *coefficients_;
   return {points_[k].x, s.a[k], s.b[k], s.c[k], s.d[k]};
+}
+
+namespace {
+
+// The points (x[i], y[i]); refuses x and y of different sizes.
+std::vector<Point> zipped(std::span<const double> x, std::span<const double> y) {
+  if (x.size() != y.size()) {
+    throw refusal(
+        std::to_string(x.size()) + " x values but " + std::to_string(y.size()) + " y values",
+        std::min(x.size(), y.size()));
+  }
+  std::vector<Point> points(x.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = {x[i], y[i]};
+  }
+  return points;
+}
+
+}  // namespace
+
+Curve::Curve(std::span<const double> x, std::span<const double> y, Ends ends)
+    : Curve(zipped(x, y), ends) {}
+
+double Curve::xMin() const noexcept {
+  return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.front().x;
+}
+
+double Curve::xMax() const noexcept {
+  return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.back().x;
+}
+
+void Curve::checkBatch(std::span<const double> x, std::span<const double> y,
+                       const char* what) const {
+  const std::string who = std::string("spline::Curve::") + what + ": ";
+  if (x.size() != y.size()) {
+    throw std::invalid_argument(who + std::to_string(x.size()) + " x values but room for " +
+                                std::to_string(y.size()) + " results");
+  }
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::string name = "x[" + std::to_string(i) + "] = " + exactText(x[i]);
+    if (points_.empty()) {
+      throw OutsideRange(
+          who + name + " is outside the points' range: the curve was moved from and has no points",
+          x[i]);
+    }
+    if (!(x[i] >= points_.front().x && x[i] <= points_.back().x)) {
+      throw OutsideRange(who + name + " is outside the points' range [" +
+                             exactText(points_.front().x) + ", " + exactText(points_.back().x) +
+                             "]",
+                         x[i]);
+    }
+  }
+}
+
+void Curve::values(std::span<const double> x, std::span<double> y) const {
+  checkBatch(x, y, "values");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = evaluate(*coefficients_, points_, x[i]);
+  }
+}
+
+void Curve::slopes(std::span<const double> x, std::span<double> y) const {
+  checkBatch(x, y, "slopes");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = evaluateSlope(*coefficients_, points_, x[i]);
+  }
+}
+
+void Curve::secondDerivatives(std::span<const double> x, std::span<double> y) const {
+  checkBatch(x, y, "secondDerivatives");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = evaluateSecondDerivative(*coefficients_, points_, x[i]);
+  }
 }
 
 InvalidPoints::~InvalidPoints() = default;

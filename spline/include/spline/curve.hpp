@@ -53,7 +53,7 @@ class SPLINE_REPORT_API InvalidPoints : public std::invalid_argument {
   // The point the refusal is about: for too few points, the count of points given; for a
   // curve that leaves the range of double, the left point of the segment where it does; for
   // clamped slopes that are not finite, the first point if its slope is not finite, the
-  // last otherwise.
+  // last otherwise; for x and y of different sizes, the smaller size.
   [[nodiscard]] std::size_t index() const noexcept { return index_; }
 
  private:
@@ -90,6 +90,10 @@ class SPLINE_REPORT_API Curve {
   // The same with other ends. Throws InvalidPoints as above, and also for a periodic curve
   // whose first and last y differ and for clamped ends whose slopes are not both finite.
   Curve(std::span<const Point> points, Ends ends);
+  // The curve through the points (x[i], y[i]): the same curve, to the last bit, as the one
+  // through those points above. Throws InvalidPoints when x and y differ in size (index():
+  // the smaller size, the first point that lacks a coordinate), and as above otherwise.
+  Curve(std::span<const double> x, std::span<const double> y, Ends ends = Ends::straightLast());
 
   // A copy has its own points and coefficients, the same bits as the original's.
   Curve(const Curve& other);
@@ -111,10 +115,24 @@ class SPLINE_REPORT_API Curve {
   [[nodiscard]] double slope(double x) const;
   // The second derivative at x, by the same segment rule. Throws OutsideRange as value does.
   [[nodiscard]] double secondDerivative(double x) const;
+  // value(x[i]) into y[i] for every i: the same bits as the single calls, in one call.
+  // Throws std::invalid_argument when x and y differ in size, and OutsideRange for the first
+  // x[i] outside [x[0], x[n - 1]] or NaN (what() names i and x[i]); either before anything is
+  // written, so that y is as it was. y may be x itself, to evaluate in place, but may not
+  // overlap it otherwise.
+  void values(std::span<const double> x, std::span<double> y) const;
+  // slope(x[i]) into y[i] for every i, as values does.
+  void slopes(std::span<const double> x, std::span<double> y) const;
+  // secondDerivative(x[i]) into y[i] for every i, as values does.
+  void secondDerivatives(std::span<const double> x, std::span<double> y) const;
   // The integral of the curve from a to b (negative when b < a). Throws OutsideRange when
   // a or b is outside [x[0], x[n - 1]].
   [[nodiscard]] double integral(double a, double b) const;
 
+  // The first point's x and the last point's: the curve has values on [xMin(), xMax()].
+  // NaN for a moved-from curve, which has no points.
+  [[nodiscard]] double xMin() const noexcept;
+  [[nodiscard]] double xMax() const noexcept;
   // The number of segments, one less than the number of points.
   [[nodiscard]] std::size_t segmentCount() const noexcept;
   // Segment k, for k < segmentCount(); throws std::out_of_range otherwise.
@@ -127,6 +145,10 @@ class SPLINE_REPORT_API Curve {
  private:
   // Throws OutsideRange unless x is within the points' range; what says who asks.
   SPLINE_REPORT_LOCAL void checkRange(double x, const char* what) const;
+  // Throws, as values documents, unless x and y suit an evaluation of every x; what says who
+  // asks.
+  SPLINE_REPORT_LOCAL void checkBatch(std::span<const double> x, std::span<const double> y,
+                                      const char* what) const;
 
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;
