@@ -6,6 +6,15 @@
 # SONAME libspline-report.so.<major version>. Its objects are built with the program's
 # flags (no contraction); its interface carries no compile option into the caller, and its
 # installed headers hold no arithmetic of the curve.
+#
+# A shared library exports only its public face: the objects are compiled with hidden
+# visibility, and the declarations of the face carry SPLINE_REPORT_API (spline/export.hpp).
+# The program and the tests link the same objects statically, where visibility changes
+# nothing. The exported set is kept in cmake/exported-symbols.txt, and scripts/check consumer
+# compares the shared library's with it.
+set_target_properties(spline linalg platform PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
 find_package(Threads REQUIRED)
 add_library(spline_library
   $<TARGET_OBJECTS:spline> $<TARGET_OBJECTS:linalg> $<TARGET_OBJECTS:platform>)
@@ -21,11 +30,12 @@ target_include_directories(spline_library PUBLIC
 target_compile_features(spline_library PUBLIC cxx_std_20)
 target_link_libraries(spline_library PRIVATE Threads::Threads)
 
-# The public face: spline::Curve and the two small records it takes. The headers of the
-# report's own records (CubicSpline, interpolate) stay inside the project.
+# The public face: spline::Curve, the two small records it takes, and the export mark. The
+# headers of the report's own records (CubicSpline, interpolate) stay inside the project.
 set(spline_public_headers
   ${PROJECT_SOURCE_DIR}/spline/include/spline/curve.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/ends.hpp
+  ${PROJECT_SOURCE_DIR}/spline/include/spline/export.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/point.hpp)
 
 include(CMakePackageConfigHelpers)

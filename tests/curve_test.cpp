@@ -157,6 +157,20 @@ TEST(Curve, RefusesWhatTheProgramRefuses) {
        Ends::periodic(),
        3,
        "spline::Curve: periodic ends need the first and the last y equal, got y = 1 and y = 5"},
+      // Slopes that are not finite: the index is the point whose slope is not, the first
+      // when both are not.
+      {{kFourPoints.begin(), kFourPoints.end()},
+       Ends::clamped(0, kNaN),
+       3,
+       "spline::Curve: the clamped ends' slopes 0 and nan are not both finite"},
+      {{kFourPoints.begin(), kFourPoints.end()},
+       Ends::clamped(kInf, 0),
+       0,
+       "spline::Curve: the clamped ends' slopes inf and 0 are not both finite"},
+      {{{0, 1}, {1, 3}},
+       Ends::clamped(-kInf, kNaN),
+       0,
+       "spline::Curve: the clamped ends' slopes -inf and nan are not both finite"},
   };
   for (const Case& c : cases) {
     try {
@@ -167,8 +181,44 @@ TEST(Curve, RefusesWhatTheProgramRefuses) {
       EXPECT_EQ(e.index(), c.index) << c.what;
     }
   }
+  // InvalidPoints is a std::invalid_argument.
   EXPECT_THROW(Curve(kFourPoints, Ends::clamped(0, kNaN)), std::invalid_argument);
   EXPECT_THROW(Curve(kFourPoints, Ends::clamped(kInf, 0)), std::invalid_argument);
+}
+
+TEST(Curve, MovedFromIsACurveWithNoPoints) {
+  Curve original(kFourPoints);
+  const Curve moved = std::move(original);
+  ASSERT_EQ(moved.segmentCount(), 3U);
+  // NOLINTBEGIN(bugprone-use-after-move): what a moved-from curve does is the point
+  EXPECT_EQ(original.segmentCount(), 0U);
+  EXPECT_THROW((void)original.segment(0), std::out_of_range);
+  // Every evaluation is outside the range of no points, even where the moved curve has values.
+  struct Case {
+    const char* name;
+    double (*evaluate)(const Curve&, double);
+  };
+  const std::array<Case, 4> cases{{
+      {"value", [](const Curve& c, double x) { return c.value(x); }},
+      {"slope", [](const Curve& c, double x) { return c.slope(x); }},
+      {"secondDerivative", [](const Curve& c, double x) { return c.secondDerivative(x); }},
+      {"integral", [](const Curve& c, double x) { return c.integral(x, x); }},
+  }};
+  for (const Case& c : cases) {
+    try {
+      (void)c.evaluate(original, 2.0);
+      ADD_FAILURE() << c.name << " of a moved-from curve was evaluated";
+    } catch (const spline::OutsideRange& e) {
+      EXPECT_TRUE(sameBits(e.x(), 2.0)) << c.name;
+      EXPECT_EQ(std::string(e.what()), std::string("spline::Curve::") + c.name +
+                                           ": x = 2 is outside the points' range: the curve "
+                                           "was moved from and has no points");
+    }
+  }
+  // Assigned to, it is a whole curve again.
+  original = moved;
+  EXPECT_TRUE(sameBits(original.value(2.0), 3.125));
+  // NOLINTEND(bugprone-use-after-move)
 }
 
 TEST(Curve, IsAValue) {
@@ -245,3 +295,220 @@ TEST(Curve, EveryKindOfEndsIsTheProgramsCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five points that suit every kind of ends (first and last y equal), one of them with y = -0,
+// and the x values to evaluate them at: every point's x, -0 (the first point's x too),
+// between the points, and the doubles next to the points inside the range.
+const std::array<Point, 5> kFivePoints{{{0, 1}, {1, -0.0}, {2.5, 2}, {3, 0.5}, {4, 1}}};
+const std::array<Ends, 5> kAllEnds{Ends::straightLast(), Ends::natural(), Ends::clamped(1.0, -0.5),
+                                   Ends::notAKnot(), Ends::periodic()};
+
+std::vector<double> someXs() {
+  std::vector<double> xs{-0.0, 0.5, 1.75, 2.9, 3.999};
+  for (const Point& p : kFivePoints) {
+    xs.push_back(p.x);
+    if (p.x > 0) {
+      xs.push_back(std::nextafter(p.x, 0.0));
+    }
+    if (p.x < 4) {
+      xs.push_back(std::nextafter(p.x, 4.0));
+    }
+  }
+  return xs;
+}
+
+// A batch member of Curve and the single call it repeats.
+struct Batch {
+  const char* name;
+  void (Curve::*batch)(std::span<const double>, std::span<double>) const;
+  double (Curve::*single)(double) const;
+};
+const std::array<Batch, 3> kBatches{{
+    {"values", &Curve::values, &Curve::value},
+    {"slopes", &Curve::slopes, &Curve::slope},
+    {"secondDerivatives", &Curve::secondDerivatives, &Curve::secondDerivative},
+}};
+
+}  // namespace
+
+TEST(Curve, DomainIsTheFirstAndTheLastX) {
+  struct Case {
+    std::vector<Point> points;
+    double xMin;
+    double xMax;
+  };
+  const std::vector<Case> cases{
+      {{kFourPoints.begin(), kFourPoints.end()}, 0.0, 4.0},
+      {{app::kInputPoints.begin(), app::kInputPoints.end()}, 2041.68, 5403.39},
+      // the first x as given, its sign included
+      {{{-0.0, 1}, {1, 3}, {3, 2}, {4, 5}}, -0.0, 4.0},
+      {{{-2.5, 1}, {-1, 3}, {0.5, 2}, {7.25, 5}}, -2.5, 7.25},
+  };
+  for (const Case& c : cases) {
+    const Curve curve(c.points);
+    EXPECT_TRUE(sameBits(curve.xMin(), c.xMin));
+    EXPECT_TRUE(sameBits(curve.xMax(), c.xMax));
+    // The domain is where the curve has values: its ends and nothing beyond.
+    EXPECT_TRUE(sameBits(curve.value(curve.xMin()), c.points.front().y));
+    EXPECT_TRUE(sameBits(curve.value(curve.xMax()), c.points.back().y));
+    EXPECT_THROW((void)curve.value(std::nextafter(curve.xMin(), -kInf)), spline::OutsideRange);
+    EXPECT_THROW((void)curve.value(std::nextafter(curve.xMax(), kInf)), spline::OutsideRange);
+  }
+  Curve original(kFourPoints);
+  const Curve moved = std::move(original);
+  // NOLINTBEGIN(bugprone-use-after-move): a moved-from curve has no points and no domain
+  EXPECT_TRUE(std::isnan(original.xMin()));
+  EXPECT_TRUE(std::isnan(original.xMax()));
+  // NOLINTEND(bugprone-use-after-move)
+  EXPECT_EQ(moved.xMax(), 4.0);
+}
+
+TEST(Curve, BatchesGiveTheBitsOfTheSingleCalls) {
+  const std::vector<double> xs = someXs();
+  for (const Ends ends : kAllEnds) {
+    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(ends.kind())));
+    const Curve curve(kFivePoints, ends);
+    for (const Batch& b : kBatches) {
+      SCOPED_TRACE(b.name);
+      std::vector<double> ys(xs.size(), 7.0);
+      (curve.*b.batch)(xs, ys);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        EXPECT_TRUE(sameBits(ys[i], (curve.*b.single)(xs[i]))) << std::hexfloat << xs[i];
+      }
+      // In place: the results over the x.
+      std::vector<double> inPlace = xs;
+      (curve.*b.batch)(inPlace, inPlace);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        EXPECT_TRUE(sameBits(inPlace[i], ys[i])) << std::hexfloat << xs[i];
+      }
+      // Nothing to evaluate, nothing written.
+      (curve.*b.batch)({}, {});
+    }
+    // At a point's x the value is the point's y, its sign included: -0 at x = 1, and 1 at
+    // x = -0, the first point's x.
+    const std::array<double, 3> knots{-0.0, 1.0, 2.5};
+    std::array<double, 3> ys{};
+    curve.values(knots, ys);
+    EXPECT_TRUE(sameBits(ys[0], 1.0));
+    EXPECT_TRUE(sameBits(ys[1], -0.0));
+    EXPECT_TRUE(sameBits(ys[2], 2.0));
+  }
+}
+
+TEST(Curve, BatchesRefuseBeforeWritingAnything) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const Curve curve(kFourPoints);
+  struct Case {
+    std::vector<double> x;
+    double outside;
+    // after "spline::Curve::<batch>: ", with x as messages write numbers: six significant
+    // digits where they read back as x, more where x needs them
+    const char* what;
+  };
+  const std::vector<Case> cases{
+      // the first x outside is named, whatever comes before and after it
+      {{0.5, 1, 4, 5}, 5, "x[3] = 5 is outside the points' range [0, 4]"},
+      {{kNaN, 1, 100}, kNaN, "x[0] = nan is outside the points' range [0, 4]"},
+      {{3, -0x1p-1074, kInf},
+       -0x1p-1074,
+       "x[1] = -4.94066e-324 is outside the points' range [0, 4]"},
+      {{2, 2, std::nextafter(4.0, 5.0)},
+       std::nextafter(4.0, 5.0),
+       "x[2] = 4.000000000000001 is outside the points' range [0, 4]"},
+  };
+  for (const Batch& b : kBatches) {
+    SCOPED_TRACE(b.name);
+    for (const Case& c : cases) {
+      std::vector<double> ys(c.x.size(), 7.0);
+      try {
+        (curve.*b.batch)(c.x, ys);
+        ADD_FAILURE() << "evaluated: " << c.what;
+      } catch (const spline::OutsideRange& e) {
+        EXPECT_TRUE(sameBits(e.x(), c.outside));
+        EXPECT_EQ(std::string(e.what()), std::string("spline::Curve::") + b.name + ": " + c.what);
+      }
+      EXPECT_EQ(ys, std::vector<double>(c.x.size(), 7.0)) << "written: " << c.what;
+    }
+    // Sizes that differ, either way round.
+    for (const auto& [xCount, yCount] : {std::pair{3U, 2U}, std::pair{1U, 4U}, std::pair{0U, 1U}}) {
+      const std::vector<double> xs(xCount, 1.0);
+      std::vector<double> ys(yCount, 7.0);
+      try {
+        (curve.*b.batch)(xs, ys);
+        ADD_FAILURE() << xCount << " x evaluated into " << yCount;
+      } catch (const spline::InvalidPoints& e) {
+        ADD_FAILURE() << "the points are not what is wrong: " << e.what();
+      } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("spline::Curve::") + b.name + ": " +
+                                             std::to_string(xCount) + " x values but room for " +
+                                             std::to_string(yCount) + " results");
+      }
+      EXPECT_EQ(ys, std::vector<double>(yCount, 7.0));
+    }
+    // A moved-from curve has no points: any x is outside, none is nothing to do.
+    Curve original(kFourPoints);
+    const Curve moved = std::move(original);
+    std::array<double, 2> ys{7.0, 7.0};
+    // NOLINTBEGIN(bugprone-use-after-move)
+    EXPECT_THROW((original.*b.batch)(std::array<double, 2>{1.0, 2.0}, ys), spline::OutsideRange);
+    EXPECT_EQ(ys[0], 7.0);
+    (original.*b.batch)({}, {});
+    // NOLINTEND(bugprone-use-after-move)
+  }
+}
+
+TEST(Curve, SeparateXAndYGiveTheCurveOfThePoints) {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  for (const Point& p : kFivePoints) {
+    xs.push_back(p.x);
+    ys.push_back(p.y);
+  }
+  const auto expectSameCurve = [](const Curve& actual, const Curve& expected) {
+    ASSERT_EQ(actual.segmentCount(), expected.segmentCount());
+    EXPECT_EQ(actual.ends().kind(), expected.ends().kind());
+    for (std::size_t k = 0; k < expected.segmentCount(); ++k) {
+      expectSegment(actual.segment(k), expected.segment(k));
+    }
+    ASSERT_EQ(actual.points().size(), expected.points().size());
+    for (std::size_t i = 0; i < expected.points().size(); ++i) {
+      EXPECT_TRUE(sameBits(actual.points()[i].x, expected.points()[i].x));
+      EXPECT_TRUE(sameBits(actual.points()[i].y, expected.points()[i].y));
+    }
+  };
+  for (const Ends ends : kAllEnds) {
+    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(ends.kind())));
+    expectSameCurve(Curve(xs, ys, ends), Curve(kFivePoints, ends));
+  }
+  // The default ends are the program's.
+  expectSameCurve(Curve(xs, ys), Curve(kFivePoints));
+
+  struct Case {
+    std::vector<double> x;
+    std::vector<double> y;
+    std::size_t index;
+    const char* what;
+  };
+  const std::vector<Case> cases{
+      {{0, 1, 2, 3}, {1, 2, 3}, 3, "spline::Curve: 4 x values but 3 y values"},
+      {{0, 1}, {1, 2, 3, 4, 5}, 2, "spline::Curve: 2 x values but 5 y values"},
+      {{}, {1}, 0, "spline::Curve: 0 x values but 1 y values"},
+      // the same refusals as for points
+      {{0, 2, 1, 4},
+       {1, 3, 2, 5},
+       2,
+       "spline::Curve: point 2: x = 1 is not greater than x = 2 of point 1"},
+      {{0, 1, 2}, {1, 3, 2}, 3, "spline::Curve: needs at least 4 points, found 3"},
+  };
+  for (const Case& c : cases) {
+    try {
+      const Curve curve(c.x, c.y);
+      ADD_FAILURE() << "accepted: " << c.what;
+    } catch (const spline::InvalidPoints& e) {
+      EXPECT_STREQ(e.what(), c.what);
+      EXPECT_EQ(e.index(), c.index) << c.what;
+    }
+  }
+}

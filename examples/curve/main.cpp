@@ -1,12 +1,13 @@
-// The curve of spline-report through five points: its values, slopes, second derivatives,
-// an integral, and what it refuses. Every number is printed with 17 significant digits,
-// enough to read back as the same double, so the output can be compared with
-// spline-report --exact.
+// The curve of spline-report through five points: its domain, its values, slopes and second
+// derivatives (each at many x in one call), an integral, and what it refuses. Every number is
+// printed with 17 significant digits, enough to read back as the same double, so the output can be
+// compared with spline-report --exact.
 //
 //   curve-example [straight-last|natural|not-a-knot|periodic|clamped]
 
 #include <spline/curve.hpp>
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -34,9 +35,12 @@ spline::Ends endsNamed(std::string_view name) {
 
 int main(int argc, char** argv) {
   try {
-    // The first and last y are equal, so that the points suit periodic ends too.
-    const std::vector<spline::Point> points{{0, 1}, {1, 3}, {2.5, 2}, {3, 0.5}, {4, 1}};
-    const spline::Curve curve(points, endsNamed(argc > 1 ? argv[1] : ""));
+    // The points' x and y, as two arrays; the first and last y are equal, so that the points
+    // suit periodic ends too.
+    const std::vector<double> xs{0, 1, 2.5, 3, 4};
+    const std::vector<double> ys{1, 3, 2, 0.5, 1};
+    const spline::Curve curve(xs, ys, endsNamed(argc > 1 ? argv[1] : ""));
+    std::printf("domain %.17g %.17g\n", curve.xMin(), curve.xMax());
 
     for (const spline::Point& p : curve.points()) {
       std::printf("point %.17g %.17g\n", p.x, p.y);
@@ -45,9 +49,17 @@ int main(int argc, char** argv) {
       const spline::Segment s = curve.segment(k);
       std::printf("segment %zu %.17g %.17g %.17g %.17g\n", k, s.a, s.b, s.c, s.d);
     }
-    for (const double x : {0.0, 0.5, 1.0, 1.75, 2.9, 3.999, 4.0}) {
-      std::printf("value %.17g %.17g %.17g %.17g\n", x, curve.value(x), curve.slope(x),
-                  curve.secondDerivative(x));
+    // Many x at once: the same bits as value(x), slope(x) and secondDerivative(x) one by one.
+    const std::array<double, 7> at{0.0, 0.5, 1.0, 1.75, 2.9, 3.999, 4.0};
+    std::array<double, at.size()> values{};
+    std::array<double, at.size()> slopes{};
+    std::array<double, at.size()> secondDerivatives{};
+    curve.values(at, values);
+    curve.slopes(at, slopes);
+    curve.secondDerivatives(at, secondDerivatives);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      std::printf("value %.17g %.17g %.17g %.17g\n", at[i], values[i], slopes[i],
+                  secondDerivatives[i]);
     }
 
     // Outside the points' range the curve has no value.

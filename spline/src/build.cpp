@@ -67,9 +67,9 @@ bool inRange(double x, std::span<const Point> points) {
   return x >= points.front().x && x <= points.back().x;
 }
 
-std::string outsideRangeReason(double x, std::span<const Point> points) {
-  return "x = " + exactText(x) + " is outside the points' range [" + exactText(points.front().x) +
-         ", " + exactText(points.back().x) + "]";
+std::string outsideRangeReason(double x, std::span<const Point> points, std::string_view name) {
+  return std::string(name) + " = " + exactText(x) + " is outside the points' range [" +
+         exactText(points.front().x) + ", " + exactText(points.back().x) + "]";
 }
 
 }  // namespace spline::detail

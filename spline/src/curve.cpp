@@ -1,8 +1,11 @@
 #include "spline/curve.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/number_format.hpp"
 #include "spline/build.hpp"
@@ -11,6 +14,21 @@
 
 namespace spline {
 namespace {
+
+// Throws OutsideRange, as who (such as "spline::Curve::value: ") says it, unless x, named
+// name, lies within the points' range; the points of a moved-from curve are none.
+void throwIfOutside(const std::string& who, const std::string& name, double x,
+                    std::span<const Point> points) {
+  if (points.empty()) {
+    throw OutsideRange(who + name + " = " + platform::exactText(x) +
+                           " is outside the points' range: the curve was moved from and has no "
+                           "points",
+                       x);
+  }
+  if (!detail::inRange(x, points)) {
+    throw OutsideRange(who + detail::outsideRangeReason(x, points, name), x);
+  }
+}
 
 // The core's refusal, as Curve's own.
 InvalidPoints asCurves(const InvalidPoints& refusal) {
@@ -46,8 +64,6 @@ Curve::Curve(std::span<const Point> points, Ends ends)
                                        platform::Resources());
   } catch (const InvalidPoints& refusal) {
     throw asCurves(refusal);
-  } catch (const std::invalid_argument& refusal) {
-    throw std::invalid_argument(std::string("spline::Curve: ") + refusal.what());
   }
 }
 
@@ -91,14 +107,7 @@ Curve& Curve::operator=(Curve&& other) noexcept {
 Curve::~Curve() = default;
 
 void Curve::checkRange(double x, const char* what) const {
-  if (points_.empty()) {
-    throw std::out_of_range(std::string("spline::Curve::") + what +
-                            ": the curve was moved from and has no points");
-  }
-  if (!detail::inRange(x, points_)) {
-    throw OutsideRange(
-        std::string("spline::Curve::") + what + ": " + detail::outsideRangeReason(x, points_), x);
-  }
+  throwIfOutside(std::string("spline::Curve::") + what + ": ", "x", x, points_);
 }
 
 double Curve::value(double x) const {
@@ -118,5 +127,71 @@ Segment Curve::segment(std::size_t k) const {
   const CubicSpline& s = *coefficients_;
   return {points_[k].x, s.a[k], s.b[k], s.c[k], s.d[k]};
 }
+
+namespace {
+
+// The points (x[i], y[i]); refuses x and y of different sizes.
+std::vector<Point> zipped(std::span<const double> x, std::span<const double> y) {
+  if (x.size() != y.size()) {
+    throw InvalidPoints("spline::Curve: " + std::to_string(x.size()) + " x values but " +
+                            std::to_string(y.size()) + " y values",
+                        std::min(x.size(), y.size()));
+  }
+  std::vector<Point> points(x.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = {x[i], y[i]};
+  }
+  return points;
+}
+
+}  // namespace
+
+Curve::Curve(std::span<const double> x, std::span<const double> y, Ends ends)
+    : Curve(zipped(x, y), ends) {}
+
+double Curve::xMin() const noexcept {
+  return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.front().x;
+}
+
+double Curve::xMax() const noexcept {
+  return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.back().x;
+}
+
+void Curve::checkBatch(std::span<const double> x, std::span<const double> y,
+                       const char* what) const {
+  const std::string who = std::string("spline::Curve::") + what + ": ";
+  if (x.size() != y.size()) {
+    throw std::invalid_argument(who + std::to_string(x.size()) + " x values but room for " +
+                                std::to_string(y.size()) + " results");
+  }
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    throwIfOutside(who, "x[" + std::to_string(i) + "]", x[i], points_);
+  }
+}
+
+void Curve::values(std::span<const double> x, std::span<double> y) const {
+  checkBatch(x, y, "values");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = evaluate(*coefficients_, points_, x[i]);
+  }
+}
+
+void Curve::slopes(std::span<const double> x, std::span<double> y) const {
+  checkBatch(x, y, "slopes");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = evaluateSlope(*coefficients_, points_, x[i]);
+  }
+}
+
+void Curve::secondDerivatives(std::span<const double> x, std::span<double> y) const {
+  checkBatch(x, y, "secondDerivatives");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = evaluateSecondDerivative(*coefficients_, points_, x[i]);
+  }
+}
+
+InvalidPoints::~InvalidPoints() = default;
+
+OutsideRange::~OutsideRange() = default;
 
 }  // namespace spline

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "spline/ends.hpp"
+#include "spline/export.hpp"
 #include "spline/point.hpp"
 
 namespace spline {
@@ -39,25 +40,36 @@ struct Segment {
 
 // Points a Curve cannot be made from. what() is one line that names the value and the
 // index (from 0) of the point it belongs to; index() is that index.
-class InvalidPoints : public std::invalid_argument {
+class SPLINE_REPORT_API InvalidPoints : public std::invalid_argument {
  public:
   // what: the whole one-line message; index: the point it names.
   InvalidPoints(const std::string& what, std::size_t index)
       : std::invalid_argument(what), index_(index) {}
+  InvalidPoints(const InvalidPoints&) = default;
+  InvalidPoints& operator=(const InvalidPoints&) = default;
+  // Out of line, so that the class's type information and virtual table are the library's.
+  ~InvalidPoints() override;
 
   // The point the refusal is about: for too few points, the count of points given; for a
-  // curve that leaves the range of double, the left point of the segment where it does.
+  // curve that leaves the range of double, the left point of the segment where it does; for
+  // clamped slopes that are not finite, the first point if its slope is not finite, the
+  // last otherwise; for x and y of different sizes, the smaller size.
   [[nodiscard]] std::size_t index() const noexcept { return index_; }
 
  private:
   std::size_t index_;
 };
 
-// An x outside [x[0], x[n - 1]], where a Curve has no value. what() names x and the range.
-class OutsideRange : public std::out_of_range {
+// An x outside [x[0], x[n - 1]], or NaN, where a Curve has no value; for a moved-from curve,
+// which has no points, every x. what() names x and the range.
+class SPLINE_REPORT_API OutsideRange : public std::out_of_range {
  public:
   // what: the whole one-line message; x: the value asked for.
   OutsideRange(const std::string& what, double x) : std::out_of_range(what), x_(x) {}
+  OutsideRange(const OutsideRange&) = default;
+  OutsideRange& operator=(const OutsideRange&) = default;
+  // Out of line, so that the class's type information and virtual table are the library's.
+  ~OutsideRange() override;
 
   // The x that was asked for.
   [[nodiscard]] double x() const noexcept { return x_; }
@@ -68,23 +80,27 @@ class OutsideRange : public std::out_of_range {
 
 // The curve through a set of points, as spline-report computes it. Its const members may
 // be called from any number of threads at once.
-class Curve {
+class SPLINE_REPORT_API Curve {
  public:
   // The curve of spline-report through points, with its ends (Ends::straightLast()).
   // Throws InvalidPoints for fewer than minPointCount(ends) points, an x or y that is not finite,
   // an x that is not greater than the one before, or a curve that leaves the range of double (a
   // coefficient, or a sample, that is not finite), as spline-report refuses them.
   explicit Curve(std::span<const Point> points);
-  // The same with other ends. Throws as above, also for a periodic curve whose first and
-  // last y differ (InvalidPoints), and std::invalid_argument for clamped slopes that are
-  // not finite.
+  // The same with other ends. Throws InvalidPoints as above, and also for a periodic curve
+  // whose first and last y differ and for clamped ends whose slopes are not both finite.
   Curve(std::span<const Point> points, Ends ends);
+  // The curve through the points (x[i], y[i]): the same curve, to the last bit, as the one
+  // through those points above. Throws InvalidPoints when x and y differ in size (index():
+  // the smaller size, the first point that lacks a coordinate), and as above otherwise.
+  Curve(std::span<const double> x, std::span<const double> y, Ends ends = Ends::straightLast());
 
   // A copy has its own points and coefficients, the same bits as the original's.
   Curve(const Curve& other);
   Curve& operator=(const Curve& other);
-  // A moved-from curve has no points: it may be assigned to or destroyed, and its other
-  // members throw std::out_of_range or return nothing.
+  // A moved-from curve is a curve with no points: it may be assigned to or destroyed; it
+  // has no segments (segment throws std::out_of_range), points() is empty, and every
+  // evaluation throws OutsideRange as for an x outside the range.
   Curve(Curve&& other) noexcept;
   Curve& operator=(Curve&& other) noexcept;
   // Releases the points and coefficients.
@@ -99,10 +115,24 @@ class Curve {
   [[nodiscard]] double slope(double x) const;
   // The second derivative at x, by the same segment rule. Throws OutsideRange as value does.
   [[nodiscard]] double secondDerivative(double x) const;
+  // value(x[i]) into y[i] for every i: the same bits as the single calls, in one call.
+  // Throws std::invalid_argument when x and y differ in size, and OutsideRange for the first
+  // x[i] outside [x[0], x[n - 1]] or NaN (what() names i and x[i]); either before anything is
+  // written, so that y is as it was. y may be x itself, to evaluate in place, but may not
+  // overlap it otherwise.
+  void values(std::span<const double> x, std::span<double> y) const;
+  // slope(x[i]) into y[i] for every i, as values does.
+  void slopes(std::span<const double> x, std::span<double> y) const;
+  // secondDerivative(x[i]) into y[i] for every i, as values does.
+  void secondDerivatives(std::span<const double> x, std::span<double> y) const;
   // The integral of the curve from a to b (negative when b < a). Throws OutsideRange when
   // a or b is outside [x[0], x[n - 1]].
   [[nodiscard]] double integral(double a, double b) const;
 
+  // The first point's x and the last point's: the curve has values on [xMin(), xMax()].
+  // NaN for a moved-from curve, which has no points.
+  [[nodiscard]] double xMin() const noexcept;
+  [[nodiscard]] double xMax() const noexcept;
   // The number of segments, one less than the number of points.
   [[nodiscard]] std::size_t segmentCount() const noexcept;
   // Segment k, for k < segmentCount(); throws std::out_of_range otherwise.
@@ -114,7 +144,11 @@ class Curve {
 
  private:
   // Throws OutsideRange unless x is within the points' range; what says who asks.
-  void checkRange(double x, const char* what) const;
+  SPLINE_REPORT_LOCAL void checkRange(double x, const char* what) const;
+  // Throws, as values documents, unless x and y suit an evaluation of every x; what says who
+  // asks.
+  SPLINE_REPORT_LOCAL void checkBatch(std::span<const double> x, std::span<const double> y,
+                                      const char* what) const;
 
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;

@@ -2,6 +2,8 @@
 
 // The conditions that close the system for the second derivatives at the curve's two ends.
 
+#include "spline/export.hpp"
+
 namespace spline {
 
 class Ends {
@@ -45,6 +47,6 @@ class Ends {
 // The fewest points a curve with these ends is made for: 4 for straightLast (an unknown
 // in its system) and notAKnot (two conditions on distinct segments), 3 for natural, 2 for
 // clamped, and 4 for periodic (with fewer, a point's two neighbours would be one point).
-int minPointCount(const Ends& ends);
+SPLINE_REPORT_API int minPointCount(const Ends& ends);
 
 }  // namespace spline

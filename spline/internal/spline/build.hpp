@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/resources.hpp"
 #include "spline/cubic_spline.hpp"
@@ -19,8 +20,7 @@ namespace spline::detail {
 // Throws InvalidPoints (spline/curve.hpp), naming the first point that is refused, unless a
 // curve with these ends can be made through the points: every x and y finite, x strictly
 // increasing, at least the kind's fewest points (and at most INT_MAX), and whatever the kind
-// itself asks (periodic: the first and the last y equal). Ends a curve cannot have
-// (clamped slopes that are not finite) throw std::invalid_argument.
+// itself asks (periodic: the first and the last y equal; clamped: finite slopes).
 void checkPoints(std::span<const Point> points, const Ends& ends);
 
 // The coefficients of the curve through the points, which passed checkPoints: solved with
@@ -34,7 +34,9 @@ std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const End
 // Whether x lies within the points' range [x[0], x[n - 1]] (NaN never does).
 bool inRange(double x, std::span<const Point> points);
 
-// "x = X is outside the points' range [A, B]", the reason an x outside it is refused.
-std::string outsideRangeReason(double x, std::span<const Point> points);
+// "x = X is outside the points' range [A, B]", the reason an x outside it is refused; name
+// stands for "x" where the caller names the value otherwise ("x[3]").
+std::string outsideRangeReason(double x, std::span<const Point> points,
+                               std::string_view name = "x");
 
 }  // namespace spline::detail

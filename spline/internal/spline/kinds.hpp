@@ -22,7 +22,7 @@ struct EndsKind {
   std::string_view parameters;  // the values after "name:", such as "S0,SN"; empty for none
   int parameterCount;
   std::string_view parameterWords;  // what they are, for a refusal: "two finite slopes"
-  std::string_view description;  // one line, for --help
+  std::string_view description;     // one line, for --help
   int fewestPoints;
   // Makes the ends from the parameterCount values after "name:".
   Ends (*make)(std::span<const double> values);

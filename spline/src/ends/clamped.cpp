@@ -34,11 +34,12 @@ constexpr BandRows kRows{.firstPoint = 0,
                          .endRows = endRows,
                          .completeSecondDerivatives = nullptr};
 
-void check(std::span<const Point>, const Ends& ends) {
+// Slopes that are not finite are refused, naming the point of the first such slope.
+void check(std::span<const Point> points, const Ends& ends) {
   if (!std::isfinite(ends.startSlope()) || !std::isfinite(ends.endSlope())) {
-    throw std::invalid_argument("the clamped ends' slopes " +
-                                platform::exactText(ends.startSlope()) + " and " +
-                                platform::exactText(ends.endSlope()) + " are not both finite");
+    throw InvalidPoints("the clamped ends' slopes " + platform::exactText(ends.startSlope()) +
+                            " and " + platform::exactText(ends.endSlope()) + " are not both finite",
+                        std::isfinite(ends.startSlope()) ? points.size() - 1 : 0);
   }
 }
 
