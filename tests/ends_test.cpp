@@ -12,6 +12,7 @@
 #include "spline/cubic_spline.hpp"
 #include "spline/ends.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/kinds.hpp"
 
 namespace {
 
@@ -202,6 +203,21 @@ TEST_F(Calculus, Areas) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(sameBits(spline::integrate(curve_, kPoints, c.a, c.b), c.area));
   }
+}
+
+// kindOf finds a kind by its place in the table, so the table must follow Ends::Kind; and
+// the command line tells the kinds apart by their names.
+TEST(Ends, TheTableOfKindsFollowsTheirOrderWithOneNameEach) {
+  const auto kinds = spline::detail::endsKinds();
+  ASSERT_EQ(kinds.size(), 5U);
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(kinds[i]->kind), i) << kinds[i]->name;
+    EXPECT_GE(kinds[i]->fewestPoints, spline::kFewestPoints) << kinds[i]->name;
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(kinds[i]->name, kinds[j]->name);
+    }
+  }
+  EXPECT_EQ(kinds.front()->kind, Ends::Kind::straightLast);  // the default comes first
 }
 
 }  // namespace
