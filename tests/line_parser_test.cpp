@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "input/number.hpp"
@@ -90,6 +91,30 @@ TEST(ParseRow, ValuesComeFromTheFieldsTheFormatNames) {
   ASSERT_EQ(result.fault, Fault::none);
   EXPECT_TRUE(sameBits(values[0], 2.0));
   EXPECT_TRUE(sameBits(values[1], 1.0));
+}
+
+// A quoted field's doubled quotes are made single; an unquoted field's text is kept as it is.
+TEST(Unquoted, DoubledQuotesBecomeSingleAndNothingElseChanges) {
+  struct Case {
+    std::string_view text;  // as the cursor gives it: inside the quotes, if quoted
+    bool quoted;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"\"\"", true, "\""},
+      {"\"\"\"\"", true, "\"\""},
+      {"a\"\"b\"\"", true, "a\"b\""},
+      {"\"\"a\"\"\"\"b", true, "\"a\"\"b"},
+      {"plain, with; separators", true, "plain, with; separators"},
+      {"a\"\"b", false, "a\"\"b"},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.quoted ? " (quoted)" : ""));
+    const input::detail::Field field{.text = c.text, .position = 0, .quoted = c.quoted};
+    EXPECT_EQ(input::detail::unquoted(field), c.expected);
+  }
 }
 
 }  // namespace

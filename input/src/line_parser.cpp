@@ -170,6 +170,23 @@ bool FieldCursor::next(Field& field) {
   return true;
 }
 
+std::string unquoted(const Field& field) {
+  if (!field.quoted) {
+    return std::string(field.text);
+  }
+  // Inside a quoted field every quote is one of a pair: keep the first of each.
+  std::string text;
+  text.reserve(field.text.size());
+  const std::size_t n = field.text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    text += field.text[i];
+    if (field.text[i] == '"' && i + 1 < n && field.text[i + 1] == '"') {
+      ++i;
+    }
+  }
+  return text;
+}
+
 bool isMissing(std::string_view text) {
   if (text.empty()) {
     return true;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "input/number.hpp"
@@ -25,6 +26,10 @@ struct Field {
   std::size_t position = 0;  // of its first character in the line (the opening quote)
   bool quoted = false;       // then a quote inside text is still doubled
 };
+
+// A field's text as it stands for itself: a quoted field's doubled quotes made single, in one
+// pass.
+std::string unquoted(const Field& field);
 
 // What is wrong with a line, when something is.
 enum class Fault {

@@ -51,17 +51,6 @@ std::string_view takeLine(std::string_view& text) {
   return line;
 }
 
-// A quoted field's text with its doubled quotes made single.
-std::string unquoted(const Field& field) {
-  std::string text(field.text);
-  if (field.quoted) {
-    for (std::size_t i = text.find("\"\""); i != std::string::npos; i = text.find("\"\"", i + 1)) {
-      text.erase(i, 1);
-    }
-  }
-  return text;
-}
-
 // Why an input is refused, as found, before it is put into words.
 enum class Kind {
   line,           // the line's fields or numbers: found
@@ -368,7 +357,7 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     }
     std::optional<std::size_t> found;
     for (std::size_t f = 0; f < fields.size(); ++f) {
-      if (unquoted(fields[f]) == column.name) {
+      if (detail::unquoted(fields[f]) == column.name) {
         if (found.has_value()) {
           refuse({.kind = Kind::columnTwice, .line = lineNumber, .reason = column.name}, layout);
         }
