@@ -264,6 +264,8 @@ struct RefusedDialect {
   std::string reason;
 };
 
+const std::string kThousandsHint =
+    " (with --decimal-comma, a '.' is not allowed: it may separate thousands)";
 const std::string kSkipHint = " (to leave out lines with missing values, use --skip-missing)";
 const std::vector<RefusedDialect> kRefusedDialects{
     // Separators: the first line that is not skipped fixes them.
@@ -310,7 +312,13 @@ const std::vector<RefusedDialect> kRefusedDialects{
      {},
      2,
      "the numbers have decimal commas, such as '1,5'; read them with --decimal-comma"},
-    {"1;2.5\n", dialect("", true), 1, "y is not a number: '2.5'"},
+    {"1;2.5\n", dialect("", true), 1, "y is not a number: '2.5'" + kThousandsHint},
+    {"x y\n1,5 2\n-1.5 3\n", dialect("", true), 3, "x is not a number: '-1.5'" + kThousandsHint},
+    {"1;1.234,5\n", dialect("", true), 1, "y is not a number: '1.234,5'" + kThousandsHint},
+    {"1;2.5e999\n", dialect("", true), 1, "y is not a number: '2.5e999'" + kThousandsHint},
+    {"1;a.b\n", dialect("", true), 1, "y is not a number: 'a.b'"},  // no number with or without
+    {"1;.\n", dialect("", true), 1, "y is not a number: '.'"},
+    {"1;inf.\n", dialect("", true), 1, "y is not a number: 'inf.'"},
     {"1,2\n", dialect("", true), 1, "missing y (with --decimal-comma, commas separate no fields)"},
     {"1;2,5,3\n", dialect("", true), 1, "y is not a number: '2,5,3'"},
     // Missing values.
