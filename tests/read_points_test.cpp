@@ -529,6 +529,42 @@ TEST(ReadValues, ValuesAreTheFirstFieldsOfTheirLinesInTheInputsDialect) {
   }
 }
 
+// Without --decimal-comma, a value followed at a comma by digits reads as one number with a
+// decimal comma, and is refused so; any other field after the comma is ignored, as before.
+TEST(ReadValues, AValueFollowedByItsFractionAfterACommaIsRefused) {
+  const auto none = [](double) { return std::string(); };
+  EXPECT_EQ(input::readValues(streamOf("2500,abc\n2501, note\n2502,\n\"2503\",5\n2504 ,5\n"
+                                       "2505,e3\n2506,5,7\n2507,5abc\n")
+                                  .get(),
+                              none),
+            (std::vector<double>{2500, 2501, 2502, 2503, 2504, 2505, 2506, 2507}));
+  struct Case {
+    std::string_view text;
+    std::int64_t line;
+    std::string example;
+  };
+  const Case cases[] = {
+      {"2500,5\n", 1, "2500,5"},
+      {"x\n2500\n-3,25\n", 3, "-3,25"},
+      {"2500,abc\n2,5e3 note\n", 2, "2,5e3"},
+      {"2500,05\r\n2600\r\n", 1, "2500,05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    try {
+      input::readValues(streamOf(c.text).get(), none);
+      ADD_FAILURE() << "accepted";
+    } catch (const input::InputError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_EQ(std::string(error.what()), "the numbers have decimal commas, such as '" +
+                                               c.example + "'; read them with --decimal-comma");
+    }
+  }
+  // With the option, the same lines are their numbers.
+  EXPECT_EQ(input::readValues(streamOf("2500,5\n-3,25\n").get(), none, dialect("", true)),
+            (std::vector<double>{2500.5, -3.25}));
+}
+
 TEST(ReadPoints, AStreamThatCannotBeReadIsRefused) {
   File file(std::tmpfile());
   std::FILE* const writeOnly = std::freopen(nullptr, "w", file.get());

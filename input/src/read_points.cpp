@@ -54,6 +54,7 @@ std::string_view takeLine(std::string_view& text) {
 // Why an input is refused, as found, before it is put into words.
 enum class Kind {
   line,           // the line's fields or numbers: found
+  decimalComma,   // a list's value is followed by its fraction, reason, after a comma
   notIncreasing,  // x is not greater than before, the x of otherLine
   duplicate,      // after sorting, x is also the x of otherLine
   reason,         // the caller's own reason for a value
@@ -83,6 +84,7 @@ struct Layout {
   bool columnsChosen = false;
   bool sortable = false;       // --sort would take a descending x
   bool skippable = false;      // --skip-missing would leave out a line with a missing value
+  bool list = false;           // of x values, the first field of each line
   std::int64_t firstLine = 0;  // the line that fixed the separator
 };
 
@@ -114,6 +116,28 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   return std::nullopt;
 }
 
+// A list's line whose value, read with decimal commas, has digits after its comma, as
+// "2500,5": without the option, its value would be 2500, and the 5 a field that is ignored.
+// Returns that value's text.
+std::optional<std::string_view> fractionAfterComma(std::string_view line, const Layout& layout) {
+  if (!layout.list || line.find(',') == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto decimal = decimalCommaIn(line, layout);
+  if (!decimal.has_value()) {
+    return std::nullopt;
+  }
+  const std::size_t comma = decimal->find(',');
+  return comma + 1 < decimal->size() && (*decimal)[comma + 1] >= '0' && (*decimal)[comma + 1] <= '9'
+             ? decimal
+             : std::nullopt;
+}
+
+std::string decimalCommaWords(std::string_view example) {
+  return "the numbers have decimal commas, such as " + quote(example) +
+         "; read them with --decimal-comma";
+}
+
 std::string separatorName(Separator separator) {
   switch (separator) {
     case Separator::comma:
@@ -134,8 +158,7 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
   if (const auto decimal = found.fault == Fault::otherSeparator
                                ? std::nullopt
                                : decimalCommaIn(refusal.text, layout)) {
-    return "the numbers have decimal commas, such as " + quote(*decimal) +
-           "; read them with --decimal-comma";
+    return decimalCommaWords(*decimal);
   }
   const std::string name(layout.names[found.value]);
   const std::string_view text = found.fields[found.value].text;
@@ -191,6 +214,9 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
   switch (refusal.kind) {
     case Kind::line:
       words = lineWords(refusal, layout);
+      break;
+    case Kind::decimalComma:
+      words = decimalCommaWords(refusal.reason);
       break;
     case Kind::notIncreasing:
       words = "x = " + spline::platform::exactText(refusal.x) +
@@ -271,6 +297,13 @@ void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
     detail::parseRow(line, layout.format, values, found);
     if (found.fault != Fault::none) {
       piece.error = Refusal{.kind = Kind::line, .line = lineNumber, .text = line, .found = found};
+      return;
+    }
+    if (const auto fraction = fractionAfterComma(line, layout)) {
+      piece.error = Refusal{.kind = Kind::decimalComma,
+                            .line = lineNumber,
+                            .text = line,
+                            .reason = std::string(*fraction)};
       return;
     }
     if (found.skipped) {
@@ -563,6 +596,7 @@ std::vector<double> readValues(std::FILE* stream, const std::function<std::strin
   layout.format.decimalComma = options.decimalComma;
   layout.format.valueCount = 1;
   layout.format.exact = false;
+  layout.list = true;
   std::vector<double> values;
   readRows(stream, options, layout, CallersValues{refuse}, values);
   return values;

@@ -12,7 +12,9 @@
 // - a field may be enclosed in double quotes, a quote inside it doubled ("a ""b"""); a
 //   quoted field may hold the separator, and its quotes are not part of its text;
 // - a point is fields 1 and 2 of its line, and no more, or the two fields ReadOptions
-//   chooses; a list of x values takes the first field of each line;
+//   chooses; a list of x values takes the first field of each line, but without a decimal
+//   comma a line whose first field, read with decimal commas, is a number with digits after
+//   its comma ("2500,5", not "2500, note" or "2500,abc") is refused, as it may be one;
 // - lines end with LF or CRLF, the last one perhaps with neither; a UTF-8 byte-order mark
 //   at the very start is skipped;
 // - blank lines, and lines whose first non-blank character is '#', are skipped;
