@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "input/number.hpp"
 #include "same_bits.hpp"
@@ -91,6 +93,48 @@ TEST(ParseRow, ValuesComeFromTheFieldsTheFormatNames) {
   ASSERT_EQ(result.fault, Fault::none);
   EXPECT_TRUE(sameBits(values[0], 2.0));
   EXPECT_TRUE(sameBits(values[1], 1.0));
+}
+
+// Whether a line's fields are separated by tabs: a tab outside quotes between two of them.
+TEST(HasTabBetweenFields, OnlyATabOutsideQuotesBetweenTwoFieldsCounts) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"x\ty", true},   {"site 1\tx", true},   {"x \t y", true},      {"\"a\"\t\"b\"", true},
+      {"\tx\ty", true}, {"a,\"b\"\tc", true},  {"x y", false},        {"\tx y\t", false},
+      {" \t x", false}, {"\"a\tb\" c", false}, {"a,\"b\tc\"", false}, {"", false},
+  };
+  for (const auto& [line, expected] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(input::detail::hasTabBetweenFields(line), expected);
+  }
+}
+
+// At tabs, each tab ends a field; spaces around a field are not part of it, spaces inside it
+// are, and a quoted field may hold a tab.
+TEST(FieldCursor, AtTabsEachTabEndsAField) {
+  struct Case {
+    std::string_view line;
+    std::vector<std::string_view> texts;
+    Fault fault = Fault::none;
+  };
+  const Case cases[] = {
+      {"site 1\t0.5\t10", {"site 1", "0.5", "10"}},
+      {"  a  b \t c \t\td", {"a  b", "c", "", "d"}},
+      {"\tx\ty\t", {"", "x", "y", ""}},
+      {"\"a\tb\" \t \"c d\"", {"a\tb", "c d"}},
+      {"a, b; c\t\"e\"", {"a, b; c", "e"}},
+      {"\"a\"b\tc", {}, Fault::textAfterQuote},
+      {"x\t\"y", {"x"}, Fault::unclosedQuote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    input::detail::FieldCursor cursor(c.line, input::detail::Separator::tabs);
+    std::vector<std::string_view> texts;
+    for (input::detail::Field field; cursor.next(field);) {
+      texts.push_back(field.text);
+    }
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(cursor.fault(), c.fault);
+  }
 }
 
 // A quoted field's doubled quotes are made single; an unquoted field's text is kept as it is.

@@ -101,7 +101,10 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   RowFormat format = layout.format;
   format.decimalComma = true;
   format.semicolons = detail::separatorOf(line, true) == Separator::semicolon;
-  format.fixedSeparator = false;
+  // Tabs stay the separator, as decimal commas leave them as they are; any other separator
+  // is the line's own, as commas would then separate no fields.
+  format.fixedSeparator =
+      layout.format.fixedSeparator && layout.format.separator == Separator::tabs;
   std::array<double, 2> values{};
   LineResult result;
   detail::parseRow(line, format, values, result);
@@ -144,6 +147,8 @@ std::string separatorName(Separator separator) {
       return "commas";
     case Separator::semicolon:
       return "';'";
+    case Separator::tabs:
+      return "tabs";
     case Separator::none:
     case Separator::blanks:
       break;
@@ -359,7 +364,13 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
 bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOptions& options,
                    Layout& layout) {
   layout.firstLine = lineNumber;
-  const Separator separator = detail::separatorOf(line, options.decimalComma);
+  // The fields of chosen columns are split at the separator of this line: at tabs when it
+  // has one between two fields and would otherwise be split at blanks.
+  const bool fixed = options.columns.has_value() && layout.format.valueCount != 1;
+  Separator separator = detail::separatorOf(line, options.decimalComma);
+  if (fixed && separator == Separator::blanks && detail::hasTabBetweenFields(line)) {
+    separator = Separator::tabs;
+  }
   layout.format.semicolons = separator == Separator::semicolon;
   std::vector<Field> fields;
   detail::FieldCursor cursor(line, separator);
@@ -374,7 +385,7 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     refusal.found.position = cursor.faultPosition();
     refuse(refusal, layout);
   }
-  if (!options.columns.has_value() || layout.format.valueCount == 1) {
+  if (!fixed) {
     return header;
   }
   layout.format.fixedSeparator = true;
