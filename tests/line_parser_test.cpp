@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "input/number.hpp"
 #include "same_bits.hpp"
@@ -90,6 +93,72 @@ TEST(ParseRow, ValuesComeFromTheFieldsTheFormatNames) {
   ASSERT_EQ(result.fault, Fault::none);
   EXPECT_TRUE(sameBits(values[0], 2.0));
   EXPECT_TRUE(sameBits(values[1], 1.0));
+}
+
+// Whether a line's fields are separated by tabs: a tab outside quotes between two of them.
+TEST(HasTabBetweenFields, OnlyATabOutsideQuotesBetweenTwoFieldsCounts) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"x\ty", true},   {"site 1\tx", true},   {"x \t y", true},      {"\"a\"\t\"b\"", true},
+      {"\tx\ty", true}, {"a,\"b\"\tc", true},  {"x y", false},        {"\tx y\t", false},
+      {" \t x", false}, {"\"a\tb\" c", false}, {"a,\"b\tc\"", false}, {"", false},
+  };
+  for (const auto& [line, expected] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(input::detail::hasTabBetweenFields(line), expected);
+  }
+}
+
+// At tabs, each tab ends a field; spaces around a field are not part of it, spaces inside it
+// are, and a quoted field may hold a tab.
+TEST(FieldCursor, AtTabsEachTabEndsAField) {
+  struct Case {
+    std::string_view line;
+    std::vector<std::string_view> texts;
+    Fault fault = Fault::none;
+  };
+  const Case cases[] = {
+      {"site 1\t0.5\t10", {"site 1", "0.5", "10"}},
+      {"  a  b \t c \t\td", {"a  b", "c", "", "d"}},
+      {"\tx\ty\t", {"", "x", "y", ""}},
+      {"\"a\tb\" \t \"c d\"", {"a\tb", "c d"}},
+      {"a, b; c\t\"e\"", {"a, b; c", "e"}},
+      {"\"a\"b\tc", {}, Fault::textAfterQuote},
+      {"x\t\"y", {"x"}, Fault::unclosedQuote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    input::detail::FieldCursor cursor(c.line, input::detail::Separator::tabs);
+    std::vector<std::string_view> texts;
+    for (input::detail::Field field; cursor.next(field);) {
+      texts.push_back(field.text);
+    }
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(cursor.fault(), c.fault);
+  }
+}
+
+// A quoted field's doubled quotes are made single; an unquoted field's text is kept as it is.
+TEST(Unquoted, DoubledQuotesBecomeSingleAndNothingElseChanges) {
+  struct Case {
+    std::string_view text;  // as the cursor gives it: inside the quotes, if quoted
+    bool quoted;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"\"\"", true, "\""},
+      {"\"\"\"\"", true, "\"\""},
+      {"a\"\"b\"\"", true, "a\"b\""},
+      {"\"\"a\"\"\"\"b", true, "\"a\"\"b"},
+      {"plain, with; separators", true, "plain, with; separators"},
+      {"a\"\"b", false, "a\"\"b"},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.quoted ? " (quoted)" : ""));
+    const input::detail::Field field{.text = c.text, .position = 0, .quoted = c.quoted};
+    EXPECT_EQ(input::detail::unquoted(field), c.expected);
+  }
 }
 
 }  // namespace

@@ -184,6 +184,10 @@ const std::vector<AcceptedDialect> kDialects{
      "\"\",\"x\",\"y\"\n\"1\",0.5,1.25\n\"2\",1,2\n\"3\",2,1\n\"4\",3,3\n",
      dialect("x,y"),
      {{0.5, 1.25}, {1, 2}, {2, 1}, {3, 3}}},
+    {"names with doubled quotes",
+     "\"a\"\"b\"\"\",\"\"\"\",\"a\"\"b\"\n1,2,3\n3,4,5\n5,6,7\n7,8,9\n",
+     dialect("a\"b\",\""),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"names from a header of blanks",
      "# measured\ntime  error  \"the value\"\n1 0.1 2\n3 0.1 4\n5 0.2 6\n7 0.1 8\n",
      dialect("time,the value"),
@@ -194,6 +198,26 @@ const std::vector<AcceptedDialect> kDialects{
      "1992 1 2 3 4 5 6 7 8 9 10 11 14\n1993 1 2 3 4 5 6 7 8 9 10 11 15\n",
      dialect("YEAR,DEC"),
      {{1990, 12}, {1991, 13}, {1992, 14}, {1993, 15}}},
+    {"tabs, with spaces in the fields' text",
+     "name\tx\ty\nsite 1\t0.5\t10\nsite 2\t1\t20\n  site  3 \t 2 \t15  \nsite 4\t3\t5\n",
+     dialect("x,y"),
+     {{0.5, 10}, {1, 20}, {2, 15}, {3, 5}}},
+    {"tabs: each one ends a field, and an empty cell is a field",
+     "\tx\tnote\ty\n0\t1\t\t2\n1\t3\ta b\t4\n2\t5\t\t6\t\n3\t7\tc\t8\n",
+     dialect("x,y"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"tabs, by number, with quotes and the other separators in the fields",
+     "\"a\tb\"\tx y\t\"y\"\n\"p\tq\" \t1\t2\nr, s\t3\t\"4\"\nt; u\t5\t6\n\"\"\t7\t8\n",
+     dialect("2,3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
+    {"tabs and decimal commas",
+     "name\tx\ty\nsite 1\t1,5\t2\nsite 2\t2,5\t-0,5\nsite 3\t3\t1\nsite 4\t4,25\t0\n",
+     dialect("x,y", true),
+     {{1.5, 2}, {2.5, -0.5}, {3, 1}, {4.25, 0}}},
+    {"a first line with tabs only around its one field is split at blanks",
+     "\tx err y\t\n1 0 2\n3\t0 4\n5 0\t6\n7 0 8\n",
+     dialect("x,y"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"decimal commas and semicolons",
      "\xEF\xBB\xBF\"x\";\"y\"\r\n-0,25;1,5e1\r\n1;2\r\n2,5;\"3,0\"\r\n4;-0,5\r\n",
      dialect("", true),
@@ -253,6 +277,8 @@ struct RefusedDialect {
   std::string reason;
 };
 
+const std::string kThousandsHint =
+    " (with --decimal-comma, a '.' is not allowed: it may separate thousands)";
 const std::string kSkipHint = " (to leave out lines with missing values, use --skip-missing)";
 const std::vector<RefusedDialect> kRefusedDialects{
     // Separators: the first line that is not skipped fixes them.
@@ -264,6 +290,22 @@ const std::vector<RefusedDialect> kRefusedDialects{
      "fields separated by ';', but line 1 separates them by commas or blanks"},
     {"1,5 2\n3;4\n", dialect("", true), 2,
      "fields separated by ';', but line 1 separates them by blanks"},
+    // Tabs, when the first line separates its fields by them and columns are chosen.
+    {"x\terr\ty\n1\t0\t2\n3 0 4\n", dialect("1,3"), 3,
+     "fields separated by blanks, but line 1 separates them by tabs"},
+    {"x\terr\ty\n1,0,2\n", dialect("x,y"), 2,
+     "fields separated by commas, but line 1 separates them by tabs"},
+    {"x\terr\ty\n1\t0 2\n", dialect("1,3"), 2, "y is field 3, but the line has 2 fields"},
+    {"name\tx\ty\nsite 1\tabc def\t2\n", dialect("x,y"), 2, "x is not a number: 'abc def'"},
+    {"name\tx\ty\nsite 1\t1\t\n", dialect("x,y"), 2, "missing y" + kSkipHint},
+    {"name\tx\ty\nsite 1\t1,5\t2\n", dialect("x,y"), 2,
+     "the numbers have decimal commas, such as '1,5'; read them with --decimal-comma"},
+    {"x\ty\n\"1\"2\t3\n", dialect("1,2"), 2, "unexpected text after a closing quote: '2\\x093'"},
+    // ... and without columns a line holds two fields among blanks, as before.
+    {"x\ty\nsite 1\t2\n",
+     {},
+     2,
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
     // Quotes.
     {"1,\"2\n", {}, 1, "unclosed quote at column 3"},
     {"x,\"y\n1,2\n", {}, 1, "unclosed quote at column 3"},
@@ -299,7 +341,13 @@ const std::vector<RefusedDialect> kRefusedDialects{
      {},
      2,
      "the numbers have decimal commas, such as '1,5'; read them with --decimal-comma"},
-    {"1;2.5\n", dialect("", true), 1, "y is not a number: '2.5'"},
+    {"1;2.5\n", dialect("", true), 1, "y is not a number: '2.5'" + kThousandsHint},
+    {"x y\n1,5 2\n-1.5 3\n", dialect("", true), 3, "x is not a number: '-1.5'" + kThousandsHint},
+    {"1;1.234,5\n", dialect("", true), 1, "y is not a number: '1.234,5'" + kThousandsHint},
+    {"1;2.5e999\n", dialect("", true), 1, "y is not a number: '2.5e999'" + kThousandsHint},
+    {"1;a.b\n", dialect("", true), 1, "y is not a number: 'a.b'"},  // no number with or without
+    {"1;.\n", dialect("", true), 1, "y is not a number: '.'"},
+    {"1;inf.\n", dialect("", true), 1, "y is not a number: 'inf.'"},
     {"1,2\n", dialect("", true), 1, "missing y (with --decimal-comma, commas separate no fields)"},
     {"1;2,5,3\n", dialect("", true), 1, "y is not a number: '2,5,3'"},
     // Missing values.
@@ -507,6 +555,42 @@ TEST(ReadValues, ValuesAreTheFirstFieldsOfTheirLinesInTheInputsDialect) {
     EXPECT_EQ(error.line(), 2);
     EXPECT_STREQ(error.what(), "x is not a number: 'NA'");
   }
+}
+
+// Without --decimal-comma, a value followed at a comma by digits reads as one number with a
+// decimal comma, and is refused so; any other field after the comma is ignored, as before.
+TEST(ReadValues, AValueFollowedByItsFractionAfterACommaIsRefused) {
+  const auto none = [](double) { return std::string(); };
+  EXPECT_EQ(input::readValues(streamOf("2500,abc\n2501, note\n2502,\n\"2503\",5\n2504 ,5\n"
+                                       "2505,e3\n2506,5,7\n2507,5abc\n")
+                                  .get(),
+                              none),
+            (std::vector<double>{2500, 2501, 2502, 2503, 2504, 2505, 2506, 2507}));
+  struct Case {
+    std::string_view text;
+    std::int64_t line;
+    std::string example;
+  };
+  const Case cases[] = {
+      {"2500,5\n", 1, "2500,5"},
+      {"x\n2500\n-3,25\n", 3, "-3,25"},
+      {"2500,abc\n2,5e3 note\n", 2, "2,5e3"},
+      {"2500,05\r\n2600\r\n", 1, "2500,05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    try {
+      input::readValues(streamOf(c.text).get(), none);
+      ADD_FAILURE() << "accepted";
+    } catch (const input::InputError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_EQ(std::string(error.what()), "the numbers have decimal commas, such as '" +
+                                               c.example + "'; read them with --decimal-comma");
+    }
+  }
+  // With the option, the same lines are their numbers.
+  EXPECT_EQ(input::readValues(streamOf("2500,5\n-3,25\n").get(), none, dialect("", true)),
+            (std::vector<double>{2500.5, -3.25}));
 }
 
 TEST(ReadPoints, AStreamThatCannotBeReadIsRefused) {

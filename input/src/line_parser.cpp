@@ -19,6 +19,8 @@ char separatorChar(Separator separator) {
       return ',';
     case Separator::semicolon:
       return ';';
+    case Separator::tabs:
+      return '\t';
     case Separator::none:
     case Separator::blanks:
       break;
@@ -91,6 +93,33 @@ Separator separatorOf(std::string_view line, bool decimalComma) {
   return blanksBetween ? Separator::blanks : Separator::none;
 }
 
+bool hasTabBetweenFields(std::string_view line) {
+  // Quotes as separatorOf sees them: a quote that starts a field opens it.
+  bool inQuotes = false;
+  bool fieldStart = true;
+  bool content = false;  // a field has begun
+  bool tab = false;      // a tab since the last character of a field
+  for (const char c : line) {
+    if (inQuotes) {
+      inQuotes = c != '"';
+      continue;
+    }
+    if (isBlank(c)) {
+      tab = tab || c == '\t';
+      fieldStart = true;
+      continue;
+    }
+    if (content && tab) {
+      return true;
+    }
+    tab = false;
+    inQuotes = c == '"' && fieldStart;
+    fieldStart = c == ',' || c == ';';
+    content = true;
+  }
+  return false;
+}
+
 FieldCursor::FieldCursor(std::string_view line, Separator separator)
     : line_(line), separator_(separatorChar(separator)) {}
 
@@ -100,7 +129,7 @@ bool FieldCursor::next(Field& field) {
   }
   const std::size_t n = line_.size();
   std::size_t i = position_;
-  while (i < n && isBlank(line_[i])) {
+  while (i < n && isPad(line_[i])) {
     ++i;
   }
   if (separator_ == '\0' && i == n) {
@@ -129,7 +158,7 @@ bool FieldCursor::next(Field& field) {
     }
     // After the closing quote: blanks, then a separator or the end of the line.
     std::size_t k = j;
-    while (k < n && isBlank(line_[k])) {
+    while (k < n && isPad(line_[k])) {
       ++k;
     }
     if (k == n) {
@@ -161,13 +190,30 @@ bool FieldCursor::next(Field& field) {
     ++end;
   }
   std::size_t last = end;
-  while (last > i && isBlank(line_[last - 1])) {
+  while (last > i && isPad(line_[last - 1])) {
     --last;
   }
   field.text = line_.substr(i, last - i);
   done_ = end == n;
   position_ = end + 1;
   return true;
+}
+
+std::string unquoted(const Field& field) {
+  if (!field.quoted) {
+    return std::string(field.text);
+  }
+  // Inside a quoted field every quote is one of a pair: keep the first of each.
+  std::string text;
+  text.reserve(field.text.size());
+  const std::size_t n = field.text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    text += field.text[i];
+    if (field.text[i] == '"' && i + 1 < n && field.text[i + 1] == '"') {
+      ++i;
+    }
+  }
+  return text;
 }
 
 bool isMissing(std::string_view text) {
@@ -238,8 +284,10 @@ void parseRow(std::string_view line, const RowFormat& format, std::array<double,
   for (std::size_t v = 0; v < valueCount; ++v) {
     if (format.fields[v] >= count) {
       // A line too short at the input's separator may be written with another one.
-      const Separator seen =
-          format.fixedSeparator ? separatorOf(line, format.decimalComma) : Separator::none;
+      const Separator seen = !format.fixedSeparator ? Separator::none
+                             : format.separator == Separator::tabs && hasTabBetweenFields(line)
+                                 ? Separator::tabs
+                                 : separatorOf(line, format.decimalComma);
       if (seen != Separator::none && seen != format.separator) {
         result.fault = Fault::otherSeparator;
         result.separator = seen;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "input/number.hpp"
@@ -14,17 +15,28 @@ namespace input::detail {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-enum class Separator { none, comma, semicolon, blanks };
+// Tabs are a separator only where the input's first line fixes it (see RowFormat): each tab
+// then ends a field, and spaces are part of the fields' text.
+enum class Separator { none, comma, semicolon, blanks, tabs };
 
 // The separator of a line, seen outside quotes: a semicolon if it has one; else a comma,
 // unless commas are decimal signs; else blanks between two fields; else none (one field).
+// It is never tabs.
 Separator separatorOf(std::string_view line, bool decimalComma);
+
+// Whether a line has a tab between two of its fields: a tab, outside quotes, with something
+// other than blanks before it and after it on the line.
+bool hasTabBetweenFields(std::string_view line);
 
 struct Field {
   std::string_view text;     // without the blanks around it, and inside its quotes if quoted
   std::size_t position = 0;  // of its first character in the line (the opening quote)
   bool quoted = false;       // then a quote inside text is still doubled
 };
+
+// A field's text as it stands for itself: a quoted field's doubled quotes made single, in one
+// pass.
+std::string unquoted(const Field& field);
 
 // What is wrong with a line, when something is.
 enum class Fault {
@@ -38,7 +50,8 @@ enum class Fault {
   badNumber,       // value, field, status
 };
 
-// The fields of a line one by one, split at separator (blanks for none).
+// The fields of a line one by one, split at separator (blanks for none). Blanks around a
+// field are not part of it; at tabs, only spaces are blanks there.
 class FieldCursor {
  public:
   FieldCursor(std::string_view line, Separator separator);
@@ -48,8 +61,11 @@ class FieldCursor {
   [[nodiscard]] std::size_t faultPosition() const { return faultPosition_; }
 
  private:
+  // A blank around a field: a space, or a tab where tabs are no separator.
+  [[nodiscard]] bool isPad(char c) const { return c == ' ' || (c == '\t' && separator_ != '\t'); }
+
   std::string_view line_;
-  char separator_;  // '\0' for blanks
+  char separator_;  // '\0' for blanks, '\t' for tabs
   std::size_t position_ = 0;
   bool done_ = false;
   Fault fault_ = Fault::none;
@@ -62,7 +78,8 @@ struct RowFormat {
   bool semicolons = false;  // the input separates its fields by ';'
   // With chosen columns, every line is split at the separator of the input's first line,
   // so that the fields not chosen may hold anything else; without, a line without ';' is
-  // split at its commas or, having none, at its blanks, as the format always allowed.
+  // split at its commas or, having none, at its blanks, as the format always allowed. A
+  // first line split at blanks with a tab between two fields fixes tabs.
   bool fixedSeparator = false;
   Separator separator = Separator::none;  // the first line's
   std::size_t valueCount = 2;

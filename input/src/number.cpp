@@ -147,6 +147,7 @@ bool looksNumeric(std::string_view text) {
 
 std::string describeRefusal(std::string_view name, std::string_view text, NumberStatus status) {
   std::string reason(name);
+  std::string_view why;  // after the text
   switch (status) {
     case NumberStatus::notFinite:
       reason += " is not a finite number: ";
@@ -157,12 +158,16 @@ std::string describeRefusal(std::string_view name, std::string_view text, Number
     case NumberStatus::underflow:
       reason += " is too close to zero for a double: ";
       break;
+    case NumberStatus::pointWithDecimalComma:
+      reason += " is not a number: ";
+      why = " (with --decimal-comma, a '.' is not allowed: it may separate thousands)";
+      break;
     case NumberStatus::ok:
     case NumberStatus::notANumber:
       reason += " is not a number: ";
       break;
   }
-  return reason + quote(text);
+  return reason + quote(text) + std::string(why);
 }
 
 std::string quote(std::string_view text) {
@@ -187,7 +192,16 @@ std::string quote(std::string_view text) {
 Number readNumberWithDecimalComma(std::string_view text) {
   // A point is no decimal sign here; it could be one of thousands ("1.234,5").
   if (text.find('.') != std::string_view::npos) {
-    return {NumberStatus::notANumber};
+    std::string withoutPoints;
+    for (const char c : text) {
+      if (c != '.') {
+        withoutPoints += c;
+      }
+    }
+    const NumberStatus without = readNumberWithDecimalComma(withoutPoints).status;
+    const bool numberButForPoints =
+        without != NumberStatus::notANumber && without != NumberStatus::notFinite;
+    return {numberButForPoints ? NumberStatus::pointWithDecimalComma : NumberStatus::notANumber};
   }
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) {

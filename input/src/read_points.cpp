@@ -51,20 +51,10 @@ std::string_view takeLine(std::string_view& text) {
   return line;
 }
 
-// A quoted field's text with its doubled quotes made single.
-std::string unquoted(const Field& field) {
-  std::string text(field.text);
-  if (field.quoted) {
-    for (std::size_t i = text.find("\"\""); i != std::string::npos; i = text.find("\"\"", i + 1)) {
-      text.erase(i, 1);
-    }
-  }
-  return text;
-}
-
 // Why an input is refused, as found, before it is put into words.
 enum class Kind {
   line,           // the line's fields or numbers: found
+  decimalComma,   // a list's value is followed by its fraction, reason, after a comma
   notIncreasing,  // x is not greater than before, the x of otherLine
   duplicate,      // after sorting, x is also the x of otherLine
   reason,         // the caller's own reason for a value
@@ -91,6 +81,7 @@ struct Layout {
   bool columnsChosen = false;
   bool sortable = false;       // --sort would take a descending x
   bool skippable = false;      // --skip-missing would leave out a line with a missing value
+  bool list = false;           // of x values, the first field of each line
   std::int64_t firstLine = 0;  // the line that fixed the separator
 };
 
@@ -107,7 +98,10 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   RowFormat format = layout.format;
   format.decimalComma = true;
   format.semicolons = detail::separatorOf(line, true) == Separator::semicolon;
-  format.fixedSeparator = false;
+  // Tabs stay the separator, as decimal commas leave them as they are; any other separator
+  // is the line's own, as commas would then separate no fields.
+  format.fixedSeparator =
+      layout.format.fixedSeparator && layout.format.separator == Separator::tabs;
   std::array<double, 2> values{};
   LineResult result;
   detail::parseRow(line, format, values, result);
@@ -122,12 +116,36 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   return std::nullopt;
 }
 
+// A list's line whose value, read with decimal commas, has digits after its comma, as
+// "2500,5": without the option, its value would be 2500, and the 5 a field that is ignored.
+// Returns that value's text.
+std::optional<std::string_view> fractionAfterComma(std::string_view line, const Layout& layout) {
+  if (!layout.list || line.find(',') == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto decimal = decimalCommaIn(line, layout);
+  if (!decimal.has_value()) {
+    return std::nullopt;
+  }
+  const std::size_t comma = decimal->find(',');
+  return comma + 1 < decimal->size() && (*decimal)[comma + 1] >= '0' && (*decimal)[comma + 1] <= '9'
+             ? decimal
+             : std::nullopt;
+}
+
+std::string decimalCommaWords(std::string_view example) {
+  return "the numbers have decimal commas, such as " + quote(example) +
+         "; read them with --decimal-comma";
+}
+
 std::string separatorName(Separator separator) {
   switch (separator) {
     case Separator::comma:
       return "commas";
     case Separator::semicolon:
       return "';'";
+    case Separator::tabs:
+      return "tabs";
     case Separator::none:
     case Separator::blanks:
       break;
@@ -142,8 +160,7 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
   if (const auto decimal = found.fault == Fault::otherSeparator
                                ? std::nullopt
                                : decimalCommaIn(refusal.text, layout)) {
-    return "the numbers have decimal commas, such as " + quote(*decimal) +
-           "; read them with --decimal-comma";
+    return decimalCommaWords(*decimal);
   }
   const std::string name(layout.names[found.value]);
   const std::string_view text = found.fields[found.value].text;
@@ -199,6 +216,9 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
   switch (refusal.kind) {
     case Kind::line:
       words = lineWords(refusal, layout);
+      break;
+    case Kind::decimalComma:
+      words = decimalCommaWords(refusal.reason);
       break;
     case Kind::notIncreasing:
       words = "x = " + spline::platform::exactText(refusal.x) +
@@ -277,6 +297,13 @@ void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
       piece.error = Refusal{.kind = Kind::line, .line = lineNumber, .text = line, .found = found};
       return;
     }
+    if (const auto fraction = fractionAfterComma(line, layout)) {
+      piece.error = Refusal{.kind = Kind::decimalComma,
+                            .line = lineNumber,
+                            .text = line,
+                            .reason = std::string(*fraction)};
+      return;
+    }
     if (found.skipped) {
       continue;
     }
@@ -330,7 +357,13 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
 bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOptions& options,
                    Layout& layout) {
   layout.firstLine = lineNumber;
-  const Separator separator = detail::separatorOf(line, options.decimalComma);
+  // The fields of chosen columns are split at the separator of this line: at tabs when it
+  // has one between two fields and would otherwise be split at blanks.
+  const bool fixed = options.columns.has_value() && layout.format.valueCount != 1;
+  Separator separator = detail::separatorOf(line, options.decimalComma);
+  if (fixed && separator == Separator::blanks && detail::hasTabBetweenFields(line)) {
+    separator = Separator::tabs;
+  }
   layout.format.semicolons = separator == Separator::semicolon;
   std::vector<Field> fields;
   detail::FieldCursor cursor(line, separator);
@@ -345,7 +378,7 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     refusal.found.position = cursor.faultPosition();
     refuse(refusal, layout);
   }
-  if (!options.columns.has_value() || layout.format.valueCount == 1) {
+  if (!fixed) {
     return header;
   }
   layout.format.fixedSeparator = true;
@@ -361,7 +394,7 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     }
     std::optional<std::size_t> found;
     for (std::size_t f = 0; f < fields.size(); ++f) {
-      if (unquoted(fields[f]) == column.name) {
+      if (detail::unquoted(fields[f]) == column.name) {
         if (found.has_value()) {
           refuse({.kind = Kind::columnTwice, .line = lineNumber, .reason = column.name}, layout);
         }
@@ -563,6 +596,7 @@ std::vector<double> readValues(std::FILE* stream, const std::function<std::strin
   layout.format.decimalComma = options.decimalComma;
   layout.format.valueCount = 1;
   layout.format.exact = false;
+  layout.list = true;
   std::vector<double> values;
   readRows(stream, options, resources, layout, CallersValues{refuse}, values);
   return values;

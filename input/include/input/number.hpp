@@ -17,6 +17,8 @@ enum class NumberStatus {
   notFinite,   // "nan", "inf" or "infinity", in any case and with any sign
   overflow,    // beyond the largest double
   underflow,   // not zero, but nearer to zero than the smallest double
+  // Read with a decimal comma: a number but for its '.', which may separate thousands there.
+  pointWithDecimalComma,
 };
 
 struct Number {
@@ -40,7 +42,8 @@ std::string quote(std::string_view text);
 
 // A number written with a decimal comma ("1,5", "-2,5e3"): as readNumber reads the same
 // text with '.' for the comma. A text with a '.' in it is not a number, as the point may
-// be one of thousands there.
+// be one of thousands there; its status is pointWithDecimalComma when the text would be of
+// the number form without its points ("1.5", "1.234,5").
 Number readNumberWithDecimalComma(std::string_view text);
 
 }  // namespace input

@@ -9,10 +9,20 @@
 //   always could). With chosen columns the first line fixes the separator itself, and
 //   every line is split at it, so that the fields not chosen may hold the others. Between
 //   two separators an empty field is a field ("1,,3" has three);
+// - with chosen columns, a first line that would be split at blanks and has a tab between
+//   two of its fields (outside quotes, with something other than blanks before and after
+//   it) fixes tabs as the separator: every line is then split at each tab, spaces are part
+//   of a field's text ("site 1"), spaces around a field are not, two tabs in a row hold an
+//   empty field, and a line at the start or end of which is a tab has an empty field there.
+//   A first line whose only tabs are at its start or end, and every input read without
+//   chosen columns or as a list of x values, is split at blanks as above (tabs and spaces
+//   alike);
 // - a field may be enclosed in double quotes, a quote inside it doubled ("a ""b"""); a
 //   quoted field may hold the separator, and its quotes are not part of its text;
 // - a point is fields 1 and 2 of its line, and no more, or the two fields ReadOptions
-//   chooses; a list of x values takes the first field of each line;
+//   chooses; a list of x values takes the first field of each line, but without a decimal
+//   comma a line whose first field, read with decimal commas, is a number with digits after
+//   its comma ("2500,5", not "2500, note" or "2500,abc") is refused, as it may be one;
 // - lines end with LF or CRLF, the last one perhaps with neither; a UTF-8 byte-order mark
 //   at the very start is skipped;
 // - blank lines, and lines whose first non-blank character is '#', are skipped;
