@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "input/number.hpp"
 #include "spline/kinds.hpp"
+#include "spline/methods.hpp"
 
 namespace app {
 namespace {
@@ -161,6 +163,21 @@ spline::Ends parseEnds(std::string_view text) {
                    listedWithAnd(kinds) + ")");
 }
 
+spline::Method::Kind parseMethod(std::string_view text) {
+  const std::string_view name = trimmed(text);
+  for (const spline::detail::MethodKind* kind : spline::detail::methodKinds()) {
+    if (name == kind->name) {
+      return kind->kind;
+    }
+  }
+  std::vector<std::string> names;
+  for (const spline::detail::MethodKind* kind : spline::detail::methodKinds()) {
+    names.emplace_back(kind->name);
+  }
+  throw UsageError("--method: unknown method " + input::quote(text) + " (the methods are " +
+                   listedWithAnd(names) + ")");
+}
+
 Options::Interval parseInterval(std::string_view text) {
   const std::vector<double> values = parseValues("--integral", text, "a bound");
   if (values.size() != 2) {
@@ -201,9 +218,10 @@ struct OptionSpec {
 
 constexpr std::size_t kHelpColumn = 20;
 
-// The kinds of ends, one line each, under --ends in --help: indented two more than the
-// help column.
+// The kinds of ends and the methods, one line each, under --ends and --method in --help:
+// indented two more than the help column.
 std::string kindLines();
+std::string methodLines();
 
 // --help shows them in this order.
 const auto kOptionSpecs = std::to_array<OptionSpec>({
@@ -237,8 +255,10 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "print only these sections: input, coefficient, interpolation,\n"
      "evaluation, integral (comma-separated)",
      [](Options& o, std::string_view v) { o.sections = parseSections(v); }},
+    {"--method", "KIND", false, "how the curve takes its shape (the first is the default):",
+     [](Options& o, std::string_view v) { o.method = parseMethod(v); }, methodLines},
     {"--ends", "KIND", false,
-     "the conditions at the curve's two ends (the first kind is the default):",
+     "the conditions at the ends of --method spline (the first is the default):",
      [](Options& o, std::string_view v) { o.ends = parseEnds(v); }, kindLines},
     {"--derivatives", "", false,
      "give the slope dy and the second derivative d2y beside each\n"
@@ -258,18 +278,34 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--", "", false, "end of options: a FILE that starts with '-' follows", nullptr},
 });
 
-std::string kindLines() {
-  std::string lines;
+// Lines of names and descriptions, the descriptions in one column.
+std::string choiceLines(const std::vector<std::pair<std::string, std::string_view>>& choices) {
   std::size_t width = 0;
-  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
-    width = std::max(width, kindUsage(*kind).size());
+  for (const auto& [name, description] : choices) {
+    width = std::max(width, name.size());
   }
-  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
-    const std::string usage = kindUsage(*kind);
-    lines += std::string(kHelpColumn + 2, ' ') + usage +
-             std::string(width + 2 - usage.size(), ' ') + std::string(kind->description) + '\n';
+  std::string lines;
+  for (const auto& [name, description] : choices) {
+    lines += std::string(kHelpColumn + 2, ' ') + name + std::string(width + 2 - name.size(), ' ') +
+             std::string(description) + '\n';
   }
   return lines;
+}
+
+std::string kindLines() {
+  std::vector<std::pair<std::string, std::string_view>> choices;
+  for (const spline::detail::EndsKind* kind : spline::detail::endsKinds()) {
+    choices.emplace_back(kindUsage(*kind), kind->description);
+  }
+  return choiceLines(choices);
+}
+
+std::string methodLines() {
+  std::vector<std::pair<std::string, std::string_view>> choices;
+  for (const spline::detail::MethodKind* kind : spline::detail::methodKinds()) {
+    choices.emplace_back(kind->name, kind->description);
+  }
+  return choiceLines(choices);
 }
 
 const OptionSpec* findOption(std::string_view name) {
@@ -279,6 +315,10 @@ const OptionSpec* findOption(std::string_view name) {
 }
 
 }  // namespace
+
+spline::Method Options::curveMethod(std::span<const double> slopes) const {
+  return spline::detail::methodKinds()[static_cast<std::size_t>(method)]->make(ends, slopes);
+}
 
 std::vector<Section> Options::printedSections() const {
   if (sections.has_value()) {
@@ -341,6 +381,15 @@ Options parseOptions(std::span<const char* const> args) {
     }
     given.push_back(spec);
     spec->apply(options, value);
+  }
+  const auto wasGiven = [&](std::string_view name) {
+    return std::any_of(given.begin(), given.end(),
+                       [&](const OptionSpec* spec) { return spec->name == name; });
+  };
+  if (wasGiven("--ends") && options.method != spline::Method::Kind::spline) {
+    throw UsageError(
+        "option '--ends' is for --method spline, not " +
+        std::string(spline::detail::methodKinds()[static_cast<std::size_t>(options.method)]->name));
   }
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");

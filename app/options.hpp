@@ -13,6 +13,7 @@
 #include "report.hpp"
 #include "spline/ends.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/method.hpp"
 
 namespace app {
 
@@ -34,8 +35,9 @@ struct Options {
   std::optional<int> threads;
   // The sections to print (--sections), or all that apply when not given.
   std::optional<std::vector<Section>> sections;
-  spline::Ends ends = spline::Ends::straightLast();  // --ends
-  bool derivatives = false;                          // --derivatives
+  spline::Method::Kind method = spline::Method::Kind::spline;  // --method
+  spline::Ends ends = spline::Ends::straightLast();            // --ends, for the spline
+  bool derivatives = false;                                    // --derivatives
   struct Interval {
     double a = 0.0;
     double b = 0.0;
@@ -46,9 +48,11 @@ struct Options {
   // Whether anything beyond the plain run without arguments was asked for.
   [[nodiscard]] bool changesReport() const {
     return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
-           sections.has_value() || ends.kind() != spline::Ends::Kind::straightLast ||
-           !integrals.empty();
+           sections.has_value() || method != spline::Method::Kind::spline ||
+           ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty();
   }
+  // The method of the curve, with the slopes of hermite (the input's, from --slopes).
+  [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;
   // The sections to print, in the report's order.
   [[nodiscard]] std::vector<Section> printedSections() const;
 };

@@ -73,14 +73,15 @@ std::FILE* openInput(const std::string& file, File& owner) {
 // The points of the run, where they came from, and how their system is solved.
 struct Input {
   std::vector<spline::Point> points;
-  std::string name;  // as messages give it
+  std::vector<double> slopes;  // each point's, for --method hermite
+  std::string name;            // as messages give it
   spline::Solver solver = spline::Solver::tridiagonal;
 };
 
 // The built-in points are solved by the dense elimination, as the report without arguments
 // solves them; for any other points the O(n) elimination gives the same bits.
 Input builtInInput() {
-  return {{kInputPoints.begin(), kInputPoints.end()}, "built-in points", spline::Solver::dense};
+  return {{kInputPoints.begin(), kInputPoints.end()}, {}, "built-in points", spline::Solver::dense};
 }
 
 Input fileInput(const std::string& file, const Options& options,
@@ -88,7 +89,7 @@ Input fileInput(const std::string& file, const Options& options,
   File owner;
   std::FILE* stream = openInput(file, owner);
   try {
-    return {input::readPoints(stream, options.reading, resources), displayName(file)};
+    return {input::readPoints(stream, options.reading, resources), {}, displayName(file)};
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
@@ -197,19 +198,20 @@ int report(const Options& options, const spline::platform::Resources& resources)
   const Input input =
       options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
   const std::span<const spline::Point> points = input.points;
+  const spline::Method method = options.curveMethod(input.slopes);
   const auto refusal = [&](const spline::InvalidPoints& error) {
     return Refusal{input.name + ": " + error.what()};
   };
   try {
-    spline::detail::checkPoints(points, options.ends);
+    spline::detail::checkPoints(points, method);
   } catch (const spline::InvalidPoints& error) {
     throw refusal(error);
   }
   const Questions questions = askedQuestions(options, points, resources);
   std::unique_ptr<spline::CubicSpline> curve;
   try {
-    curve = spline::detail::solveCurve(points, options.ends, input.solver,
-                                       options.samplesPerSegment, resources);
+    curve = spline::detail::solveCurve(points, method, input.solver, options.samplesPerSegment,
+                                       resources);
   } catch (const spline::InvalidPoints& error) {
     throw refusal(error);
   }

@@ -7,6 +7,10 @@ _spline_report() {
     --at | --samples | --integral | --columns | --threads)
       return
       ;;
+    --method)
+      COMPREPLY=($(compgen -W 'spline pchip akima makima steffen hermite' -- "$cur"))
+      return
+      ;;
     --ends)
       COMPREPLY=($(compgen -W 'straight-last natural clamped: not-a-knot periodic' -- "$cur"))
       [[ ${COMPREPLY-} == *: ]] && compopt -o nospace
@@ -33,7 +37,7 @@ integral' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --ends --derivatives --integral --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --ends --derivatives --integral --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

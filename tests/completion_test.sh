@@ -36,5 +36,7 @@ expect "spline-report --sections in" "input integral interpolation"
 expect "spline-report --sections input,c" "input,coefficient"
 expect "spline-report --samples " ""
 expect "spline-report --ends n" "natural not-a-knot"
+expect "spline-report --method ma" "makima"
+expect "spline-report --m" "--method"
 expect "spline-report --threads " ""
 exit $status

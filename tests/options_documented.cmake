@@ -1,6 +1,7 @@
-# Every option that --help lists, and every kind of ends it lists under --ends, is described
+# Every option that --help lists, and every choice it lists under an option (the methods of
+# --method, the kinds of --ends), is described
 # in the manual page, the README and the bash completion. The lists are read from --help
-# itself, so a new option or kind is checked as soon as --help shows it. Run with
+# itself, so a new option or choice is checked as soon as --help shows it. Run with
 # -DPROGRAM=... -DMANUAL=... -DREADME=... -DCOMPLETION=...
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -31,28 +32,28 @@ foreach(option IN LISTS options)
     list(APPEND missing "${option} is not in the bash completion")
   endif()
 endforeach()
-# The kinds of ends: the lines under --ends, two blanks deeper than the help column.
+# The choices: the lines under --method and --ends, two blanks deeper than the help column.
 string(REGEX MATCHALL "\n                      [a-z][a-z-]*" kinds "${help}")
 list(TRANSFORM kinds REPLACE "^\n +" "")
 list(LENGTH kinds kind_count)
-if(kind_count LESS 5)
-  message(FATAL_ERROR "found only ${kind_count} kinds of ends in --help:\n${help}")
+if(kind_count LESS 11)
+  message(FATAL_ERROR "found only ${kind_count} methods and kinds of ends in --help:\n${help}")
 endif()
 foreach(kind IN LISTS kinds)
   string(REPLACE "-" "\\\\-" escaped "${kind}")
   if(NOT manual MATCHES "(\\.BI? |\\\\fB)${escaped}([ :\n]|\\\\f)")
-    list(APPEND missing "the kind ${kind} is not in the manual page")
+    list(APPEND missing "the choice ${kind} is not in the manual page")
   endif()
   if(NOT readme MATCHES "`${kind}[`:]")
-    list(APPEND missing "the kind ${kind} is not in README.md")
+    list(APPEND missing "the choice ${kind} is not in README.md")
   endif()
   if(NOT completion MATCHES "[' ]${kind}[ ':]")
-    list(APPEND missing "the kind ${kind} is not in the bash completion")
+    list(APPEND missing "the choice ${kind} is not in the bash completion")
   endif()
 endforeach()
 if(missing)
   list(JOIN missing "\n" missing)
   message(FATAL_ERROR "${missing}")
 endif()
-message(STATUS "${count} options and ${kind_count} kinds of ends, each in --help, the manual, "
+message(STATUS "${count} options and ${kind_count} choices, each in --help, the manual, "
                "the README and the completion: ${options}; ${kinds}")

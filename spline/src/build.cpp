@@ -1,5 +1,6 @@
 #include "spline/build.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include "platform/number_format.hpp"
 #include "spline/curve.hpp"
 #include "spline/kinds.hpp"
+#include "spline/methods.hpp"
 
 namespace spline::detail {
 namespace {
@@ -18,7 +20,7 @@ std::string pointName(std::size_t i) { return "point " + std::to_string(i); }
 
 }  // namespace
 
-void checkPoints(std::span<const Point> points, const Ends& ends) {
+void checkPoints(std::span<const Point> points, const Method& method) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Point& p = points[i];
     if (!std::isfinite(p.x)) {
@@ -33,8 +35,7 @@ void checkPoints(std::span<const Point> points, const Ends& ends) {
                           i);
     }
   }
-  const EndsKind& kind = kindOf(ends);
-  const auto fewest = static_cast<std::size_t>(kind.fewestPoints);
+  const auto fewest = static_cast<std::size_t>(minPointCount(method));
   if (points.size() < fewest) {
     throw InvalidPoints("needs at least " + std::to_string(fewest) + " points, found " +
                             std::to_string(points.size()),
@@ -43,16 +44,37 @@ void checkPoints(std::span<const Point> points, const Ends& ends) {
   if (points.size() > static_cast<std::size_t>(INT_MAX)) {
     throw InvalidPoints("too many points, " + std::to_string(points.size()), points.size());
   }
-  if (kind.check != nullptr) {
-    kind.check(points, ends);
+  if (method.kind() == Method::Kind::spline) {
+    const EndsKind& kind = kindOf(method.ends());
+    if (kind.check != nullptr) {
+      kind.check(points, method.ends());
+    }
+  }
+  if (method.kind() == Method::Kind::hermite) {
+    const std::span<const double> slopes = method.slopes();
+    if (slopes.size() != points.size()) {
+      throw InvalidPoints(std::to_string(points.size()) + " points but " +
+                              std::to_string(slopes.size()) + " slopes",
+                          std::min(points.size(), slopes.size()));
+    }
+    for (std::size_t i = 0; i < slopes.size(); ++i) {
+      if (!std::isfinite(slopes[i])) {
+        throw InvalidPoints(
+            pointName(i) + ": the slope is not a finite number: " + exactText(slopes[i]), i);
+      }
+    }
   }
 }
 
-std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Ends& ends,
+std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Method& method,
                                         Solver solver, int samplesPerSegment,
                                         const platform::Resources& resources) {
   auto curve = std::make_unique<CubicSpline>(static_cast<int>(points.size()));
-  kindOf(ends).compute(*curve, points, ends, solver, resources);
+  if (method.kind() == Method::Kind::spline) {
+    kindOf(method.ends()).compute(*curve, points, method.ends(), solver, resources);
+  } else {
+    computeHermite(*curve, points, method, resources);
+  }
   if (const auto found = findNonFinite(*curve, points, samplesPerSegment, resources)) {
     const auto k = static_cast<std::size_t>(found->segment);
     throw InvalidPoints("the curve leaves the range of double between x = " +

@@ -55,19 +55,21 @@ double Curve::integral(double a, double b) const {
 
 Curve::Curve(std::span<const Point> points) : Curve(points, Ends::straightLast()) {}
 
-Curve::Curve(std::span<const Point> points, Ends ends)
-    : points_(points.begin(), points.end()), ends_(ends) {
+Curve::Curve(std::span<const Point> points, Ends ends) : Curve(points, Method::spline(ends)) {}
+
+Curve::Curve(std::span<const Point> points, Method method)
+    : points_(points.begin(), points.end()), method_(std::move(method)) {
   try {
-    detail::checkPoints(points_, ends_);
+    detail::checkPoints(points_, method_);
     // On the calling thread alone: a library's caller did not ask for threads.
-    coefficients_ = detail::solveCurve(points_, ends_, Solver::tridiagonal, kSamplesPerSegment,
+    coefficients_ = detail::solveCurve(points_, method_, Solver::tridiagonal, kSamplesPerSegment,
                                        platform::Resources());
   } catch (const InvalidPoints& refusal) {
     throw asCurves(refusal);
   }
 }
 
-Curve::Curve(const Curve& other) : points_(other.points_), ends_(other.ends_) {
+Curve::Curve(const Curve& other) : points_(other.points_), method_(other.method_) {
   if (other.coefficients_) {
     const CubicSpline& from = *other.coefficients_;
     coefficients_ = std::make_unique<CubicSpline>(from.pointCount);
@@ -90,7 +92,7 @@ Curve& Curve::operator=(const Curve& other) {
 Curve::Curve(Curve&& other) noexcept
     : points_(std::move(other.points_)),
       coefficients_(std::move(other.coefficients_)),
-      ends_(other.ends_) {
+      method_(std::move(other.method_)) {
   other.points_.clear();
 }
 
@@ -99,7 +101,7 @@ Curve& Curve::operator=(Curve&& other) noexcept {
     points_ = std::move(other.points_);
     other.points_.clear();
     coefficients_ = std::move(other.coefficients_);
-    ends_ = other.ends_;
+    method_ = std::move(other.method_);
   }
   return *this;
 }
@@ -147,7 +149,10 @@ std::vector<Point> zipped(std::span<const double> x, std::span<const double> y) 
 }  // namespace
 
 Curve::Curve(std::span<const double> x, std::span<const double> y, Ends ends)
-    : Curve(zipped(x, y), ends) {}
+    : Curve(zipped(x, y), Method::spline(ends)) {}
+
+Curve::Curve(std::span<const double> x, std::span<const double> y, Method method)
+    : Curve(zipped(x, y), std::move(method)) {}
 
 double Curve::xMin() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.front().x;

@@ -23,6 +23,7 @@
 
 #include "spline/ends.hpp"
 #include "spline/export.hpp"
+#include "spline/method.hpp"
 #include "spline/point.hpp"
 
 namespace spline {
@@ -94,6 +95,12 @@ class SPLINE_REPORT_API Curve {
   // through those points above. Throws InvalidPoints when x and y differ in size (index():
   // the smaller size, the first point that lacks a coordinate), and as above otherwise.
   Curve(std::span<const double> x, std::span<const double> y, Ends ends = Ends::straightLast());
+  // The curve made by another method (spline/method.hpp): Method::spline(ends) is the curve
+  // above; pchip, akima, makima, steffen and hermite set the slope at every point and need
+  // at least 2 points. Throws as above, and InvalidPoints for hermite slopes that are not
+  // one per point (index(): the smaller count) or not finite (index(): that point).
+  Curve(std::span<const Point> points, Method method);
+  Curve(std::span<const double> x, std::span<const double> y, Method method);
 
   // A copy has its own points and coefficients, the same bits as the original's.
   Curve(const Curve& other);
@@ -139,8 +146,10 @@ class SPLINE_REPORT_API Curve {
   [[nodiscard]] Segment segment(std::size_t k) const;
   // The points, as given.
   [[nodiscard]] std::span<const Point> points() const noexcept { return points_; }
-  // The conditions at the ends.
-  [[nodiscard]] Ends ends() const noexcept { return ends_; }
+  // The conditions at the ends of a spline; Ends::straightLast() for the other methods.
+  [[nodiscard]] Ends ends() const noexcept { return method_.ends(); }
+  // How the curve was made.
+  [[nodiscard]] const Method& method() const noexcept { return method_; }
 
  private:
   // Throws OutsideRange unless x is within the points' range; what says who asks.
@@ -152,7 +161,7 @@ class SPLINE_REPORT_API Curve {
 
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;
-  Ends ends_;
+  Method method_;
 };
 
 }  // namespace spline

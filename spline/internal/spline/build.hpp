@@ -13,21 +13,23 @@
 #include "spline/cubic_spline.hpp"
 #include "spline/ends.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/method.hpp"
 #include "spline/point.hpp"
 
 namespace spline::detail {
 
 // Throws InvalidPoints (spline/curve.hpp), naming the first point that is refused, unless a
 // curve with these ends can be made through the points: every x and y finite, x strictly
-// increasing, at least the kind's fewest points (and at most INT_MAX), and whatever the kind
-// itself asks (periodic: the first and the last y equal; clamped: finite slopes).
-void checkPoints(std::span<const Point> points, const Ends& ends);
+// increasing, at least the method's fewest points (and at most INT_MAX), and whatever the
+// method asks: a spline's ends (periodic: the first and the last y equal; clamped: finite
+// slopes), hermite's slopes (one per point, each finite).
+void checkPoints(std::span<const Point> points, const Method& method);
 
-// The coefficients of the curve through the points, which passed checkPoints: solved with
-// solver on the run's threads, then searched for a coefficient, or a sample at
-// samplesPerSegment steps, that is not finite, which throws InvalidPoints naming the
+// The coefficients of the curve through the points, which passed checkPoints: a spline's
+// solved with solver (the others need none) on the run's threads, then searched for a coefficient,
+// or a sample at samplesPerSegment steps, that is not finite, which throws InvalidPoints naming the
 // segment's left point.
-std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Ends& ends,
+std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Method& method,
                                         Solver solver, int samplesPerSegment,
                                         const platform::Resources& resources);
 

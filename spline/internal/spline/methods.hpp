@@ -1,0 +1,49 @@
+#pragma once
+
+// The methods a curve is made by, one record each: how the command line names it, what it
+// means, the fewest points it takes, and, for the local Hermite methods, the rule for the
+// slope at a point. The spline itself is made by its kind of ends (spline/kinds.hpp); every
+// other method sets the slopes m[0 .. n - 1] and goes through the one Hermite form
+// (spline/method.hpp). Each method is one source file in spline/src/methods/;
+// methodKinds() lists them.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "platform/resources.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/method.hpp"
+#include "spline/point.hpp"
+
+namespace spline::detail {
+
+struct MethodKind {
+  Method::Kind kind;
+  std::string_view name;         // as --method takes it
+  std::string_view description;  // one line, for --help
+  // The fewest points, for every method but the spline, whose ends say it.
+  int fewestPoints;
+  // The method, from the spline's ends and hermite's slopes (each ignored by the others).
+  Method (*make)(const Ends& ends, std::span<const double> slopes);
+  // Writes m[k] for every point k in [first, last) from the points, of which there are at
+  // least fewestPoints, and the given slopes (hermite's; empty for the others). The slope
+  // at a point depends on that point's neighbours only, so any ranges give the same bits.
+  // Null for the spline.
+  void (*slopes)(std::span<const Point> points, std::span<const double> given, std::size_t first,
+                 std::size_t last, std::span<double> m);
+};
+
+// The coefficients of every segment of a curve by a method other than the spline, from its
+// slopes in the Hermite form (spline/method.hpp); slopes and segments are shared out over the
+// run's threads, with the same bits for every count. The points passed checkPoints.
+void computeHermite(CubicSpline& spline, std::span<const Point> points, const Method& method,
+                    const platform::Resources& resources);
+
+// Every method, in the order of Method::Kind; the first is the default.
+std::span<const MethodKind* const> methodKinds();
+
+// The method's record.
+const MethodKind& methodOf(const Method& method);
+
+}  // namespace spline::detail

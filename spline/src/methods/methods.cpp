@@ -1,0 +1,38 @@
+#include <array>
+#include <cstddef>
+
+#include "spline/kinds.hpp"
+#include "spline/methods.hpp"
+
+namespace spline::detail {
+
+extern const MethodKind kSplineMethod;
+extern const MethodKind kPchipMethod;
+extern const MethodKind kAkimaMethod;
+extern const MethodKind kMakimaMethod;
+extern const MethodKind kSteffenMethod;
+extern const MethodKind kHermiteMethod;
+
+namespace {
+
+constexpr std::array<const MethodKind*, 6> kMethods{
+    &kSplineMethod, &kPchipMethod, &kAkimaMethod, &kMakimaMethod, &kSteffenMethod, &kHermiteMethod};
+
+}  // namespace
+
+std::span<const MethodKind* const> methodKinds() { return kMethods; }
+
+const MethodKind& methodOf(const Method& method) {
+  return *kMethods[static_cast<std::size_t>(method.kind())];
+}
+
+}  // namespace spline::detail
+
+namespace spline {
+
+int minPointCount(const Method& method) {
+  const detail::MethodKind& kind = detail::methodOf(method);
+  return kind.slopes == nullptr ? minPointCount(method.ends()) : kind.fewestPoints;
+}
+
+}  // namespace spline
