@@ -3,13 +3,17 @@
 // printed with 17 significant digits, enough to read back as the same double, so the output can be
 // compared with spline-report --exact.
 //
-//   curve-example [straight-last|natural|not-a-knot|periodic|clamped]
+//   curve-example [straight-last|natural|not-a-knot|periodic|clamped|pchip|akima|makima|steffen|hermite]
+//
+// The first five are the spline with those ends, the others its other methods; hermite's
+// slopes are printed on the point lines.
 
 #include <spline/curve.hpp>
 
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +35,28 @@ spline::Ends endsNamed(std::string_view name) {
   return spline::Ends::straightLast();
 }
 
+// The slopes hermite is given, one per point.
+const std::vector<double> kSlopes{0.5, -1, 0.25, 2, 0};
+
+spline::Method methodNamed(std::string_view name) {
+  if (name == "pchip") {
+    return spline::Method::pchip();
+  }
+  if (name == "akima") {
+    return spline::Method::akima();
+  }
+  if (name == "makima") {
+    return spline::Method::makima();
+  }
+  if (name == "steffen") {
+    return spline::Method::steffen();
+  }
+  if (name == "hermite") {
+    return spline::Method::hermite(kSlopes);
+  }
+  return spline::Method::spline(endsNamed(name));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,11 +65,17 @@ int main(int argc, char** argv) {
     // suit periodic ends too.
     const std::vector<double> xs{0, 1, 2.5, 3, 4};
     const std::vector<double> ys{1, 3, 2, 0.5, 1};
-    const spline::Curve curve(xs, ys, endsNamed(argc > 1 ? argv[1] : ""));
+    const spline::Curve curve(xs, ys, methodNamed(argc > 1 ? argv[1] : ""));
     std::printf("domain %.17g %.17g\n", curve.xMin(), curve.xMax());
 
-    for (const spline::Point& p : curve.points()) {
-      std::printf("point %.17g %.17g\n", p.x, p.y);
+    const std::span<const double> given = curve.method().slopes();
+    for (std::size_t i = 0; i < curve.points().size(); ++i) {
+      const spline::Point& p = curve.points()[i];
+      if (given.empty()) {
+        std::printf("point %.17g %.17g\n", p.x, p.y);
+      } else {
+        std::printf("point %.17g %.17g %.17g\n", p.x, p.y, given[i]);
+      }
     }
     for (std::size_t k = 0; k < curve.segmentCount(); ++k) {
       const spline::Segment s = curve.segment(k);
