@@ -1,0 +1,53 @@
+// The methods' slopes and segments shared out over threads: the same bits on every count of
+// threads, and when a thread cannot be started.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "refused_start.hpp"
+#include "same_bits.hpp"
+#include "spline/build.hpp"
+
+namespace {
+
+using spline::Method;
+using spline::Point;
+
+TEST(HermiteThreads, EveryMethodGivesTheSameBitsOnEveryCountOfThreads) {
+  // Enough points for several parts of 2^16 points, with steps, flats and turns.
+  std::vector<Point> points(300000);
+  std::vector<double> slopes(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto x = static_cast<double>(i);
+    points[i] = {x + 0.25 * std::sin(x), i % 7 == 0 ? 1.0 : std::cos(x / 40)};
+    slopes[i] = std::sin(x / 3);
+  }
+  for (const Method& method : {Method::pchip(), Method::akima(), Method::makima(),
+                               Method::steffen(), Method::hermite(slopes)}) {
+    SCOPED_TRACE(static_cast<int>(method.kind()));
+    const auto one = spline::detail::solveCurve(points, method, spline::Solver::tridiagonal, 4,
+                                                spline::platform::Resources());
+    struct Run {
+      int threads;
+      int refusedStart;  // 0: every thread starts
+    };
+    for (const Run run : {Run{2, 0}, Run{7, 0}, Run{7, 2}}) {
+      const auto many = spline::detail::solveCurve(
+          points, method, spline::Solver::tridiagonal, 4,
+          spline::platform::Resources(run.threads, refusingStart(run.refusedStart)));
+      std::size_t different = 0;
+      for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        different += !sameBits(one->a[k], many->a[k]) || !sameBits(one->b[k], many->b[k]) ||
+                     !sameBits(one->c[k], many->c[k]) || !sameBits(one->d[k], many->d[k]);
+      }
+      EXPECT_EQ(different, 0U) << run.threads << " threads, start " << run.refusedStart
+                               << " refused";
+    }
+  }
+}
+
+}  // namespace
