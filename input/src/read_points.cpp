@@ -277,9 +277,9 @@ struct Numbered {
 };
 
 template <typename Row>
-constexpr bool isNumbered = false;
+constexpr bool kIsNumbered = false;
 template <typename Row>
-constexpr bool isNumbered<Numbered<Row>> = true;
+constexpr bool kIsNumbered<Numbered<Row>> = true;
 
 double xOf(const spline::Point& point) { return point.x; }
 double xOf(const SlopedPoint& row) { return row.point.x; }
@@ -297,7 +297,7 @@ Row makeRow(const detail::Values& values, std::int64_t line) {
   } else if constexpr (std::is_same_v<Row, SlopedPoint>) {
     return SlopedPoint{{values[0], values[1]}, values[2]};
   } else {
-    static_assert(isNumbered<Row>);
+    static_assert(kIsNumbered<Row>);
     return Row{makeRow<decltype(Row::row)>(values, line), line};
   }
 }
@@ -530,7 +530,7 @@ void readRows(std::FILE* stream, const ReadOptions& options,
     }
 
     for (Piece<Row>& piece : pieces) {
-      if constexpr (isNumbered<Row>) {
+      if constexpr (kIsNumbered<Row>) {
         for (Row& row : piece.rows) {
           row.line += linesBefore;
         }

@@ -82,9 +82,9 @@ struct ReadOptions {
   std::optional<std::array<Column, 2>> columns;
   bool decimalComma = false;  // numbers such as 1,5; commas then separate no fields
   bool sort = false;          // sort the points by x (stably) instead of refusing a descent
-  bool skipMissing = false;   // leave out a point whose x or y is empty, NA, N/A, NaN or null
-  // The field of each point's slope, which every point line then holds too (and whose value
-  // skipMissing may find missing, as y); none when not given.
+  bool skipMissing = false;   // leave out a point whose x, y or slope is empty, NA, NaN, ...
+  // The field of each point's slope, which every point line then holds too; none when not
+  // given.
   std::optional<Column> slopes;
 };
 
