@@ -48,7 +48,7 @@ TEST(ParseRow, LinesNearTheUsualFormGiveTheirFieldsAndFaults) {
   const input::detail::RowFormat format;  // comma-separated, two values, nothing else
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.line);
-    std::array<double, 2> values{};
+    input::detail::Values values{};
     input::detail::LineResult result;
     input::detail::parseRow(c.line, format, values, result);
     ASSERT_EQ(result.fault, c.fault);
@@ -75,7 +75,7 @@ TEST(ParseRow, ASemicolonMakesTheLineOfAnotherDialect) {
   const input::detail::RowFormat format;
   for (const std::string_view line : {"1;2", "1,2;3"}) {
     SCOPED_TRACE(line);
-    std::array<double, 2> values{};
+    input::detail::Values values{};
     input::detail::LineResult result;
     input::detail::parseRow(line, format, values, result);
     EXPECT_EQ(result.fault, Fault::otherSeparator);
@@ -87,12 +87,69 @@ TEST(ParseRow, ASemicolonMakesTheLineOfAnotherDialect) {
 TEST(ParseRow, ValuesComeFromTheFieldsTheFormatNames) {
   input::detail::RowFormat format;
   format.fields = {1, 0};
-  std::array<double, 2> values{};
+  input::detail::Values values{};
   input::detail::LineResult result;
   input::detail::parseRow("1,2", format, values, result);
   ASSERT_EQ(result.fault, Fault::none);
   EXPECT_TRUE(sameBits(values[0], 2.0));
   EXPECT_TRUE(sameBits(values[1], 1.0));
+}
+
+// A row of three values, the third from a field past one that is not a value: it is found,
+// read and refused as the first two are.
+TEST(ParseRow, AThirdValueIsReadAsTheOthersAre) {
+  struct Case {
+    std::string_view line;
+    bool skipMissing;
+    Fault fault;
+    bool skipped;                           // when fault is none
+    std::array<std::string_view, 3> texts;  // of the values' fields, as far as found
+    std::array<double, 3> values;           // when fault is none and the line is not skipped
+    std::size_t value = 0;                  // the value a fault names
+  };
+  const Case cases[] = {
+      {"1,2,note,3", false, Fault::none, false, {"1", "2", "3"}, {1.0, 2.0, 3.0}},
+      {" -1 , 2.5 ,, \"0.125\" ",
+       false,
+       Fault::none,
+       false,
+       {"-1", "2.5", "0.125"},
+       {-1.0, 2.5, 0.125}},
+      {"1,2,note", false, Fault::missingField, false, {"1", "2", ""}, {}, 2},
+      {"1,2,x,abc", false, Fault::badNumber, false, {"1", "2", "abc"}, {}, 2},
+      {"1,2,x,", false, Fault::missingValue, false, {"1", "2", ""}, {}, 2},
+      {"1,,x,3", false, Fault::missingValue, false, {"1", "", "3"}, {}, 1},
+      {"1,2,x,NA", true, Fault::none, true, {"1", "2", "NA"}, {}},
+      {"1,NA,x,abc", true, Fault::badNumber, false, {"1", "NA", "abc"}, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    input::detail::RowFormat format;
+    format.valueCount = 3;
+    format.fields = {0, 1, 3};
+    format.exact = false;
+    format.fixedSeparator = true;
+    format.separator = input::detail::Separator::comma;
+    format.skipMissing = c.skipMissing;
+    input::detail::Values values{};
+    input::detail::LineResult result;
+    input::detail::parseRow(c.line, format, values, result);
+    ASSERT_EQ(result.fault, c.fault);
+    if (c.fault == Fault::none) {  // a fault is the line's whatever else is missing
+      EXPECT_EQ(result.skipped, c.skipped);
+    }
+    const std::size_t found = c.fault == Fault::missingField ? 2 : 3;
+    for (std::size_t v = 0; v < found; ++v) {
+      EXPECT_EQ(result.fields[v].text, c.texts[v]) << "field of value " << v;
+    }
+    if (c.fault == Fault::none && !c.skipped) {
+      for (std::size_t v = 0; v < 3; ++v) {
+        EXPECT_TRUE(sameBits(values[v], c.values[v])) << "value " << v;
+      }
+    } else if (c.fault != Fault::none) {
+      EXPECT_EQ(result.value, c.value);
+    }
+  }
 }
 
 // Whether a line's fields are separated by tabs: a tab outside quotes between two of them.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,22 +40,25 @@ std::vector<Point> read(std::string_view text, const input::ReadOptions& options
 // small chunk.
 constexpr std::array<int, 3> kThreadCounts{1, 2, 7};
 
+// A column as a command line gives it: a number if it is all digits, else a name.
+input::Column columnOf(std::string_view item) {
+  input::Column column;
+  if (item.find_first_not_of("0123456789") == std::string_view::npos) {
+    column.number = std::stoi(std::string(item));
+  } else {
+    column.name = std::string(item);
+  }
+  return column;
+}
+
 // Options as a command line would give them: columns "X,Y" (numbers or names), or none.
 input::ReadOptions dialect(std::string_view columns, bool decimalComma = false, bool sort = false,
                            bool skipMissing = false) {
   input::ReadOptions options;
   if (!columns.empty()) {
     const std::size_t comma = columns.find(',');
-    std::array<input::Column, 2> chosen;
-    for (std::size_t i = 0; i < 2; ++i) {
-      const std::string item(i == 0 ? columns.substr(0, comma) : columns.substr(comma + 1));
-      if (item.find_first_not_of("0123456789") == std::string::npos) {
-        chosen[i].number = std::stoi(item);
-      } else {
-        chosen[i].name = item;
-      }
-    }
-    options.columns = chosen;
+    options.columns = std::array<input::Column, 2>{columnOf(columns.substr(0, comma)),
+                                                   columnOf(columns.substr(comma + 1))};
   }
   options.decimalComma = decimalComma;
   options.sort = sort;
@@ -591,6 +595,259 @@ TEST(ReadValues, AValueFollowedByItsFractionAfterACommaIsRefused) {
   // With the option, the same lines are their numbers.
   EXPECT_EQ(input::readValues(streamOf("2500,5\n-3,25\n").get(), none, dialect("", true)),
             (std::vector<double>{2500.5, -3.25}));
+}
+
+// The options with the slope's field, as --slopes gives it (a number or a header's name).
+input::ReadOptions withSlopes(input::ReadOptions options, std::string_view slopes) {
+  options.slopes = columnOf(slopes);
+  return options;
+}
+
+input::PointsWithSlopes readSloped(std::string_view text, const input::ReadOptions& options,
+                                   int threads = 1) {
+  return input::readPointsWithSlopes(streamOf(text).get(), options,
+                                     spline::platform::Resources(threads));
+}
+
+// Whether two readings with slopes are the same, bit for bit.
+bool sameSloped(const input::PointsWithSlopes& a, const input::PointsWithSlopes& b) {
+  return samePoints(a.points, b.points) && a.slopes.size() == b.slopes.size() &&
+         std::equal(a.slopes.begin(), a.slopes.end(), b.slopes.begin(),
+                    [](double p, double q) { return sameBits(p, q); });
+}
+
+struct AcceptedSloped {
+  const char* name;
+  std::string_view text;
+  input::ReadOptions options;
+  std::vector<Point> points;
+  std::vector<double> slopes;
+};
+
+const std::vector<AcceptedSloped> kSloped{
+    {"by number, after x and y",
+     "1,2,0.5\n3,4,-1\n5,6,0\n7,8,2e1\n",
+     withSlopes({}, "3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0.5, -1, 0, 20}},
+    {"by the header's name, among blanks",
+     "x y dydx\n1 2 0.5\n3\t4\t-1\n 5  6  .25 \n7 8 -0\n",
+     withSlopes({}, "dydx"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0.5, -1, 0.25, -0.0}},
+    {"quoted, and the nearest doubles",
+     "\"x\",\"y\",\"s\"\n\"1\",2,\"0.1\"\n3,4,5e-324\n5,\"6\",1.7976931348623157e308\n7,8,-1e-"
+     "310\n",
+     withSlopes({}, "s"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0.1, 5e-324, 1.7976931348623157e308, -1e-310}},
+    {"semicolons",
+     "1;2;3\n 3 ; 4 ; 5 \n5;6;7\n7;8;9",
+     withSlopes({}, "3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {3, 5, 7, 9}},
+    {"with columns by number, past a field not chosen",
+     "a,1,2,note,0.5\nb,3,4,,1.5\nc,5,6,\"x, y\",2.5\nd,7,8,z,3.5\n",
+     withSlopes(dialect("2,3"), "5"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0.5, 1.5, 2.5, 3.5}},
+    {"with columns by name, the slope first",
+     "s;t;v\n-1;1;2\n-2;3;4\n-3;5;6\n-4;7;8\n",
+     withSlopes(dialect("t,v"), "s"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {-1, -2, -3, -4}},
+    {"tabs and decimal commas",
+     "name\tx\tslope\ty\nsite 1\t1\t0,5\t2\nsite 2\t2\t-1,25\t3\nsite 3\t3\t1e1\t4\n"
+     "site 4\t4,5\t\"0,0\"\t5\n",
+     withSlopes(dialect("x,y", true), "slope"),
+     {{1, 2}, {2, 3}, {3, 4}, {4.5, 5}},
+     {0.5, -1.25, 10, 0}},
+    {"decimal commas and semicolons",
+     "1;2;0,5\n2;3;-1,25\n3;4;1e1\n4,5;5;\"0,0\"\n",
+     withSlopes(dialect("", true), "3"),
+     {{1, 2}, {2, 3}, {3, 4}, {4.5, 5}},
+     {0.5, -1.25, 10, 0}},
+    {"sorted with their points",
+     "x,y,s\n4,1,40\n3,2,30\n1,5,10\n2,0,20\n",
+     withSlopes(dialect("", false, true), "s"),
+     {{1, 5}, {2, 0}, {3, 2}, {4, 1}},
+     {10, 20, 30, 40}},
+    {"a missing slope leaves its line out",
+     "x,y,s\n1,2,3\n2,3,\n3,4,NA\n4,,1\n,5,1\n5,6,7\n6,7,null\n6,7,8\n7,8,9\n",
+     withSlopes(dialect("", false, false, true), "3"),
+     {{1, 2}, {5, 6}, {6, 7}, {7, 8}},
+     {3, 7, 8, 9}},
+    {"everything at once",
+     "\"\";\"t\";\"d\";\"u\";\"v\"\n\"1\";4;0,5;;1,5\n\"2\";2;NA;x;0,5\n\"3\";3;-2;;7\n"
+     "\"4\";1;1,25;;-1\n\"5\";5;3;;2\n\"6\";0;0;;N/A\n",
+     withSlopes(dialect("t,v", true, true, true), "d"),
+     {{1, -1}, {3, 7}, {4, 1.5}, {5, 2}},
+     {1.25, -2, 0.5, 3}},
+};
+
+TEST(ReadPointsWithSlopes, AcceptedInputsGiveTheirPointsAndSlopesExactly) {
+  for (const AcceptedSloped& c : kSloped) {
+    SCOPED_TRACE(c.name);
+    input::PointsWithSlopes got;
+    ASSERT_NO_THROW(got = readSloped(c.text, c.options));
+    ASSERT_EQ(got.points.size(), c.points.size());
+    ASSERT_EQ(got.slopes.size(), c.slopes.size());
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      EXPECT_TRUE(sameBits(got.points[i].x, c.points[i].x)) << "x of point " << i;
+      EXPECT_TRUE(sameBits(got.points[i].y, c.points[i].y)) << "y of point " << i;
+      EXPECT_TRUE(sameBits(got.slopes[i], c.slopes[i])) << "slope of point " << i;
+    }
+    // readPoints reads the same lines to the same points.
+    std::vector<Point> points;
+    ASSERT_NO_THROW(points = read(c.text, c.options));
+    EXPECT_TRUE(samePoints(points, got.points));
+  }
+}
+
+const std::string kExtraSlopeFields =
+    ", but x, y and slope are 3; choose x and y with --columns (such as --columns 1,2)";
+const std::string kSlopeNotThird =
+    ", but without --columns a line holds x, y and slope as fields 1 to 3; choose x and y with "
+    "--columns (such as --columns 1,2)";
+
+const std::vector<RefusedDialect> kRefusedSloped{
+    // The slope's value, as y's.
+    {"1,2,abc\n", withSlopes({}, "3"), 1, "slope is not a number: 'abc'"},
+    {"x,y,s\n1,2,0\n3,4\n", withSlopes({}, "s"), 3, "missing slope"},
+    {"1,2,0\n3,4,\n", withSlopes({}, "3"), 2, "missing slope" + kSkipHint},
+    {"1,2,\"\"\n", withSlopes({}, "3"), 1, "missing slope" + kSkipHint},
+    {"1,2,NA\n", withSlopes({}, "3"), 1, "slope is not a number: 'NA'" + kSkipHint},
+    {"1,2,nan\n", withSlopes({}, "3"), 1, "slope is not a finite number: 'nan'" + kSkipHint},
+    {"1,2,-Infinity\n", withSlopes({}, "3"), 1, "slope is not a finite number: '-Infinity'"},
+    {"1,2,1e999\n", withSlopes({}, "3"), 1, "slope is outside the range of double: '1e999'"},
+    {"1,2,1e-400\n", withSlopes({}, "3"), 1, "slope is too close to zero for a double: '1e-400'"},
+    {"1,abc,xyz\n", withSlopes({}, "3"), 1, "y is not a number: 'abc'"},  // the first wrong
+    {"1,2,0\n3,4,\"5\n", withSlopes({}, "3"), 2, "unclosed quote at column 5"},
+    {"1;2;0\n3,4,5\n", withSlopes({}, "3"), 2,
+     "fields separated by commas, but line 1 separates them by ';'"},
+    {"x,y,s\n1,2,3\nx,y,s\n", withSlopes({}, "s"), 3, "x is not a number: 'x'"},
+    // Fields: without --columns, x, y and the slope and no more.
+    {"1,2,3,4\n", withSlopes({}, "3"), 1, "4 fields" + kExtraSlopeFields},
+    {"1 2 3 # note\n", withSlopes({}, "3"), 1, "5 fields" + kExtraSlopeFields},
+    {"1,2,3,4\n", withSlopes({}, "4"), 1, "slope is field 4" + kSlopeNotThird},
+    {"# c\nx,y,note,s\n1,2,a,3\n", withSlopes({}, "s"), 2, "slope is field 4" + kSlopeNotThird},
+    {"1,2,3\n", withSlopes(dialect("1,2"), "4"), 1, "slope is field 4, but the line has 3 fields"},
+    {"x\ty\ts\n1\t2\t\n", withSlopes(dialect("x,y"), "s"), 2, "missing slope" + kSkipHint},
+    // The slope's field is not that of x or y.
+    {"1,2,3\n", withSlopes({}, "1"), 1, "slope and x are both field 1"},
+    {"# c\n\n1,2,3\n", withSlopes({}, "2"), 3, "slope and y are both field 2"},
+    {"x,y,s\n1,2,3\n", withSlopes({}, "y"), 1, "slope and y are both field 2"},
+    {"1,a,2\n", withSlopes(dialect("1,3"), "3"), 1, "slope and y are both field 3"},
+    {"s,x,y\n1,2,3\n", withSlopes(dialect("x,y"), "x"), 1, "slope and x are both field 2"},
+    // Names.
+    {"x,y,z\n1,2,3\n", withSlopes({}, "s"), 1, "the header has no column 's'"},
+    {"1,2,3\n", withSlopes({}, "s"), 1,
+     "no header line names the column 's'; choose the fields by number"},
+    {"x,y,s,s\n1,2,3,4\n", withSlopes(dialect("x,y"), "s"), 1, "the header has two columns 's'"},
+    // Decimal commas.
+    {"1;2;0,5\n", withSlopes({}, "3"), 1,
+     "the numbers have decimal commas, such as '0,5'; read them with --decimal-comma"},
+    {"1 2 0,5\n", withSlopes({}, "3"), 1,
+     "the numbers have decimal commas, such as '0,5'; read them with --decimal-comma"},
+    {"1;2;0.5\n", withSlopes(dialect("", true), "3"), 1,
+     "slope is not a number: '0.5'" + kThousandsHint},
+    {"1 2,5\n", withSlopes(dialect("", true), "3"), 1,
+     "missing slope (with --decimal-comma, commas separate no fields)"},
+    // Missing values: only a missing one is left out.
+    {"1,2,3\n4,5,abc\n", withSlopes(dialect("", false, false, true), "3"), 2,
+     "slope is not a number: 'abc'"},
+    {"1,2,3\n4,,abc\n", withSlopes(dialect("", false, false, true), "3"), 2,
+     "slope is not a number: 'abc'"},
+    {"1,2,3\n4,5\n", withSlopes(dialect("", false, false, true), "3"), 2, "missing slope"},
+    // Order.
+    {"1,2,0\n0,1,0\n", withSlopes({}, "3"), 2,
+     "x = 0 is not greater than x = 1 on line 1 (to sort the points by x, use --sort)"},
+    {"3,1,0\n1,2,0\n3,4,0\n", withSlopes(dialect("", false, true), "3"), 3,
+     "x = 3 is the x of line 1 too"},
+};
+
+TEST(ReadPointsWithSlopes, RefusedInputsGiveTheirLineAndReason) {
+  for (const RefusedDialect& c : kRefusedSloped) {
+    SCOPED_TRACE(std::string(c.text));
+    // readPoints refuses the same lines, for the same reasons, when a slope's field is set.
+    for (const bool slopes : {true, false}) {
+      try {
+        if (slopes) {
+          readSloped(c.text, c.options);
+        } else {
+          read(c.text, c.options);
+        }
+        ADD_FAILURE() << "accepted";
+      } catch (const input::InputError& error) {
+        EXPECT_EQ(error.line(), c.line);
+        EXPECT_EQ(std::string(error.what()), c.reason);
+      }
+    }
+  }
+}
+
+TEST(ReadPointsWithSlopes, WithoutASlopesFieldTheCallIsRefused) {
+  EXPECT_THROW(readSloped("1,2,3\n", {}), std::invalid_argument);
+}
+
+// A large input: point i is (i, i * 0.5), with slope -(i * 0.25), one per line after a
+// header; and the same points as another program exports them, x going down, with decimal
+// commas, and every fifth line's slope missing.
+TEST(ReadPointsWithSlopes, LargeInputsGiveTheSameOnAnyThreads) {
+  constexpr int kCount = 300000;
+  std::string plain = "x,y,dydx\n";
+  std::string exported = "\"name\";\"slope\";\"x\";\"note\";\"y\"\n";
+  input::PointsWithSlopes all;
+  input::PointsWithSlopes kept;
+  for (int i = 0; i < kCount; ++i) {
+    const double x = i;
+    all.points.push_back(Point{x, i * 0.5});
+    // -(i * 0.25), so that the slope of point 0, written -0.0, is negative zero.
+    all.slopes.push_back(-(i * 0.25));
+    if (i % 5 != 2) {
+      kept.points.push_back(Point{x, i * 0.5});
+      kept.slopes.push_back(-(i * 0.25));
+    }
+    // i * 0.25, as an integer and a fraction of two digits.
+    const std::string quarter = std::to_string(i / 4) + "." + std::to_string(i % 4 * 25);
+    plain += std::to_string(i) + "," + std::to_string(i / 2) + (i % 2 == 0 ? ".0" : ".5") + ",-" +
+             quarter + "\n";
+  }
+  for (int i = kCount - 1; i >= 0; --i) {
+    const std::string quarter = std::to_string(i / 4) + "," + std::to_string(i % 4 * 25);
+    exported += "\"p" + std::to_string(i) + "\";" + (i % 5 == 2 ? "NA" : "-" + quarter) + ";" +
+                std::to_string(i) + ";\"a; b\";" + std::to_string(i / 2) +
+                (i % 2 == 0 ? ",0" : ",5") + "\n";
+  }
+  struct Case {
+    const char* name;
+    const std::string& text;
+    input::ReadOptions options;
+    const input::PointsWithSlopes& expected;
+  };
+  const Case cases[] = {
+      {"plain", plain, withSlopes({}, "3"), all},
+      {"exported", exported, withSlopes(dialect("x,y", true, true, true), "slope"), kept},
+  };
+  for (const Case& c : cases) {
+    for (const int threads : kThreadCounts) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
+      EXPECT_TRUE(sameSloped(readSloped(c.text, c.options, threads), c.expected));
+    }
+  }
+  // A bad slope deep inside is refused at its line, whatever the threads.
+  std::string faulty = plain;
+  faulty.replace(faulty.find("\n200000,100000.0,-50000.0\n") + 1, 24, "200000,100000.0,oops");
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    try {
+      readSloped(faulty, withSlopes({}, "3"), threads);
+      ADD_FAILURE() << "accepted";
+    } catch (const input::InputError& error) {
+      EXPECT_EQ(error.line(), 200002);
+      EXPECT_STREQ(error.what(), "slope is not a number: 'oops'");
+    }
+  }
 }
 
 TEST(ReadPoints, AStreamThatCannotBeReadIsRefused) {

@@ -227,8 +227,7 @@ bool isMissing(std::string_view text) {
          equalsIgnoringCase(text, "nan") || equalsIgnoringCase(text, "null");
 }
 
-void parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values,
-              LineResult& result) {
+void parseRow(std::string_view line, const RowFormat& format, Values& values, LineResult& result) {
   result.fault = Fault::none;
   result.skipped = false;
   const std::size_t valueCount = std::min(format.valueCount, result.fields.size());

@@ -72,6 +72,10 @@ class FieldCursor {
   std::size_t faultPosition_ = 0;
 };
 
+// The most values a row holds: x, y and a slope.
+constexpr std::size_t kMaxValues = 3;
+using Values = std::array<double, kMaxValues>;
+
 // How the rows of an input are written: which fields hold the values, and in what form.
 struct RowFormat {
   bool decimalComma = false;
@@ -81,11 +85,11 @@ struct RowFormat {
   // split at its commas or, having none, at its blanks, as the format always allowed. A
   // first line split at blanks with a tab between two fields fixes tabs.
   bool fixedSeparator = false;
-  Separator separator = Separator::none;  // the first line's
-  std::size_t valueCount = 2;
-  std::array<std::size_t, 2> fields{0, 1};  // of each value, counted from 0
-  bool exact = true;                        // the line holds those fields and no others
-  bool skipMissing = false;                 // a missing value skips its line
+  Separator separator = Separator::none;                // the first line's
+  std::size_t valueCount = 2;                           // at most kMaxValues
+  std::array<std::size_t, kMaxValues> fields{0, 1, 2};  // of each value, counted from 0
+  bool exact = true;                                    // the line holds those fields and no others
+  bool skipMissing = false;                             // a missing value skips its line
 };
 
 // What parseRow found.
@@ -97,14 +101,13 @@ struct LineResult {
   std::size_t position = 0;
   Separator separator = Separator::none;
   NumberStatus status = NumberStatus::ok;
-  std::array<Field, 2> fields{};  // of the values, as far as found
+  std::array<Field, kMaxValues> fields{};  // of the values, as far as found
 };
 
 // Reads the values of a line that is not skipped into values, and what it found into result
 // (which is not cleared beyond its fault and skipped: a reader keeps one for every line, and
 // reads only what the fault names).
-void parseRow(std::string_view line, const RowFormat& format, std::array<double, 2>& values,
-              LineResult& result);
+void parseRow(std::string_view line, const RowFormat& format, Values& values, LineResult& result);
 
 // Whether a field's text stands for no value: empty, or NA, N/A, NaN or null in any case.
 bool isMissing(std::string_view text);

@@ -61,6 +61,8 @@ enum class Kind {
   noSuchColumn,   // the header has no field named name
   columnTwice,    // the header names two fields name
   noHeader,       // a column is named, but the first line is no header
+  sameField,      // the slope's field is field, that of the value named reason
+  slopeNotThird,  // without chosen columns, the slope is field, not the one after x and y
 };
 
 struct Refusal {
@@ -71,13 +73,14 @@ struct Refusal {
   double x = 0.0;
   double before = 0.0;
   std::int64_t otherLine = 0;
-  std::string reason{};  // the caller's; or a column's name
+  std::string reason{};   // the caller's; or a column's name
+  std::size_t field = 0;  // counted from 1
 };
 
 // What is known of an input once its first line that is not skipped has been read.
 struct Layout {
   RowFormat format;
-  std::array<std::string_view, 2> names{"x", "y"};
+  std::array<std::string_view, detail::kMaxValues> names{"x", "y", "slope"};
   bool columnsChosen = false;
   bool sortable = false;       // --sort would take a descending x
   bool skippable = false;      // --skip-missing would leave out a line with a missing value
@@ -102,7 +105,7 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   // is the line's own, as commas would then separate no fields.
   format.fixedSeparator =
       layout.format.fixedSeparator && layout.format.separator == Separator::tabs;
-  std::array<double, 2> values{};
+  detail::Values values{};
   LineResult result;
   detail::parseRow(line, format, values, result);
   if (result.fault != Fault::none) {
@@ -193,7 +196,10 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
              ", but the line has " + fieldsWord(found.count);
     case Fault::extraFields:
       return fieldsWord(found.count) +
-             ", but x and y are 2; choose them with --columns (such as --columns 1,2)";
+             (layout.format.valueCount == 2
+                  ? ", but x and y are 2; choose them with --columns (such as --columns 1,2)"
+                  : ", but x, y and slope are 3; choose x and y with --columns (such as "
+                    "--columns 1,2)");
     case Fault::missingValue: {
       std::string words =
           text.empty() ? "missing " + name : describeRefusal(name, text, readNumber(text).status);
@@ -245,24 +251,54 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
       words = "no header line names the column " + quote(refusal.reason) +
               "; choose the fields by number";
       break;
+    case Kind::sameField:
+      words = "slope and " + refusal.reason + " are both field " + std::to_string(refusal.field);
+      break;
+    case Kind::slopeNotThird:
+      words = "slope is field " + std::to_string(refusal.field) +
+              ", but without --columns a line holds x, y and slope as fields 1 to 3; choose x "
+              "and y with --columns (such as --columns 1,2)";
+      break;
   }
   throw InputError(refusal.line, words);
 }
 
-// A point and its line, for sorting.
-struct NumberedPoint {
+// A point and the slope its line gives it.
+struct SlopedPoint {
   spline::Point point;
+  double slope = 0.0;
+};
+
+// A row and its line, for sorting.
+template <typename Row>
+struct Numbered {
+  Row row;
   std::int64_t line = 0;
 };
 
 template <typename Row>
-Row makeRow(const std::array<double, 2>& values, std::int64_t line) {
+constexpr bool kIsNumbered = false;
+template <typename Row>
+constexpr bool kIsNumbered<Numbered<Row>> = true;
+
+double xOf(const spline::Point& point) { return point.x; }
+double xOf(const SlopedPoint& row) { return row.point.x; }
+template <typename Row>
+double xOf(const Numbered<Row>& row) {
+  return xOf(row.row);
+}
+
+template <typename Row>
+Row makeRow(const detail::Values& values, std::int64_t line) {
   if constexpr (std::is_same_v<Row, double>) {
     return values[0];
-  } else if constexpr (std::is_same_v<Row, NumberedPoint>) {
-    return NumberedPoint{{values[0], values[1]}, line};
+  } else if constexpr (std::is_same_v<Row, spline::Point>) {
+    return spline::Point{values[0], values[1]};
+  } else if constexpr (std::is_same_v<Row, SlopedPoint>) {
+    return SlopedPoint{{values[0], values[1]}, values[2]};
   } else {
-    return Row{values[0], values[1]};
+    static_assert(kIsNumbered<Row>);
+    return Row{makeRow<decltype(Row::row)>(values, line), line};
   }
 }
 
@@ -284,7 +320,7 @@ struct Piece {
 template <typename Row, typename Check>
 void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
   std::string_view text = piece.text;
-  std::array<double, 2> values{};
+  detail::Values values{};
   LineResult found;
   while (!text.empty()) {
     const std::string_view line = takeLine(text);
@@ -353,13 +389,15 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
 }
 
 // Settles the layout from the input's first line that is not skipped: its separator, and
-// whether it is the header, whose names then choose the columns. Returns whether it is.
+// whether it is the header, whose names then choose the columns and the slope's field.
+// Returns whether it is.
 bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOptions& options,
                    Layout& layout) {
   layout.firstLine = lineNumber;
   // The fields of chosen columns are split at the separator of this line: at tabs when it
   // has one between two fields and would otherwise be split at blanks.
-  const bool fixed = options.columns.has_value() && layout.format.valueCount != 1;
+  const bool points = !layout.list;
+  const bool fixed = options.columns.has_value() && points;
   Separator separator = detail::separatorOf(line, options.decimalComma);
   if (fixed && separator == Separator::blanks && detail::hasTabBetweenFields(line)) {
     separator = Separator::tabs;
@@ -378,16 +416,14 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     refusal.found.position = cursor.faultPosition();
     refuse(refusal, layout);
   }
-  if (!fixed) {
-    return header;
+  if (fixed) {
+    layout.format.fixedSeparator = true;
+    layout.format.separator = separator;
   }
-  layout.format.fixedSeparator = true;
-  layout.format.separator = separator;
-  for (std::size_t v = 0; v < 2; ++v) {
-    const Column& column = (*options.columns)[v];
+  // The field a column names, counted from 0.
+  const auto fieldOf = [&](const Column& column) {
     if (column.number > 0) {
-      layout.format.fields[v] = static_cast<std::size_t>(column.number - 1);
-      continue;
+      return static_cast<std::size_t>(column.number - 1);
     }
     if (!header) {
       refuse({.kind = Kind::noHeader, .line = lineNumber, .reason = column.name}, layout);
@@ -404,7 +440,29 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     if (!found.has_value()) {
       refuse({.kind = Kind::noSuchColumn, .line = lineNumber, .reason = column.name}, layout);
     }
-    layout.format.fields[v] = *found;
+    return *found;
+  };
+  if (fixed) {
+    for (std::size_t v = 0; v < 2; ++v) {
+      layout.format.fields[v] = fieldOf((*options.columns)[v]);
+    }
+  }
+  if (points && options.slopes.has_value()) {
+    const std::size_t slope = fieldOf(*options.slopes);
+    for (std::size_t v = 0; v < 2; ++v) {
+      if (slope == layout.format.fields[v]) {
+        refuse({.kind = Kind::sameField,
+                .line = lineNumber,
+                .reason = std::string(layout.names[v]),
+                .field = slope + 1},
+               layout);
+      }
+    }
+    // Without chosen columns a line holds its values alone, the slope after x and y.
+    if (!fixed && slope != 2) {
+      refuse({.kind = Kind::slopeNotThird, .line = lineNumber, .field = slope + 1}, layout);
+    }
+    layout.format.fields[2] = slope;
   }
   return header;
 }
@@ -472,8 +530,8 @@ void readRows(std::FILE* stream, const ReadOptions& options,
     }
 
     for (Piece<Row>& piece : pieces) {
-      if constexpr (std::is_same_v<Row, NumberedPoint>) {
-        for (NumberedPoint& row : piece.rows) {
+      if constexpr (kIsNumbered<Row>) {
+        for (Row& row : piece.rows) {
           row.line += linesBefore;
         }
       }
@@ -514,17 +572,25 @@ std::size_t bytesLeft(std::FILE* stream) {
 // The checks of a row against the one before it (null for the first), as readRows takes
 // them: whether it is taken, and why not.
 struct IncreasingX {  // x must exceed the x of the row before it
-  [[nodiscard]] bool accepts(const spline::Point* previous, const spline::Point& point) const {
-    return previous == nullptr || point.x > previous->x;
+  template <typename Row>
+  [[nodiscard]] bool accepts(const Row* previous, const Row& row) const {
+    return previous == nullptr || xOf(row) > xOf(*previous);
   }
-  [[nodiscard]] Refusal refusal(const spline::Point* previous, const spline::Point& point) const {
-    return {.kind = Kind::notIncreasing, .x = point.x, .before = previous->x};
+  template <typename Row>
+  [[nodiscard]] Refusal refusal(const Row* previous, const Row& row) const {
+    return {.kind = Kind::notIncreasing, .x = xOf(row), .before = xOf(*previous)};
   }
 };
 
 struct AnyOrder {  // the points are sorted afterwards
-  [[nodiscard]] bool accepts(const NumberedPoint*, const NumberedPoint&) const { return true; }
-  [[nodiscard]] Refusal refusal(const NumberedPoint*, const NumberedPoint&) const { return {}; }
+  template <typename Row>
+  [[nodiscard]] bool accepts(const Row*, const Row&) const {
+    return true;
+  }
+  template <typename Row>
+  [[nodiscard]] Refusal refusal(const Row*, const Row&) const {
+    return {};
+  }
 };
 
 struct CallersValues {  // a value is taken when refuse(x) gives no reason
@@ -537,37 +603,38 @@ struct CallersValues {  // a value is taken when refuse(x) gives no reason
 
 // Points, x strictly increasing: sorted by x (stably), then the first point, in line
 // order, whose x equals the one before it is refused, naming both lines.
-std::vector<spline::Point> sortedPoints(std::vector<NumberedPoint>& rows, const Layout& layout) {
-  std::stable_sort(rows.begin(), rows.end(), [](const NumberedPoint& a, const NumberedPoint& b) {
-    return a.point.x < b.point.x;
-  });
+template <typename Row>
+std::vector<Row> sortedRows(std::vector<Numbered<Row>>& rows, const Layout& layout) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Numbered<Row>& a, const Numbered<Row>& b) { return xOf(a) < xOf(b); });
   std::optional<std::size_t> twice;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i].point.x == rows[i - 1].point.x && (!twice || rows[i].line < rows[*twice].line)) {
+    if (xOf(rows[i]) == xOf(rows[i - 1]) && (!twice || rows[i].line < rows[*twice].line)) {
       twice = i;
     }
   }
   if (twice.has_value()) {
     refuse({.kind = Kind::duplicate,
             .line = rows[*twice].line,
-            .x = rows[*twice].point.x,
+            .x = xOf(rows[*twice]),
             .otherLine = rows[*twice - 1].line},
            layout);
   }
-  std::vector<spline::Point> points(rows.size());
-  std::transform(rows.begin(), rows.end(), points.begin(),
-                 [](const NumberedPoint& row) { return row.point; });
-  return points;
+  std::vector<Row> sorted(rows.size());
+  std::transform(rows.begin(), rows.end(), sorted.begin(),
+                 [](const Numbered<Row>& row) { return row.row; });
+  return sorted;
 }
 
-}  // namespace
-
-std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& options,
-                                      const spline::platform::Resources& resources) {
+// The points of a stream (each with its slope, for SlopedPoint), x strictly increasing.
+template <typename Row>
+std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
+                               const spline::platform::Resources& resources) {
   Layout layout;
   layout.format.decimalComma = options.decimalComma;
   layout.format.skipMissing = options.skipMissing;
   layout.format.exact = !options.columns.has_value();
+  layout.format.valueCount = options.slopes.has_value() ? 3 : 2;
   layout.columnsChosen = options.columns.has_value();
   layout.sortable = true;
   layout.skippable = true;
@@ -576,17 +643,39 @@ std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& opti
   // costs no memory.
   constexpr std::size_t kMaxReserved = std::size_t{1} << 27;
   const std::size_t room = std::min(bytesLeft(stream) / 16, kMaxReserved);
-  std::vector<spline::Point> points;
   if (options.sort) {
-    std::vector<NumberedPoint> rows;
+    std::vector<Numbered<Row>> rows;
     rows.reserve(room);
     readRows(stream, options, resources, layout, AnyOrder{}, rows);
-    points = sortedPoints(rows, layout);
-  } else {
-    points.reserve(room);
-    readRows(stream, options, resources, layout, IncreasingX{}, points);
+    return sortedRows(rows, layout);
   }
-  return points;
+  std::vector<Row> rows;
+  rows.reserve(room);
+  readRows(stream, options, resources, layout, IncreasingX{}, rows);
+  return rows;
+}
+
+}  // namespace
+
+std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& options,
+                                      const spline::platform::Resources& resources) {
+  return readPointRows<spline::Point>(stream, options, resources);
+}
+
+PointsWithSlopes readPointsWithSlopes(std::FILE* stream, const ReadOptions& options,
+                                      const spline::platform::Resources& resources) {
+  if (!options.slopes.has_value()) {
+    throw std::invalid_argument("readPointsWithSlopes: options.slopes names no field");
+  }
+  std::vector<SlopedPoint> rows = readPointRows<SlopedPoint>(stream, options, resources);
+  PointsWithSlopes read;
+  read.points.resize(rows.size());
+  read.slopes.resize(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    read.points[i] = rows[i].point;
+    read.slopes[i] = rows[i].slope;
+  }
+  return read;
 }
 
 std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse,

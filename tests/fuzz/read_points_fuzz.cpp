@@ -27,10 +27,20 @@ void checkRefusal(const input::InputError& error) {
   require(error.line() >= 0);
 }
 
-// The ways a pass reads the bytes: as they are, and in the dialects the options name.
+// The ways a pass reads the bytes: as they are, and in the dialects the options name; the
+// last two with a slope at each point.
+constexpr int kPasses = 6;
 input::ReadOptions passOptions(int pass) {
   input::ReadOptions options;
-  if (pass == 2) {
+  if (pass == 4) {
+    options.slopes = input::Column{3, ""};
+    options.sort = true;
+    options.skipMissing = true;
+  } else if (pass == 5) {
+    options.columns = {input::Column{0, "x"}, input::Column{0, "y"}};
+    options.slopes = input::Column{0, "s"};
+    options.decimalComma = true;
+  } else if (pass == 2) {
     options.columns = {input::Column{3, ""}, input::Column{1, ""}};
     options.decimalComma = true;
     options.sort = true;
@@ -46,11 +56,20 @@ input::ReadOptions passOptions(int pass) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<char> bytes(data, data + size);
   bytes.push_back('\0');  // fmemopen needs room for at least one byte
-  for (int pass = 0; pass < 4; ++pass) {
+  for (int pass = 0; pass < kPasses; ++pass) {
     std::FILE* stream = fmemopen(bytes.data(), size == 0 ? 1 : size, "rb");
     require(stream != nullptr);
     try {
-      if (pass != 1) {
+      if (pass >= 4) {
+        const input::PointsWithSlopes read = input::readPointsWithSlopes(
+            stream, passOptions(pass), spline::platform::Resources(pass == 5 ? 2 : 1));
+        require(read.slopes.size() == read.points.size());
+        for (std::size_t i = 0; i < read.points.size(); ++i) {
+          require(std::isfinite(read.points[i].x) && std::isfinite(read.points[i].y));
+          require(std::isfinite(read.slopes[i]));
+          require(i == 0 || read.points[i].x > read.points[i - 1].x);
+        }
+      } else if (pass != 1) {
         const std::vector<spline::Point> points = input::readPoints(
             stream, passOptions(pass), spline::platform::Resources(pass == 3 ? 2 : 1));
         for (std::size_t i = 0; i < points.size(); ++i) {

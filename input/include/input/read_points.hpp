@@ -20,7 +20,15 @@
 // - a field may be enclosed in double quotes, a quote inside it doubled ("a ""b"""); a
 //   quoted field may hold the separator, and its quotes are not part of its text;
 // - a point is fields 1 and 2 of its line, and no more, or the two fields ReadOptions
-//   chooses; a list of x values takes the first field of each line, but without a decimal
+//   chooses;
+// - with slopes, a point's line holds its slope too, in the field ReadOptions names (by
+//   number, or by a name of the header as chosen columns are), read as y is read: refused at
+//   its line when missing or not a finite number, and with skipMissing a line whose slope is
+//   missing is left out. Without chosen columns the line holds x, y and the slope and no
+//   more: x and y are fields 1 and 2 and the slope field 3, and a slope named at another
+//   field is refused at the first line that is not skipped (x and y are then to be chosen
+//   as columns). The slope's field is never that of x or y;
+// - a list of x values takes the first field of each line, but without a decimal
 //   comma a line whose first field, read with decimal commas, is a number with digits after
 //   its comma ("2500,5", not "2500, note" or "2500,abc") is refused, as it may be one;
 // - lines end with LF or CRLF, the last one perhaps with neither; a UTF-8 byte-order mark
@@ -60,8 +68,8 @@ class InputError : public std::runtime_error {
   std::int64_t line_;
 };
 
-// A field of a line chosen as x or y: its number counted from 1, or, when number is 0, the
-// name a header line gives it (matched exactly, without its quotes).
+// A field of a line chosen as x, y or the slope: its number counted from 1, or, when number
+// is 0, the name a header line gives it (matched exactly, without its quotes).
 struct Column {
   int number = 0;
   std::string name;
@@ -69,18 +77,34 @@ struct Column {
 
 // How an input is written, beyond what the format above settles by itself.
 struct ReadOptions {
-  // The fields of x and y; fields 1 and 2, and no others on the line, when not given.
+  // The fields of x and y; fields 1 and 2, and no others on the line (but the slope's, field
+  // 3), when not given.
   std::optional<std::array<Column, 2>> columns;
   bool decimalComma = false;  // numbers such as 1,5; commas then separate no fields
   bool sort = false;          // sort the points by x (stably) instead of refusing a descent
-  bool skipMissing = false;   // leave out a point whose x or y is empty, NA, N/A, NaN or null
+  bool skipMissing = false;   // leave out a point whose x, y or slope is empty, NA, NaN, ...
+  // The field of each point's slope, which every point line then holds too; none when not
+  // given.
+  std::optional<Column> slopes;
 };
 
 // The points, with x strictly increasing and every number finite. Throws InputError for a
 // line that breaks the format, for an x not greater than the one before (after sorting,
 // with options.sort), and when the stream cannot be read. A large input is parsed on the
-// run's threads; the points are the same whatever their number.
+// run's threads; the points are the same whatever their number. With options.slopes, the
+// lines are read and refused as readPointsWithSlopes reads them, and the slopes dropped.
 std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& options = {},
+                                      const spline::platform::Resources& resources = {});
+
+// The points, as readPoints reads them, and the slope of each, from the field that
+// options.slopes names (sorted with its point, with options.sort). Throws
+// std::invalid_argument when options.slopes is not set, and InputError as readPoints does,
+// and for a slope field that cannot be read.
+struct PointsWithSlopes {
+  std::vector<spline::Point> points;
+  std::vector<double> slopes;  // slopes[i] is the slope at points[i]
+};
+PointsWithSlopes readPointsWithSlopes(std::FILE* stream, const ReadOptions& options = {},
                                       const spline::platform::Resources& resources = {});
 
 // The x values of a list, the first field of each line, in the order given, every one
