@@ -83,6 +83,27 @@ std::string parseFileName(std::string_view option, std::string_view text) {
   return std::string(text);
 }
 
+// A field of a line: its number from 1, or a name from the header; for option, naming the
+// value what.
+input::Column parseColumn(std::string_view option, std::string_view item, std::string_view what) {
+  if (item.empty()) {
+    throw UsageError(std::string(option) + ": no field given for " + std::string(what));
+  }
+  input::Column column;
+  if (std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int number = 0;
+    const auto result = std::from_chars(item.data(), item.data() + item.size(), number);
+    if (result.ec != std::errc() || number < 1) {
+      throw UsageError(std::string(option) + ": " + input::quote(item) +
+                       " is not a field number (they count from 1)");
+    }
+    column.number = number;
+  } else {
+    column.name = std::string(item);
+  }
+  return column;
+}
+
 // "X,Y": each a field number from 1, or a name from the header.
 std::array<input::Column, 2> parseColumns(std::string_view list) {
   const std::vector<std::string_view> items = splitList(list);
@@ -90,25 +111,7 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
     throw UsageError("--columns: " + input::quote(list) +
                      " is not two fields X,Y (numbers from 1, or names from the header)");
   }
-  std::array<input::Column, 2> columns;
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::string_view item = items[i];
-    if (item.empty()) {
-      throw UsageError(std::string("--columns: no field given for ") + (i == 0 ? "x" : "y"));
-    }
-    if (std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      int number = 0;
-      const auto result = std::from_chars(item.data(), item.data() + item.size(), number);
-      if (result.ec != std::errc() || number < 1) {
-        throw UsageError("--columns: " + input::quote(item) +
-                         " is not a field number (they count from 1)");
-      }
-      columns[i].number = number;
-    } else {
-      columns[i].name = std::string(item);
-    }
-  }
-  return columns;
+  return {parseColumn("--columns", items[0], "x"), parseColumn("--columns", items[1], "y")};
 }
 
 // A kind's name as --ends takes it, with its parameters: "clamped:S0,SN".
@@ -257,6 +260,12 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) { o.sections = parseSections(v); }},
     {"--method", "KIND", false, "how the curve takes its shape (the first is the default):",
      [](Options& o, std::string_view v) { o.method = parseMethod(v); }, methodLines},
+    {"--slopes", "COLUMN", false,
+     "with --method hermite, the field of each point's slope: a number\n"
+     "from 1, or a name from the header line",
+     [](Options& o, std::string_view v) {
+       o.reading.slopes = parseColumn("--slopes", trimmed(v), "the slopes");
+     }},
     {"--ends", "KIND", false,
      "the conditions at the ends of --method spline (the first is the default):",
      [](Options& o, std::string_view v) { o.ends = parseEnds(v); }, kindLines},
@@ -391,6 +400,11 @@ Options parseOptions(std::span<const char* const> args) {
         "option '--ends' is for --method spline, not " +
         std::string(spline::detail::methodKinds()[static_cast<std::size_t>(options.method)]->name));
   }
+  if (options.reading.slopes.has_value() != (options.method == spline::Method::Kind::hermite)) {
+    throw UsageError(options.reading.slopes.has_value()
+                         ? "option '--slopes' is for --method hermite"
+                         : "--method hermite needs --slopes COLUMN, the field of the slopes");
+  }
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
   }
@@ -398,6 +412,7 @@ Options parseOptions(std::span<const char* const> args) {
     // The built-in points are read from no file; --decimal-comma may be for --at-file.
     const input::ReadOptions& reading = options.reading;
     const char* unused = reading.columns.has_value()                           ? "--columns"
+                         : reading.slopes.has_value()                          ? "--slopes"
                          : reading.sort                                        ? "--sort"
                          : reading.skipMissing                                 ? "--skip-missing"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"

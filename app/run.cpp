@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "input/read_points.hpp"
@@ -89,6 +90,11 @@ Input fileInput(const std::string& file, const Options& options,
   File owner;
   std::FILE* stream = openInput(file, owner);
   try {
+    if (options.reading.slopes.has_value()) {
+      input::PointsWithSlopes read =
+          input::readPointsWithSlopes(stream, options.reading, resources);
+      return {std::move(read.points), std::move(read.slopes), displayName(file)};
+    }
     return {input::readPoints(stream, options.reading, resources), {}, displayName(file)};
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);

@@ -4,7 +4,7 @@ _spline_report() {
   _init_completion -s || return
 
   case $prev in
-    --at | --samples | --integral | --columns | --threads)
+    --at | --samples | --integral | --columns | --slopes | --threads)
       return
       ;;
     --method)
@@ -37,7 +37,7 @@ integral' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --ends --derivatives --integral --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --ends --derivatives --integral --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi
