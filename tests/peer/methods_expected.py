@@ -15,6 +15,7 @@ imported.
 """
 
 import sys
+import textwrap
 
 # ---------------------------------------------------------------------------------------
 # The formulas. h[k] = x[k+1] - x[k], delta[k] = (y[k+1] - y[k]) / h[k].
@@ -243,13 +244,14 @@ CASES = [
 
 BEGIN = "// BEGIN the table printed by tests/peer/methods_expected.py; do not edit by hand"
 END = "// END the table printed by tests/peer/methods_expected.py"
+WIDTH = 100
 
 
 def literal(v):
     """A C++ literal for the double v: a decimal for the data, read back as the same bits."""
     text = repr(v)
     assert float(text).hex() == v.hex()
-    if "e" in text or "." in text or "inf" in text or "nan" in text:
+    if "e" in text or "." in text:
         return text
     return text + ".0"
 
@@ -259,24 +261,42 @@ def hexfloat(v):
     return v.hex()
 
 
+def wrapped(items, indent, last):
+    """'{item, item, ...}' + last over lines of at most WIDTH columns, each after indent."""
+    lines = []
+    line = indent + "{"
+    for i, item in enumerate(items):
+        piece = item + ("}" + last if i == len(items) - 1 else ",")
+        if len(line) + len(piece) + 1 > WIDTH and line.strip() != "{":
+            lines.append(line.rstrip())
+            line = indent + " "
+        line += piece + " "
+    if not items:
+        line = indent + "{}" + last
+    lines.append(line.rstrip())
+    return lines
+
+
 def cxx_table():
-    lines = [BEGIN,
+    lines = [BEGIN, "// clang-format off",
              f"const std::array<Case, {len(CASES)}> kCases{{{{"]
     for name, method, x, y, given, covers in CASES:
         rows = coefficients(method, x, y, given)
-        lines.append(f"    // {covers}")
-        lines.append(f'    {{"{name}",')
-        lines.append(f"     Kind::{method},")
-        lines.append("     {" + ", ".join(f"{{{literal(a)}, {literal(b)}}}"
-                                         for a, b in zip(x, y)) + "},")
-        lines.append("     {" + (", ".join(literal(s) for s in given) if given else "") + "},")
+        lines += textwrap.wrap(covers, WIDTH, initial_indent="    // ",
+                               subsequent_indent="    // ", break_on_hyphens=False)
+        lines.append(f'    {{"{name}", Kind::{method},')
+        lines += wrapped([f"{{{literal(a)}, {literal(b)}}}" for a, b in zip(x, y)], "     ", ",")
+        lines += wrapped([literal(s) for s in given] if given else [], "     ", ",")
         lines.append("     {")
         for a, b, c, d in rows:
-            lines.append(f"         {{{hexfloat(a)}, {hexfloat(b)}, {hexfloat(c)}, "
+            lines.append(f"      {{{hexfloat(a)}, {hexfloat(b)}, {hexfloat(c)}, "
                          f"{hexfloat(d)}}},")
         lines.append("     }},")
     lines.append("}};")
+    lines.append("// clang-format on")
     lines.append(END)
+    for line in lines:
+        assert len(line) <= WIDTH, line
     return "\n".join(lines) + "\n"
 
 
