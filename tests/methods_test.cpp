@@ -409,11 +409,11 @@ TEST(Methods, TooFewOrDisorderedPointsAreRefused) {
 // Two consecutive samples can so fall against the data by at most 2 (6 + 4) eps S, taken at the
 // larger of the two; kValueRounding = 32 bounds it with room. A segment's slope at its right end
 // is computed from the coefficients as (3 a h + 2 b) h + c, within a few eps of
-// 3 |a| h^2 + 2 |b| h + |c| (kSlopeRounding = 16 of those). A slope three times too steep, a
-// wrong sign or a lost clamp overshoots by a fair part of the segment's rise, which is at least
-// 1e-2 of y's scale here, some 1e11 times these bounds. Flat segments (y[k] = y[k + 1]) have
-// zero slopes at both ends in both methods, so a = b = c = 0 and every value there is y[k]
-// exactly.
+// 3 |a| h^2 + 2 |b| h + |c| (kSlopeRounding = 16 of those). A slope far too steep (an
+// arithmetic mean where the harmonic one belongs, a lost zero at a flat stretch) overshoots by a
+// fair part of the segment's rise, at least 0.01 here, while |y| stays below some 5000, so the
+// bounds stay below 1e-10. Flat segments (y[k] = y[k + 1]) have zero slopes at both ends in both
+// methods, so a = b = c = 0 and every value there is y[k] exactly.
 
 constexpr double kValueRounding = 32.0;
 constexpr double kSlopeRounding = 16.0;
