@@ -34,6 +34,7 @@ import numpy as np
 from scipy.interpolate import Akima1DInterpolator, CubicHermiteSpline, PchipInterpolator
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import methods_expected as formulas  # noqa: E402
 
 HEADER = ["coefficient", "y=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn", "n,an,bn,cn,dn"]
