@@ -181,6 +181,36 @@ spline::Method::Kind parseMethod(std::string_view text) {
                    listedWithAnd(names) + ")");
 }
 
+// "gcv", "lambda=L" (finite, at least 0) or "df=D" (finite, above 2).
+spline::Smoothing parseSmoothing(std::string_view text) {
+  const std::string_view spec = trimmed(text);
+  if (spec == "gcv") {
+    return spline::Smoothing::gcv();
+  }
+  const std::size_t equals = spec.find('=');
+  const std::string_view name = trimmed(spec.substr(0, equals));
+  if (equals != std::string_view::npos && (name == "lambda" || name == "df")) {
+    const std::string_view item = trimmed(spec.substr(equals + 1));
+    const input::Number number = input::readNumber(item);
+    if (number.status != input::NumberStatus::ok) {
+      throw UsageError("--smooth: " + input::describeRefusal(name, item, number.status));
+    }
+    if (name == "lambda") {
+      if (!(number.value >= 0.0)) {
+        throw UsageError("--smooth: lambda = " + input::quote(item) + " is below 0");
+      }
+      return spline::Smoothing::lambda(number.value);
+    }
+    if (!(number.value > 2.0)) {
+      throw UsageError("--smooth: df = " + input::quote(item) +
+                       " is not above 2, the degrees of freedom of the least-squares line");
+    }
+    return spline::Smoothing::degreesOfFreedom(number.value);
+  }
+  throw UsageError("--smooth: unknown smoothing " + input::quote(text) +
+                   " (it is gcv, lambda=L or df=D)");
+}
+
 Options::Interval parseInterval(std::string_view text) {
   const std::vector<double> values = parseValues("--integral", text, "a bound");
   if (values.size() != 2) {
@@ -255,8 +285,8 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--exact", "", false, "print every number with the digits that read back as its exact value",
      [](Options& o, std::string_view) { o.exact = true; }},
     {"--sections", "LIST", false,
-     "print only these sections: input, coefficient, interpolation,\n"
-     "evaluation, integral (comma-separated)",
+     "print only these sections: input, smoothing, coefficient,\n"
+     "interpolation, evaluation, integral (comma-separated)",
      [](Options& o, std::string_view v) { o.sections = parseSections(v); }},
     {"--method", "KIND", false, "how the curve takes its shape (the first is the default):",
      [](Options& o, std::string_view v) { o.method = parseMethod(v); }, methodLines},
@@ -266,6 +296,10 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) {
        o.reading.slopes = parseColumn("--slopes", trimmed(v), "the slopes");
      }},
+    {"--smooth", "SPEC", false,
+     "fit a smoothing spline instead of one through every point: SPEC is\n"
+     "gcv (lambda by generalised cross-validation), lambda=L or df=D",
+     [](Options& o, std::string_view v) { o.smooth = parseSmoothing(v); }},
     {"--ends", "KIND", false,
      "the conditions at the ends of --method spline (the first is the default):",
      [](Options& o, std::string_view v) { o.ends = parseEnds(v); }, kindLines},
@@ -333,7 +367,11 @@ std::vector<Section> Options::printedSections() const {
   if (sections.has_value()) {
     return *sections;
   }
-  std::vector<Section> all{Section::input, Section::coefficient, Section::interpolation};
+  std::vector<Section> all{Section::input};
+  if (smooth.has_value()) {
+    all.push_back(Section::smoothing);
+  }
+  all.insert(all.end(), {Section::coefficient, Section::interpolation});
   if (hasEvaluation()) {
     all.push_back(Section::evaluation);
   }
@@ -395,6 +433,10 @@ Options parseOptions(std::span<const char* const> args) {
     return std::any_of(given.begin(), given.end(),
                        [&](const OptionSpec* spec) { return spec->name == name; });
   };
+  if (options.smooth.has_value() && (wasGiven("--ends") || wasGiven("--method"))) {
+    throw UsageError(std::string("option '") + (wasGiven("--ends") ? "--ends" : "--method") +
+                     "' does not go with --smooth, whose curve has natural ends");
+  }
   if (wasGiven("--ends") && options.method != spline::Method::Kind::spline) {
     throw UsageError(
         "option '--ends' is for --method spline, not " +
@@ -434,6 +476,9 @@ Options parseOptions(std::span<const char* const> args) {
   }
   if (printsSection(Section::evaluation) && !options.hasEvaluation()) {
     throw UsageError("--sections: evaluation needs --at or --at-file");
+  }
+  if (printsSection(Section::smoothing) && !options.smooth.has_value()) {
+    throw UsageError("--sections: smoothing needs --smooth");
   }
   if (printsSection(Section::integral) && options.integrals.empty()) {
     throw UsageError("--sections: integral needs --integral");

@@ -14,6 +14,7 @@
 #include "spline/ends.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/method.hpp"
+#include "spline/smoothing.hpp"
 
 namespace app {
 
@@ -37,6 +38,7 @@ struct Options {
   std::optional<std::vector<Section>> sections;
   spline::Method::Kind method = spline::Method::Kind::spline;  // --method
   spline::Ends ends = spline::Ends::straightLast();            // --ends, for the spline
+  std::optional<spline::Smoothing> smooth;                     // --smooth
   bool derivatives = false;                                    // --derivatives
   struct Interval {
     double a = 0.0;
@@ -48,7 +50,7 @@ struct Options {
   // Whether anything beyond the plain run without arguments was asked for.
   [[nodiscard]] bool changesReport() const {
     return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
-           sections.has_value() || method != spline::Method::Kind::spline ||
+           sections.has_value() || method != spline::Method::Kind::spline || smooth.has_value() ||
            ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty();
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).

@@ -11,14 +11,15 @@
 namespace app {
 
 // The report's sections, in their order, and their names as --sections takes them.
-enum class Section { input, coefficient, interpolation, evaluation, integral };
-inline constexpr int kSectionCount = 5;
+enum class Section { input, smoothing, coefficient, interpolation, evaluation, integral };
+inline constexpr int kSectionCount = 6;
 inline constexpr std::array<std::string_view, kSectionCount> kSectionNames{
-    "input", "coefficient", "interpolation", "evaluation", "integral"};
+    "input", "smoothing", "coefficient", "interpolation", "evaluation", "integral"};
 
 // The heading lines of each section: its title, the coefficient section's formula, and
 // the column names.
 inline constexpr std::string_view kInputHeading = "input data\nn,xn,yn\n";
+inline constexpr std::string_view kSmoothingHeading = "smoothing\nquantity,value\n";
 inline constexpr std::string_view kCoefficientHeading =
     "coefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n";
 inline constexpr std::string_view kInterpolationHeading = "interpolation\nNo,xn,yn\n";

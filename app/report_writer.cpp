@@ -1,6 +1,7 @@
 #include "report_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +22,15 @@ namespace {
 // 2 * threads of them still small beside the points.
 constexpr std::int64_t kRowsPerBlock = 4096;
 
+// The smoothing section's rows, in their order.
+constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss", "merged"};
+
 constexpr std::string_view heading(Section section, bool derivatives) {
   switch (section) {
     case Section::input:
       return kInputHeading;
+    case Section::smoothing:
+      return kSmoothingHeading;
     case Section::coefficient:
       return kCoefficientHeading;
     case Section::interpolation:
@@ -124,10 +130,15 @@ class ReportBlocks {
     for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
       const auto i = static_cast<std::size_t>(r);
       [[maybe_unused]] const char* const rowStart = out;
-      out = number.write(out);
+      if (block.section != Section::smoothing) {
+        out = number.write(out);
+      }
       switch (block.section) {
         case Section::input:
-          out = numbers(out, {points_[i].x, points_[i].y});
+          out = numbers(out, {input()[i].x, input()[i].y});
+          break;
+        case Section::smoothing:
+          out = smoothingRow(out, i);
           break;
         case Section::coefficient:
           out = numbers(out, {curve_.a[i], curve_.b[i], curve_.c[i], curve_.d[i]});
@@ -163,7 +174,9 @@ class ReportBlocks {
     const auto n = static_cast<std::int64_t>(curve_.pointCount);
     switch (section) {
       case Section::input:
-        return n;
+        return static_cast<std::int64_t>(input().size());
+      case Section::smoothing:
+        return static_cast<std::int64_t>(kSmoothingRows.size());
       case Section::coefficient:
         return n - 1;
       case Section::interpolation:
@@ -174,6 +187,32 @@ class ReportBlocks {
         return static_cast<std::int64_t>(layout_.integrals.size());
     }
     return 0;
+  }
+
+  // The points of the input section.
+  [[nodiscard]] std::span<const spline::Point> input() const {
+    return layout_.input.empty() ? points_ : layout_.input;
+  }
+
+  // Row i of the smoothing section, "name,value".
+  char* smoothingRow(char* out, std::size_t i) const {
+    const std::string_view name = kSmoothingRows[i];
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    const SmoothingRows& rows = layout_.smoothing;
+    switch (i) {
+      case 0:
+        return numbers(out, {rows.lambda});
+      case 1:
+        return numbers(out, {rows.degreesOfFreedom});
+      case 2:
+        return numbers(out, {rows.gcv});
+      case 3:
+        return numbers(out, {rows.rss});
+      default:
+        *out++ = ',';
+        return spline::platform::formatInt(out, rows.merged);
+    }
   }
 
   // ",v1,v2,..." in the report's number form.

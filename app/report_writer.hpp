@@ -3,6 +3,7 @@
 // The report for any points, written as it is formatted: in blocks of rows, formatted on
 // several threads and written in order, so that memory stays bounded whatever the size.
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -23,6 +24,15 @@ struct IntegralRow {
   double area = 0.0;
 };
 
+// The smoothing section's rows: what a smoothing fit chose.
+struct SmoothingRows {
+  double lambda = 0.0;
+  double degreesOfFreedom = 0.0;
+  double gcv = 0.0;
+  double rss = 0.0;
+  std::int64_t merged = 0;  // points merged into another of equal x
+};
+
 struct ReportLayout {
   std::vector<Section> sections;  // in the report's order
   int samplesPerSegment = spline::kSamplesPerSegment;
@@ -34,6 +44,10 @@ struct ReportLayout {
   std::span<const double> atDy{};
   std::span<const double> atD2y{};
   std::span<const IntegralRow> integrals{};  // the integral section's rows
+  // The input section's points, when they are not the curve's (a smoothing fit's curve goes
+  // through its fitted values); empty for the curve's own.
+  std::span<const spline::Point> input{};
+  SmoothingRows smoothing{};  // the smoothing section's rows
 };
 
 // Passes the report of the curve through points to write, piece by piece and in order,

@@ -25,6 +25,7 @@
 #include "spline/cubic_spline.hpp"
 #include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/smoothing_fit.hpp"
 
 namespace app {
 namespace {
@@ -74,15 +75,17 @@ std::FILE* openInput(const std::string& file, File& owner) {
 // The points of the run, where they came from, and how their system is solved.
 struct Input {
   std::vector<spline::Point> points;
-  std::vector<double> slopes;  // each point's, for --method hermite
-  std::string name;            // as messages give it
+  std::vector<double> slopes;   // each point's, for --method hermite
+  std::vector<double> weights;  // each point's, for --smooth with --weights; empty for all 1
+  std::string name;             // as messages give it
   spline::Solver solver = spline::Solver::tridiagonal;
 };
 
 // The built-in points are solved by the dense elimination, as the report without arguments
 // solves them; for any other points the O(n) elimination gives the same bits.
 Input builtInInput() {
-  return {{kInputPoints.begin(), kInputPoints.end()}, {}, "built-in points", spline::Solver::dense};
+  return {
+      {kInputPoints.begin(), kInputPoints.end()}, {}, {}, "built-in points", spline::Solver::dense};
 }
 
 Input fileInput(const std::string& file, const Options& options,
@@ -93,9 +96,9 @@ Input fileInput(const std::string& file, const Options& options,
     if (options.reading.slopes.has_value()) {
       input::PointsWithSlopes read =
           input::readPointsWithSlopes(stream, options.reading, resources);
-      return {std::move(read.points), std::move(read.slopes), displayName(file)};
+      return {std::move(read.points), std::move(read.slopes), {}, displayName(file)};
     }
-    return {input::readPoints(stream, options.reading, resources), {}, displayName(file)};
+    return {input::readPoints(stream, options.reading, resources), {}, {}, displayName(file)};
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
@@ -153,9 +156,8 @@ struct Answers {
   std::vector<IntegralRow> integrals;
 };
 
-Answers answer(const spline::CubicSpline& curve, const Input& input, const Questions& questions,
-               bool derivatives) {
-  const std::span<const spline::Point> points = input.points;
+Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> points,
+               const std::string& name, const Questions& questions, bool derivatives) {
   const std::size_t count = questions.at.size();
   Answers answers{std::vector<double>(count),
                   std::vector<double>(derivatives ? count : 0),
@@ -171,14 +173,14 @@ Answers answer(const spline::CubicSpline& curve, const Input& input, const Quest
       finite = finite && std::isfinite(answers.dy[i]) && std::isfinite(answers.d2y[i]);
     }
     if (!finite) {
-      throw Refusal{input.name + ": the curve leaves the range of double at x = " +
-                    spline::platform::exactText(x)};
+      throw Refusal{
+          name + ": the curve leaves the range of double at x = " + spline::platform::exactText(x)};
     }
   }
   for (const Options::Interval& interval : questions.integrals) {
     const double area = spline::integrate(curve, points, interval.a, interval.b);
     if (!std::isfinite(area)) {
-      throw Refusal{input.name + ": the area from x = " + spline::platform::exactText(interval.a) +
+      throw Refusal{name + ": the area from x = " + spline::platform::exactText(interval.a) +
                     " to x = " + spline::platform::exactText(interval.b) +
                     " leaves the range of double"};
     }
@@ -200,28 +202,49 @@ int writeVersion() {
 
 // Read the input, build the curve, answer the questions, write the report: everything is
 // checked before the first byte of the report.
+// The curve of a run, and the points it goes through when they are not the input's: a
+// smoothing fit's values at the distinct x, and what the fit chose.
+struct Built {
+  std::unique_ptr<spline::CubicSpline> curve;
+  std::vector<spline::Point> fitted;
+  SmoothingRows smoothing;
+};
+
+Built build(const Options& options, const Input& input,
+            const spline::platform::Resources& resources) {
+  Built built;
+  try {
+    if (options.smooth.has_value()) {
+      const spline::detail::MergedPoints merged =
+          spline::detail::mergedPoints(input.points, input.weights);
+      spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
+          merged, *options.smooth, options.samplesPerSegment, resources);
+      built.curve = std::move(fit.curve);
+      built.fitted = std::move(fit.fitted);
+      built.smoothing = {fit.lambda, fit.degreesOfFreedom, fit.gcv, fit.rss,
+                         static_cast<std::int64_t>(merged.merged)};
+      return built;
+    }
+    const spline::Method method = options.curveMethod(input.slopes);
+    spline::detail::checkPoints(input.points, method);
+    built.curve = spline::detail::solveCurve(input.points, method, input.solver,
+                                             options.samplesPerSegment, resources);
+    return built;
+  } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
+    throw Refusal{input.name + ": " + error.what()};
+  }
+}
+
+// Read the input, build the curve, answer the questions, write the report: everything is
+// checked before the first byte of the report.
 int report(const Options& options, const spline::platform::Resources& resources) {
   const Input input =
       options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
-  const std::span<const spline::Point> points = input.points;
-  const spline::Method method = options.curveMethod(input.slopes);
-  const auto refusal = [&](const spline::InvalidPoints& error) {
-    return Refusal{input.name + ": " + error.what()};
-  };
-  try {
-    spline::detail::checkPoints(points, method);
-  } catch (const spline::InvalidPoints& error) {
-    throw refusal(error);
-  }
+  const Built built = build(options, input, resources);
+  const std::span<const spline::Point> points =
+      built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
   const Questions questions = askedQuestions(options, points, resources);
-  std::unique_ptr<spline::CubicSpline> curve;
-  try {
-    curve = spline::detail::solveCurve(points, method, input.solver, options.samplesPerSegment,
-                                       resources);
-  } catch (const spline::InvalidPoints& error) {
-    throw refusal(error);
-  }
-  const Answers answers = answer(*curve, input, questions, options.derivatives);
+  const Answers answers = answer(*built.curve, points, input.name, questions, options.derivatives);
 
   ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
                       questions.at, answers.y};
@@ -229,12 +252,14 @@ int report(const Options& options, const spline::platform::Resources& resources)
   layout.atDy = answers.dy;
   layout.atD2y = answers.d2y;
   layout.integrals = answers.integrals;
+  layout.input = input.points;
+  layout.smoothing = built.smoothing;
   const std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
       static_cast<std::int64_t>(questions.at.size() + answers.integrals.size());
   spline::platform::StandardOutput out(kProgram);
   const bool written = writeReport(
-      *curve, points, layout, [&](std::string_view text) { return out.write(text); },
+      *built.curve, points, layout, [&](std::string_view text) { return out.write(text); },
       rows < kRowsForThreads ? spline::platform::Resources() : resources);
   return written && out.finish() ? kSuccess : kFailure;
 }

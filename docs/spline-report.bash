@@ -4,7 +4,12 @@ _spline_report() {
   _init_completion -s || return
 
   case $prev in
-    --at | --samples | --integral | --columns | --slopes | --threads)
+    --at | --samples | --integral | --columns | --slopes | --weights | --threads)
+      return
+      ;;
+    --smooth)
+      COMPREPLY=($(compgen -W 'gcv lambda= df=' -- "$cur"))
+      [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
       return
       ;;
     --method)
@@ -26,6 +31,7 @@ _spline_report() {
       [[ $cur == *,* ]] && prefix=${cur%,*},
       local IFS=$'\n'
       COMPREPLY=($(compgen -P "$prefix" -W 'input
+smoothing
 coefficient
 interpolation
 evaluation
@@ -37,7 +43,7 @@ integral' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --ends --derivatives --integral --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --smooth --weights --ends --derivatives --integral --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

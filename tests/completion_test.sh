@@ -29,7 +29,7 @@ expect() {
     status=1
   fi
 }
-expect "spline-report --s" "--samples --sections --skip-missing --slopes --sort"
+expect "spline-report --s" "--samples --sections --skip-missing --slopes --smooth --sort"
 expect "spline-report --at" "--at --at-file"
 expect "spline-report --ex" "--exact"
 expect "spline-report --sections in" "input integral interpolation"

@@ -20,15 +20,31 @@ std::string pointName(std::size_t i) { return "point " + std::to_string(i); }
 
 }  // namespace
 
+void checkValues(std::span<const Point> points, std::size_t i) {
+  const Point& p = points[i];
+  if (!std::isfinite(p.x)) {
+    throw InvalidPoints(pointName(i) + ": x is not a finite number: " + exactText(p.x), i);
+  }
+  if (!std::isfinite(p.y)) {
+    throw InvalidPoints(pointName(i) + ": y is not a finite number: " + exactText(p.y), i);
+  }
+}
+
+void refuseNonFinite(const CubicSpline& curve, std::span<const Point> points, int samplesPerSegment,
+                     const platform::Resources& resources) {
+  if (const auto found = findNonFinite(curve, points, samplesPerSegment, resources)) {
+    const auto k = static_cast<std::size_t>(found->segment);
+    throw InvalidPoints("the curve leaves the range of double between x = " +
+                            exactText(points[k].x) + " and x = " + exactText(points[k + 1].x) +
+                            " (" + found->quantity + " is " + exactText(found->value) + ")",
+                        k);
+  }
+}
+
 void checkPoints(std::span<const Point> points, const Method& method) {
   for (std::size_t i = 0; i < points.size(); ++i) {
+    checkValues(points, i);
     const Point& p = points[i];
-    if (!std::isfinite(p.x)) {
-      throw InvalidPoints(pointName(i) + ": x is not a finite number: " + exactText(p.x), i);
-    }
-    if (!std::isfinite(p.y)) {
-      throw InvalidPoints(pointName(i) + ": y is not a finite number: " + exactText(p.y), i);
-    }
     if (i > 0 && !(p.x > points[i - 1].x)) {
       throw InvalidPoints(pointName(i) + ": x = " + exactText(p.x) + " is not greater than x = " +
                               exactText(points[i - 1].x) + " of " + pointName(i - 1),
@@ -75,13 +91,7 @@ std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Met
   } else {
     computeHermite(*curve, points, method, resources);
   }
-  if (const auto found = findNonFinite(*curve, points, samplesPerSegment, resources)) {
-    const auto k = static_cast<std::size_t>(found->segment);
-    throw InvalidPoints("the curve leaves the range of double between x = " +
-                            exactText(points[k].x) + " and x = " + exactText(points[k + 1].x) +
-                            " (" + found->quantity + " is " + exactText(found->value) + ")",
-                        k);
-  }
+  refuseNonFinite(*curve, points, samplesPerSegment, resources);
   return curve;
 }
 

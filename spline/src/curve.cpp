@@ -69,6 +69,11 @@ Curve::Curve(std::span<const Point> points, Method method)
   }
 }
 
+Curve::Curve(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficients, Method method)
+    : points_(std::move(points)),
+      coefficients_(std::move(coefficients)),
+      method_(std::move(method)) {}
+
 Curve::Curve(const Curve& other) : points_(other.points_), method_(other.method_) {
   if (other.coefficients_) {
     const CubicSpline& from = *other.coefficients_;

@@ -24,6 +24,14 @@ class Resources {
 
   [[nodiscard]] int threads() const { return threads_; }
 
+  // The same, on at most threads threads (at least one): for work whose memory grows with
+  // the threads it runs on.
+  [[nodiscard]] Resources atMost(int threads) const {
+    Resources fewer = *this;
+    fewer.threads_ = threads < 1 ? 1 : threads < threads_ ? threads : threads_;
+    return fewer;
+  }
+
   // Starts a thread as std::jthread's constructor does, and throws what it throws
   // (std::system_error when the system refuses the thread).
   template <typename... Args>

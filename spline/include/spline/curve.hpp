@@ -29,6 +29,8 @@
 namespace spline {
 
 struct CubicSpline;
+struct SmoothedCurve;
+class Smoothing;
 
 // One segment of a curve: its left point's x and the coefficients of its cubic.
 struct Segment {
@@ -158,6 +160,12 @@ class SPLINE_REPORT_API Curve {
   // asks.
   SPLINE_REPORT_LOCAL void checkBatch(std::span<const double> x, std::span<const double> y,
                                       const char* what) const;
+
+  friend SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weights,
+                              Smoothing how);
+  // A curve whose coefficients were computed already (a smoothing fit's).
+  SPLINE_REPORT_LOCAL Curve(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficients,
+                            Method method);
 
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;

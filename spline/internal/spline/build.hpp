@@ -25,6 +25,14 @@ namespace spline::detail {
 // slopes), hermite's slopes (one per point, each finite).
 void checkPoints(std::span<const Point> points, const Method& method);
 
+// Throws InvalidPoints naming point i unless its x and y are finite.
+void checkValues(std::span<const Point> points, std::size_t i);
+
+// Throws InvalidPoints naming the segment's left point unless every coefficient of the curve,
+// and every sample at samplesPerSegment steps, is finite (spline::findNonFinite).
+void refuseNonFinite(const CubicSpline& curve, std::span<const Point> points, int samplesPerSegment,
+                     const platform::Resources& resources);
+
 // The coefficients of the curve through the points, which passed checkPoints: a spline's
 // solved with solver (the others need none) on the run's threads, then searched for a coefficient,
 // or a sample at samplesPerSegment steps, that is not finite, which throws InvalidPoints naming the

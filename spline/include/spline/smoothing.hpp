@@ -1,0 +1,74 @@
+#pragma once
+
+// The smoothing spline: the curve g that minimises
+//
+//     sum w[i] (y[i] - g(x[i]))^2 + lambda * integral of g''(x)^2 dx,
+//
+// a natural cubic spline with a knot at every distinct x, which follows the points less
+// closely as lambda grows (the weighted least-squares line as lambda goes to infinity, the
+// natural interpolating spline at lambda = 0). Points with equal x are repeated
+// measurements: they are merged into one point whose weight is the sum of theirs and whose
+// y is their weighted mean. The system, the trace of the hat matrix and the search for
+// lambda are written out in the README; every number is the same to the last bit on every
+// compiler and processor.
+
+#include <cstddef>
+#include <span>
+
+#include "spline/curve.hpp"
+#include "spline/export.hpp"
+#include "spline/point.hpp"
+
+namespace spline {
+
+// How lambda is chosen.
+class Smoothing {
+ public:
+  enum class Kind {
+    lambda,            // the lambda given
+    degreesOfFreedom,  // the lambda whose fit has the degrees of freedom given
+    gcv,               // the lambda that minimises the generalised cross-validation score
+  };
+
+  // That lambda, finite and at least 0.
+  static Smoothing lambda(double value) { return {Kind::lambda, value}; }
+  // The lambda for which the trace of the hat matrix is value, above 2 and at most the count
+  // of distinct x, within the search's resolution.
+  static Smoothing degreesOfFreedom(double value) { return {Kind::degreesOfFreedom, value}; }
+  // The lambda that minimises V = (rss / n) / (1 - df / n)^2 over the search.
+  static Smoothing gcv() { return {Kind::gcv, 0.0}; }
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  // lambda's or degreesOfFreedom's value; 0 for gcv.
+  [[nodiscard]] double value() const { return value_; }
+
+ private:
+  Smoothing(Kind kind, double value) : kind_(kind), value_(value) {}
+
+  Kind kind_;
+  double value_;
+};
+
+// A smoothing fit: the curve, through the fitted values at the distinct x (its points()), and
+// what the fit chose.
+struct SmoothedCurve {
+  Curve curve;
+  double lambda = 0.0;            // the lambda of the fit; lambda(this) gives the same curve
+  double degreesOfFreedom = 0.0;  // the trace of the hat matrix, between 2 and n
+  double gcv = 0.0;               // the generalised cross-validation score (NaN at lambda 0)
+  double rss = 0.0;               // sum of w[i] (y[i] - g[i])^2 over the merged points
+  std::size_t merged = 0;         // how many points were merged into another of equal x
+};
+
+// The smoothing spline through points with weights (one per point, positive and finite),
+// or every weight 1. The points' x must not decrease; equal x are merged. Throws
+// InvalidPoints for a value or weight that is not finite, a weight that is not positive,
+// weights that are not one per point, an x smaller than the one before, fewer than 3
+// distinct x, degrees of freedom outside (2, n], a lambda that is negative or not finite,
+// a lambda for which the system loses positive definiteness in doubles, and a curve that
+// leaves the range of double.
+SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points,
+                                       std::span<const double> weights, Smoothing how);
+SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points, Smoothing how);
+
+}  // namespace spline

@@ -1,0 +1,50 @@
+#pragma once
+
+// The smoothing spline's core, for the program and spline::smooth: the points merged at
+// equal x, the system for a lambda, its trace, the search for lambda, and the curve.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/resources.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/point.hpp"
+#include "spline/smoothing.hpp"
+
+namespace spline::detail {
+
+// Points with strictly increasing x and their weights.
+struct MergedPoints {
+  std::vector<Point> points;
+  std::vector<double> weights;
+  std::size_t merged = 0;  // points merged into the one before them
+};
+
+// Checks the points and weights (every value finite, every weight positive, one weight per
+// point, x never smaller than the one before) and merges each run of equal x into one point:
+// its weight is the sum of the run's weights, its y the sum of w * y over the sum of the
+// weights, each sum taken in the order of the points. Empty weights are all 1. Throws
+// InvalidPoints naming the first point refused.
+MergedPoints mergedPoints(std::span<const Point> points, std::span<const double> weights);
+
+struct SmoothingFit {
+  std::vector<Point> fitted;  // (x[i], g[i])
+  std::unique_ptr<CubicSpline> curve;
+  double lambda = 0.0;
+  double degreesOfFreedom = 0.0;
+  double gcv = 0.0;
+  double rss = 0.0;
+};
+
+// The smoothing spline of the merged points with lambda chosen as how says, its
+// coefficients searched for values beyond double as every curve's are (samplesPerSegment
+// samples a segment). The search shares its lambdas out over the run's threads, with the
+// same choice for every count. Throws InvalidPoints for fewer than 3 points, degrees of
+// freedom outside (2, n], a lambda that is negative or not finite, or one for which the
+// system is not positive definite in doubles, and a curve that leaves the range of double.
+SmoothingFit fitSmoothing(const MergedPoints& merged, const Smoothing& how, int samplesPerSegment,
+                          const platform::Resources& resources);
+
+}  // namespace spline::detail

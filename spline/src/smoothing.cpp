@@ -1,0 +1,562 @@
+// The smoothing spline (spline/smoothing.hpp), every operation in the order written here and
+// in the README.
+//
+// For the n merged points, with h[i] = x[i + 1] - x[i], v[i] = 1 / h[i] and, at an inner point
+// j (1 <= j <= n - 2, unknown u = j - 1), s[j] = -v[j-1] - v[j]:
+//
+//   R:       Rd[u] = (h[j-1] + h[j]) / 3,   Re[u] = h[j] / 6                 (u and u + 1)
+//   Q'W^-1Q: Qd[u] = ((v[j-1] * v[j-1]) / w[j-1] + (s[j] * s[j]) / w[j]) + (v[j] * v[j]) / w[j+1]
+//            Qe[u] = (s[j] * v[j]) / w[j] + (v[j] * s[j+1]) / w[j+1]         (u and u + 1)
+//            Qf[u] = (v[j] * v[j+1]) / w[j+1]                                (u and u + 2)
+//   Q'y:     z[u] = (y[j+1] - y[j]) / h[j] - (y[j] - y[j-1]) / h[j-1]
+//
+// and for a lambda the five-diagonal matrix d = Rd + lambda * Qd, e = Re + lambda * Qe,
+// f = lambda * Qf is factorised as L D L' and solved, its inverse's three central bands are
+// found from the factors, and the fitted values follow: see the functions below.
+
+#include "spline/smoothing_fit.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "band.hpp"
+#include "platform/number_format.hpp"
+#include "platform/parallel.hpp"
+#include "spline/build.hpp"
+#include "spline/curve.hpp"
+#include "spline/interpolate.hpp"
+
+namespace spline::detail {
+namespace {
+
+using platform::exactText;
+
+std::string pointName(std::size_t i) { return "point " + std::to_string(i); }
+
+// 2^(j/8) for j = 0 .. 8, each the double nearest to it.
+constexpr std::array<double, 9> kEighths{
+    0x1.0000000000000p+0, 0x1.172b83c7d517bp+0, 0x1.306fe0a31b715p+0,
+    0x1.4bfdad5362a27p+0, 0x1.6a09e667f3bcdp+0, 0x1.8ace5422aa0dbp+0,
+    0x1.ae89f995ad3adp+0, 0x1.d5818dcfba487p+0, 0x1.0000000000000p+1};
+
+// The golden section's ratio, (sqrt(5) - 1) / 2, the double nearest to it.
+constexpr double kGolden = 0x1.3c6ef372fe94fp-1;
+
+// The working memory of one lambda's score, a point, at the most (ten arrays of doubles),
+// and the most that the lambdas scored at once may take together.
+constexpr std::size_t kBytesPerPoint = 10 * sizeof(double);
+constexpr std::size_t kScoringBytes = std::size_t{256} << 20;
+
+// Steps of the refinements between the finest grid's neighbours.
+constexpr int kRefinements = 40;
+
+// What one lambda gives.
+struct Score {
+  double lambda = 0.0;
+  bool definite = false;  // the system was positive definite in doubles
+  double degreesOfFreedom = 0.0;
+  double rss = 0.0;
+  double gcv = std::numeric_limits<double>::infinity();
+};
+
+// The parts of the system that do not depend on lambda, and the steps for one lambda.
+class System {
+ public:
+  explicit System(const MergedPoints& merged)
+      : points_(merged.points), w_(merged.weights), n_(points_.size()), m_(n_ - 2) {
+    h_.resize(n_ - 1);
+    v_.resize(n_ - 1);
+    for (std::size_t i = 0; i + 1 < n_; ++i) {
+      h_[i] = points_[i + 1].x - points_[i].x;
+      v_[i] = 1 / h_[i];
+    }
+    const auto s = [&](std::size_t j) { return -v_[j - 1] - v_[j]; };
+    rd_.resize(m_);
+    re_.resize(m_);
+    qd_.resize(m_);
+    qe_.resize(m_);
+    qf_.resize(m_);
+    z_.resize(m_);
+    for (std::size_t u = 0; u < m_; ++u) {
+      const std::size_t j = u + 1;
+      const double sj = s(j);
+      rd_[u] = (h_[j - 1] + h_[j]) / 3;
+      qd_[u] =
+          ((v_[j - 1] * v_[j - 1]) / w_[j - 1] + (sj * sj) / w_[j]) + (v_[j] * v_[j]) / w_[j + 1];
+      if (u + 1 < m_) {
+        re_[u] = h_[j] / 6;
+        qe_[u] = (sj * v_[j]) / w_[j] + (v_[j] * s(j + 1)) / w_[j + 1];
+      }
+      if (u + 2 < m_) {
+        qf_[u] = (v_[j] * v_[j + 1]) / w_[j + 1];
+      }
+      const Point& left = points_[j - 1];
+      const Point& middle = points_[j];
+      const Point& right = points_[j + 1];
+      z_[u] = (right.y - middle.y) / h_[j] - (middle.y - left.y) / h_[j - 1];
+    }
+  }
+
+  [[nodiscard]] std::size_t pointCount() const { return n_; }
+
+  // The scale of lambda: tr R / tr Q'W^-1Q, each sum from the first unknown on. A lambda of
+  // this size weighs roughness and misfit alike, whatever the units of x and y.
+  [[nodiscard]] double scale() const {
+    double traceR = 0.0;
+    double traceQ = 0.0;
+    for (std::size_t u = 0; u < m_; ++u) {
+      traceR = traceR + rd_[u];
+      traceQ = traceQ + qd_[u];
+    }
+    return traceR / traceQ;
+  }
+
+  // The fit for lambda, its degrees of freedom and, with residuals, its rss and score; the
+  // second derivatives S (at every point, 0 at both ends) and fitted values g when asked.
+  Score score(double lambda, bool residuals, std::vector<double>* S = nullptr,
+              std::vector<double>* g = nullptr) const {
+    Score result;
+    result.lambda = lambda;
+    Work work(m_);
+    if (!factorise(lambda, work)) {
+      return result;
+    }
+    result.definite = true;
+    result.degreesOfFreedom = static_cast<double>(n_) - lambda * hatTrace(work);
+    if (!residuals) {
+      return result;
+    }
+    std::vector<double> second(n_, 0.0);
+    solve(work, second);
+    std::vector<double> fitted(n_);
+    double rss = 0.0;
+    for (std::size_t i = 0; i < n_; ++i) {
+      // (Q gamma)[i], the differences that fall beyond the ends left out.
+      double p = 0.0;
+      if (i + 1 < n_ && i > 0) {
+        p = (second[i + 1] - second[i]) / h_[i] - (second[i] - second[i - 1]) / h_[i - 1];
+      } else if (i + 1 < n_) {
+        p = (second[i + 1] - second[i]) / h_[i];
+      } else {
+        p = -((second[i] - second[i - 1]) / h_[i - 1]);
+      }
+      fitted[i] = points_[i].y - (lambda * p) / w_[i];
+      const double residual = points_[i].y - fitted[i];
+      rss = rss + w_[i] * (residual * residual);
+    }
+    const auto n = static_cast<double>(n_);
+    const double share = 1 - result.degreesOfFreedom / n;
+    result.rss = rss;
+    result.gcv = (rss / n) / (share * share);
+    if (S != nullptr) {
+      *S = std::move(second);
+    }
+    if (g != nullptr) {
+      *g = std::move(fitted);
+    }
+    return result;
+  }
+
+ private:
+  // The factors of L D L' (l1 below the diagonal, l2 two below), the right-hand side as it is
+  // worked, and the bands of the inverse.
+  struct Work {
+    explicit Work(std::size_t m) : D(m), l1(m), l2(m), t(m), s0(m), s1(m), s2(m) {}
+    std::vector<double> D, l1, l2, t, s0, s1, s2;
+  };
+
+  // L D L' of d, e, f for lambda, row by row:
+  //   D[0] = d[0]
+  //   u = 1:   q = e[0], l1[1] = q / D[0], D[1] = d[1] - l1[1] * q
+  //   u >= 2:  l2[u] = f[u-2] / D[u-2], q = e[u-1] - l1[u-1] * f[u-2], l1[u] = q / D[u-1],
+  //            D[u] = (d[u] - l1[u] * q) - l2[u] * f[u-2]
+  // Returns false unless every D[u] is positive and finite.
+  bool factorise(double lambda, Work& work) const {
+    const auto d = [&](std::size_t u) { return rd_[u] + lambda * qd_[u]; };
+    const auto e = [&](std::size_t u) { return re_[u] + lambda * qe_[u]; };
+    const auto f = [&](std::size_t u) { return lambda * qf_[u]; };
+    for (std::size_t u = 0; u < m_; ++u) {
+      if (u == 0) {
+        work.D[0] = d(0);
+      } else if (u == 1) {
+        const double q = e(0);
+        work.l1[1] = q / work.D[0];
+        work.D[1] = d(1) - work.l1[1] * q;
+      } else {
+        const double fu = f(u - 2);
+        work.l2[u] = fu / work.D[u - 2];
+        const double q = e(u - 1) - work.l1[u - 1] * fu;
+        work.l1[u] = q / work.D[u - 1];
+        work.D[u] = (d(u) - work.l1[u] * q) - work.l2[u] * fu;
+      }
+      if (!(work.D[u] > 0.0 && work.D[u] < std::numeric_limits<double>::infinity())) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The second derivatives at the inner points, S[u + 1] = gamma[u], from the factors:
+  //   forward:   t[0] = z[0], t[1] = z[1] - l1[1] * t[0],
+  //              t[u] = (z[u] - l1[u] * t[u-1]) - l2[u] * t[u-2]
+  //   diagonal:  t[u] = t[u] / D[u]
+  //   backward:  gamma[m-1] = t[m-1], gamma[m-2] = t[m-2] - l1[m-1] * gamma[m-1],
+  //              gamma[u] = (t[u] - l1[u+1] * gamma[u+1]) - l2[u+2] * gamma[u+2]
+  void solve(Work& work, std::vector<double>& S) const {
+    std::vector<double>& t = work.t;
+    for (std::size_t u = 0; u < m_; ++u) {
+      t[u] = z_[u];
+      if (u >= 1) {
+        t[u] = t[u] - work.l1[u] * t[u - 1];
+      }
+      if (u >= 2) {
+        t[u] = t[u] - work.l2[u] * t[u - 2];
+      }
+    }
+    for (std::size_t u = 0; u < m_; ++u) {
+      t[u] = t[u] / work.D[u];
+    }
+    for (std::size_t u = m_; u-- > 0;) {
+      double gamma = t[u];
+      if (u + 1 < m_) {
+        gamma = gamma - work.l1[u + 1] * S[u + 2];
+      }
+      if (u + 2 < m_) {
+        gamma = gamma - work.l2[u + 2] * S[u + 3];
+      }
+      S[u + 1] = gamma;
+    }
+  }
+
+  // tr(W^-1 Q M^-1 Q'), from the three central bands of M^-1 (Hutchinson and de Hoog):
+  // from the last row up, s2[u] = M^-1(u, u + 2), s1[u] = M^-1(u, u + 1), s0[u] = M^-1(u, u),
+  //   s2[u] = -(l1[u+1] * s1[u+1]) - l2[u+2] * s0[u+2]
+  //   s1[u] = -(l1[u+1] * s0[u+1]) - l2[u+2] * s1[u+1]
+  //   s0[u] = (1 / D[u] - l1[u+1] * s1[u]) - l2[u+2] * s2[u]
+  // (a term whose factor lies beyond the last row left out); then for every point i, with
+  // the entries c of row i of Q in increasing column order,
+  //   q = sum over a of c[a] * (sum over b of M^-1(a, b) * c[b]),  trace = sum of q / w[i].
+  double hatTrace(Work& work) const {
+    std::vector<double>& s0 = work.s0;
+    std::vector<double>& s1 = work.s1;
+    std::vector<double>& s2 = work.s2;
+    for (std::size_t u = m_; u-- > 0;) {
+      s2[u] = 0.0;
+      s1[u] = 0.0;
+      if (u + 2 < m_) {
+        s2[u] = -(work.l1[u + 1] * s1[u + 1]) - work.l2[u + 2] * s0[u + 2];
+        s1[u] = -(work.l1[u + 1] * s0[u + 1]) - work.l2[u + 2] * s1[u + 1];
+      } else if (u + 1 < m_) {
+        s1[u] = -(work.l1[u + 1] * s0[u + 1]);
+      }
+      s0[u] = 1 / work.D[u];
+      if (u + 1 < m_) {
+        s0[u] = s0[u] - work.l1[u + 1] * s1[u];
+      }
+      if (u + 2 < m_) {
+        s0[u] = s0[u] - work.l2[u + 2] * s2[u];
+      }
+    }
+    const auto inverse = [&](std::size_t a, std::size_t b) {
+      const std::size_t low = std::min(a, b);
+      const std::size_t gap = std::max(a, b) - low;
+      return gap == 0 ? s0[low] : gap == 1 ? s1[low] : s2[low];
+    };
+    double trace = 0.0;
+    for (std::size_t i = 0; i < n_; ++i) {
+      // Row i of Q: column i - 1 holds v[i-1], column i holds s[i], column i + 1 holds v[i],
+      // for the columns that are inner points 1 .. n - 2 (unknowns 0 .. m - 1).
+      std::array<std::size_t, 3> column{};
+      std::array<double, 3> entry{};
+      std::size_t count = 0;
+      if (i >= 2) {
+        column[count] = i - 2;
+        entry[count++] = v_[i - 1];
+      }
+      if (i >= 1 && i + 1 < n_) {
+        column[count] = i - 1;
+        entry[count++] = -v_[i - 1] - v_[i];
+      }
+      if (i + 2 < n_) {
+        column[count] = i;
+        entry[count++] = v_[i];
+      }
+      double q = 0.0;
+      for (std::size_t a = 0; a < count; ++a) {
+        double row = 0.0;
+        for (std::size_t b = 0; b < count; ++b) {
+          row = row + inverse(column[a], column[b]) * entry[b];
+        }
+        q = q + entry[a] * row;
+      }
+      trace = trace + q / w_[i];
+    }
+    return trace;
+  }
+
+  std::span<const Point> points_;
+  std::span<const double> w_;
+  std::size_t n_;
+  std::size_t m_;
+  std::vector<double> h_, v_, rd_, re_, qd_, qe_, qf_, z_;
+};
+
+// lambda = scale * 2^(k + j / 8): the scale times a power of two, exactly, and an eighth
+// from the table, rounded once.
+double gridLambda(double scale, int k, int j) {
+  return std::ldexp(scale * kEighths[static_cast<std::size_t>(j)], k);
+}
+
+// The search's coarse grid, k = kLowest .. highestPower(n): wide enough that its ends are
+// the interpolating spline and the least-squares line in doubles.
+constexpr int kLowest = -24;
+int highestPower(std::size_t n) { return 4 * static_cast<int>(std::bit_width(n)) + 24; }
+
+// Whether a is a better score than b: a lower gcv, or an equal one at a smaller lambda.
+bool better(const Score& a, const Score& b) {
+  return a.definite && (!b.definite || a.gcv < b.gcv || (a.gcv == b.gcv && a.lambda < b.lambda));
+}
+
+// The lambda that minimises gcv: the best of the coarse grid, then of the eighths between
+// its neighbours, then a golden-section search between the best eighth's neighbours; the
+// best of every lambda scored.
+Score searchGcv(const System& system, const platform::Resources& resources) {
+  const double scale = system.scale();
+  const int highest = highestPower(system.pointCount());
+  const auto count = static_cast<std::size_t>(highest - kLowest + 1);
+  std::vector<Score> coarse(count);
+  // Each lambda is scored on its own, so they are shared out over the run's threads, as many
+  // as keep the working memory of those scored at once within kScoringBytes.
+  const std::size_t perScore = system.pointCount() * kBytesPerPoint;
+  const platform::Resources scoring =
+      resources.atMost(static_cast<int>(std::max<std::size_t>(kScoringBytes / perScore, 1)));
+  platform::parallelFor(scoring, {count, 8, scoring},
+                        [&](std::size_t, std::size_t first, std::size_t last) {
+                          for (std::size_t c = first; c < last; ++c) {
+                            const int k = kLowest + static_cast<int>(c);
+                            coarse[c] = system.score(gridLambda(scale, k, 0), true);
+                          }
+                        });
+  std::size_t at = 0;
+  for (std::size_t c = 1; c < count; ++c) {
+    if (better(coarse[c], coarse[at])) {
+      at = c;
+    }
+  }
+  Score best = coarse[at];
+  const int k = kLowest + static_cast<int>(at);
+  // The eighths from 2^(k-1) to 2^(k+1), the coarse neighbours among them.
+  std::vector<Score> fine;
+  for (int power = k - 1; power <= k; ++power) {
+    for (int j = 0; j < 8; ++j) {
+      fine.push_back(system.score(gridLambda(scale, power, j), true));
+    }
+  }
+  fine.push_back(system.score(gridLambda(scale, k + 1, 0), true));
+  std::size_t f = 0;
+  for (std::size_t i = 1; i < fine.size(); ++i) {
+    if (better(fine[i], fine[f])) {
+      f = i;
+    }
+  }
+  if (better(fine[f], best)) {
+    best = fine[f];
+  }
+  // Golden sections of [a, b] around the best eighth.
+  double a = fine[f == 0 ? 0 : f - 1].lambda;
+  double b = fine[std::min(f + 1, fine.size() - 1)].lambda;
+  double c = b - (b - a) * kGolden;
+  double d = a + (b - a) * kGolden;
+  Score sc = system.score(c, true);
+  Score sd = system.score(d, true);
+  for (int step = 0; step < kRefinements; ++step) {
+    for (const Score& s : {sc, sd}) {
+      if (better(s, best)) {
+        best = s;
+      }
+    }
+    if (better(sc, sd)) {
+      b = d;
+      d = c;
+      sd = sc;
+      c = b - (b - a) * kGolden;
+      sc = system.score(c, true);
+    } else {
+      a = c;
+      c = d;
+      sc = sd;
+      d = a + (b - a) * kGolden;
+      sd = system.score(d, true);
+    }
+  }
+  for (const Score& s : {sc, sd}) {
+    if (better(s, best)) {
+      best = s;
+    }
+  }
+  return best;
+}
+
+// The lambda whose degrees of freedom are target (which decrease as lambda grows): a bisection
+// over the coarse grid's powers, then over the eighths of the bracket, then over lambda itself
+// for a fixed number of steps; the end of the last bracket whose degrees of freedom are
+// nearer the target (the smaller lambda when they are as near).
+double searchDegreesOfFreedom(const System& system, double target) {
+  const auto n = static_cast<double>(system.pointCount());
+  if (target == n) {
+    return 0.0;
+  }
+  const double scale = system.scale();
+  const auto dof = [&](double lambda) {
+    const Score s = system.score(lambda, false);
+    // A system that is not positive definite is taken as the end of the range it lies at.
+    return s.definite ? s.degreesOfFreedom : lambda < scale ? n : 2.0;
+  };
+  // The largest grid lambda whose degrees of freedom are at least the target, 0 below all.
+  int low = kLowest;
+  int high = highestPower(system.pointCount());
+  double lo = 0.0;
+  double hi = gridLambda(scale, kLowest, 0);
+  if (dof(hi) < target) {
+    // The target lies between the interpolating spline (lambda 0) and the grid's first.
+  } else if (dof(gridLambda(scale, high, 0)) >= target) {
+    return gridLambda(scale, high, 0);  // beyond the grid: as near to 2 as doubles reach
+  } else {
+    while (high - low > 1) {
+      const int middle = low + (high - low) / 2;
+      (dof(gridLambda(scale, middle, 0)) >= target ? low : high) = middle;
+    }
+    int below = 0;
+    int above = 8;
+    while (above - below > 1) {
+      const int middle = (below + above) / 2;
+      (dof(gridLambda(scale, low, middle)) >= target ? below : above) = middle;
+    }
+    lo = gridLambda(scale, low, below);
+    hi = gridLambda(scale, low, above);
+  }
+  for (int step = 0; step < kRefinements; ++step) {
+    const double middle = lo + (hi - lo) * 0.5;
+    (dof(middle) >= target ? lo : hi) = middle;
+  }
+  const double gapLo = dof(lo) - target;
+  const double gapHi = target - dof(hi);
+  return gapHi < gapLo ? hi : lo;
+}
+
+}  // namespace
+
+MergedPoints mergedPoints(std::span<const Point> points, std::span<const double> weights) {
+  if (!weights.empty() && weights.size() != points.size()) {
+    throw InvalidPoints(std::to_string(points.size()) + " points but " +
+                            std::to_string(weights.size()) + " weights",
+                        std::min(points.size(), weights.size()));
+  }
+  const auto weight = [&](std::size_t i) { return weights.empty() ? 1.0 : weights[i]; };
+  MergedPoints merged;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    checkValues(points, i);
+    const Point& p = points[i];
+    if (!(weight(i) > 0.0 && std::isfinite(weight(i)))) {
+      throw InvalidPoints(pointName(i) + ": the weight " + exactText(weight(i)) +
+                              " is not a positive finite number",
+                          i);
+    }
+    if (i > 0 && p.x < points[i - 1].x) {
+      throw InvalidPoints(pointName(i) + ": x = " + exactText(p.x) + " is smaller than x = " +
+                              exactText(points[i - 1].x) + " of " + pointName(i - 1),
+                          i);
+    }
+  }
+  for (std::size_t i = 0; i < points.size();) {
+    std::size_t end = i + 1;
+    while (end < points.size() && points[end].x == points[i].x) {
+      ++end;
+    }
+    if (end == i + 1) {
+      merged.points.push_back(points[i]);  // a point of its own is kept as it is
+      merged.weights.push_back(weight(i));
+    } else {
+      double sumW = 0.0;
+      double sumWY = 0.0;
+      for (std::size_t k = i; k < end; ++k) {
+        sumW = sumW + weight(k);
+        sumWY = sumWY + weight(k) * points[k].y;
+      }
+      merged.points.push_back({points[i].x, sumWY / sumW});
+      merged.weights.push_back(sumW);
+      merged.merged += end - i - 1;
+    }
+    i = end;
+  }
+  return merged;
+}
+
+SmoothingFit fitSmoothing(const MergedPoints& merged, const Smoothing& how, int samplesPerSegment,
+                          const platform::Resources& resources) {
+  const std::size_t n = merged.points.size();
+  if (n < 3) {
+    throw InvalidPoints(
+        "the smoothing spline needs at least 3 distinct x, found " + std::to_string(n), n);
+  }
+  const System system(merged);
+  double lambda = 0.0;
+  switch (how.kind()) {
+    case Smoothing::Kind::lambda:
+      lambda = how.value();
+      if (!(lambda >= 0.0 && std::isfinite(lambda))) {
+        throw std::invalid_argument("lambda = " + exactText(lambda) +
+                                    " is not a finite number of at least 0");
+      }
+      break;
+    case Smoothing::Kind::degreesOfFreedom:
+      if (!(how.value() > 2.0 && how.value() <= static_cast<double>(n))) {
+        throw std::invalid_argument("df = " + exactText(how.value()) + " is outside (2, " +
+                                    std::to_string(n) + "], the degrees of freedom of " +
+                                    std::to_string(n) + " distinct x");
+      }
+      lambda = searchDegreesOfFreedom(system, how.value());
+      break;
+    case Smoothing::Kind::gcv:
+      lambda = searchGcv(system, resources).lambda;
+      break;
+  }
+  SmoothingFit fit;
+  std::vector<double> S;
+  std::vector<double> g;
+  const Score score = system.score(lambda, true, &S, &g);
+  if (!score.definite) {
+    throw std::invalid_argument("the system for lambda = " + exactText(lambda) +
+                                " is not positive definite in doubles");
+  }
+  fit.lambda = lambda;
+  fit.degreesOfFreedom = score.degreesOfFreedom;
+  fit.gcv = score.gcv;
+  fit.rss = score.rss;
+  fit.fitted.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    fit.fitted[i] = {merged.points[i].x, g[i]};
+    if (!std::isfinite(g[i])) {
+      throw InvalidPoints(
+          "the curve leaves the range of double at x = " + exactText(merged.points[i].x) +
+              " (its fitted value is " + exactText(g[i]) + ")",
+          i);
+    }
+  }
+  fit.curve = std::make_unique<CubicSpline>(static_cast<int>(n));
+  for (std::size_t s = 0; s + 1 < n; ++s) {
+    storeSegment(*fit.curve, fit.fitted, s, S[s], S[s + 1]);
+  }
+  refuseNonFinite(*fit.curve, fit.fitted, samplesPerSegment, resources);
+  return fit;
+}
+
+}  // namespace spline::detail
