@@ -155,7 +155,10 @@ class System {
     const auto n = static_cast<double>(n_);
     const double share = 1 - result.degreesOfFreedom / n;
     result.rss = rss;
-    result.gcv = (rss / n) / (share * share);
+    // At lambda 0 the fit is the interpolant and the score 0 / 0: NaN, and the same NaN on
+    // every processor (their default NaNs differ in sign).
+    result.gcv =
+        share == 0.0 ? std::numeric_limits<double>::quiet_NaN() : (rss / n) / (share * share);
     if (S != nullptr) {
       *S = std::move(second);
     }
