@@ -152,6 +152,63 @@ TEST(ParseRow, AThirdValueIsReadAsTheOthersAre) {
   }
 }
 
+// A third value that must be greater than zero: a number that is not (zero, negative zero, a
+// negative number) is the line's fault, even when another value is missing and such lines
+// are left out; a positive number, however small, is read.
+TEST(ParseRow, AValueThatMustBePositiveRefusesZeroAndBelow) {
+  struct Case {
+    std::string_view line;
+    bool skipMissing;
+    Fault fault;
+    std::string_view text;  // of the third value's field
+    double value = 0.0;     // the third value, when fault is none
+  };
+  const Case cases[] = {
+      {"1,2,x,0.5", false, Fault::none, "0.5", 0.5},
+      {"1,2,x,5e-324", false, Fault::none, "5e-324", 0x1p-1074},
+      {"1,2,x,0", false, Fault::notPositive, "0"},
+      {"1,2,x,-0", false, Fault::notPositive, "-0"},
+      {"1,2,x,0e7", false, Fault::notPositive, "0e7"},
+      {"1,2,x,-1e-300", false, Fault::notPositive, "-1e-300"},
+      {"1,2,x,-2", true, Fault::notPositive, "-2"},
+      {"1,NA,x,0", true, Fault::notPositive, "0"},
+      {"1,2,x,inf", false, Fault::badNumber, "inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    input::detail::RowFormat format;
+    format.valueCount = 3;
+    format.fields = {0, 1, 3};
+    format.exact = false;
+    format.fixedSeparator = true;
+    format.separator = input::detail::Separator::comma;
+    format.skipMissing = c.skipMissing;
+    format.positive = {false, false, true};
+    input::detail::Values values{};
+    input::detail::LineResult result;
+    input::detail::parseRow(c.line, format, values, result);
+    ASSERT_EQ(result.fault, c.fault);
+    EXPECT_EQ(result.fields[2].text, c.text);
+    if (c.fault == Fault::none) {
+      EXPECT_FALSE(result.skipped);
+      EXPECT_TRUE(sameBits(values[2], c.value));
+    } else {
+      EXPECT_EQ(result.value, 2U);
+    }
+  }
+  // x and y may be anything, zero and negative numbers too.
+  input::detail::RowFormat format;
+  format.valueCount = 3;
+  format.positive = {false, false, true};
+  input::detail::Values values{};
+  input::detail::LineResult result;
+  input::detail::parseRow("-1,0,2", format, values, result);
+  ASSERT_EQ(result.fault, Fault::none);
+  EXPECT_TRUE(sameBits(values[0], -1.0));
+  EXPECT_TRUE(sameBits(values[1], 0.0));
+  EXPECT_TRUE(sameBits(values[2], 2.0));
+}
+
 // Whether a line's fields are separated by tabs: a tab outside quotes between two of them.
 TEST(HasTabBetweenFields, OnlyATabOutsideQuotesBetweenTwoFieldsCounts) {
   const std::pair<std::string_view, bool> cases[] = {

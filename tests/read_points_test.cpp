@@ -66,6 +66,12 @@ input::ReadOptions dialect(std::string_view columns, bool decimalComma = false, 
   return options;
 }
 
+// The options, with a point's x allowed to equal the one before it.
+input::ReadOptions withEqualX(input::ReadOptions options) {
+  options.equalX = true;
+  return options;
+}
+
 struct Accepted {
   const char* name;
   std::string_view text;
@@ -246,6 +252,23 @@ const std::vector<AcceptedDialect> kDialects{
      "\"\";\"t\";\"u\";\"v\"\n\"1\";4;;1,5\n\"2\";2;x;0,5\n\"3\";NA;;7\n\"4\";1;;-1\n\"5\";3;;2\n",
      dialect("t,v", true, true, true),
      {{1, -1}, {2, 0.5}, {3, 2}, {4, 1.5}}},
+    // Equal x, when asked: repeated measurements, kept as the file gives them.
+    {"equal x, across skipped lines",
+     "x,y\n1,2\n1,3\n# again\n\n1,4\n2,5\n3,6\n3,6\n",
+     withEqualX({}),
+     {{1, 2}, {1, 3}, {1, 4}, {2, 5}, {3, 6}, {3, 6}}},
+    {"equal x: negative zero and zero",
+     "-0,1\n0,2\n1,3\n",
+     withEqualX({}),
+     {{-0.0, 1}, {0, 2}, {1, 3}}},
+    {"sorted, equal x in the order of their lines",
+     "x,y\n3,30\n1,10\n3,31\n2,20\n1,11\n1,12\n",
+     withEqualX(dialect("", false, true)),
+     {{1, 10}, {1, 11}, {1, 12}, {2, 20}, {3, 30}, {3, 31}}},
+    {"equal x in chosen columns, with decimal commas and a missing value left out",
+     "a;x;y\np;1;0,5\nq;1;NA\nr;1;1,5\ns;2;2\n",
+     withEqualX(dialect("x,y", true, false, true)),
+     {{1, 0.5}, {1, 1.5}, {2, 2}}},
 };
 
 TEST(ReadPoints, DialectsGiveTheirPointsExactly) {
@@ -364,6 +387,11 @@ const std::vector<RefusedDialect> kRefusedDialects{
     {"3,1\n1,2\n3,4\n2,0\n", dialect("", false, true), 3, "x = 3 is the x of line 1 too"},
     {"5,0\n1,1\n1,2\n5,3\n", dialect("", false, true), 3, "x = 1 is the x of line 2 too"},
     {"1,0\n2,1\n2,2\n", {}, 3, "x = 2 is not greater than x = 2 on line 2"},
+    // Equal x, when asked; a descent is refused all the same.
+    {"1,2\n1,3\n0.5,4\n", withEqualX({}), 3,
+     "x = 0.5 is not greater than x = 1 on line 2 (to sort the points by x, use --sort)"},
+    {"1,2\n2,3\n# c\n2,4\n1.5,5\n", withEqualX({}), 5,
+     "x = 1.5 is not greater than x = 2 on line 4 (to sort the points by x, use --sort)"},
     // The header is the first line that is not skipped, and only that one.
     {"x,y\nu,v\n1,2\n", {}, 2, "x is not a number: 'u'"},
     {"# c\n\nx,y\n# d\nu,v\n1,2\n", {}, 5, "x is not a number: 'u'"},
@@ -616,15 +644,16 @@ bool sameSloped(const input::PointsWithSlopes& a, const input::PointsWithSlopes&
                     [](double p, double q) { return sameBits(p, q); });
 }
 
-struct AcceptedSloped {
+// An input with a third value at each point (a slope, or a weight), and what it gives.
+struct AcceptedWithValues {
   const char* name;
   std::string_view text;
   input::ReadOptions options;
   std::vector<Point> points;
-  std::vector<double> slopes;
+  std::vector<double> values;
 };
 
-const std::vector<AcceptedSloped> kSloped{
+const std::vector<AcceptedWithValues> kSloped{
     {"by number, after x and y",
      "1,2,0.5\n3,4,-1\n5,6,0\n7,8,2e1\n",
      withSlopes({}, "3"),
@@ -686,16 +715,16 @@ const std::vector<AcceptedSloped> kSloped{
 };
 
 TEST(ReadPointsWithSlopes, AcceptedInputsGiveTheirPointsAndSlopesExactly) {
-  for (const AcceptedSloped& c : kSloped) {
+  for (const AcceptedWithValues& c : kSloped) {
     SCOPED_TRACE(c.name);
     input::PointsWithSlopes got;
     ASSERT_NO_THROW(got = readSloped(c.text, c.options));
     ASSERT_EQ(got.points.size(), c.points.size());
-    ASSERT_EQ(got.slopes.size(), c.slopes.size());
+    ASSERT_EQ(got.slopes.size(), c.values.size());
     for (std::size_t i = 0; i < c.points.size(); ++i) {
       EXPECT_TRUE(sameBits(got.points[i].x, c.points[i].x)) << "x of point " << i;
       EXPECT_TRUE(sameBits(got.points[i].y, c.points[i].y)) << "y of point " << i;
-      EXPECT_TRUE(sameBits(got.slopes[i], c.slopes[i])) << "slope of point " << i;
+      EXPECT_TRUE(sameBits(got.slopes[i], c.values[i])) << "slope of point " << i;
     }
     // readPoints reads the same lines to the same points.
     std::vector<Point> points;
@@ -846,6 +875,276 @@ TEST(ReadPointsWithSlopes, LargeInputsGiveTheSameOnAnyThreads) {
     } catch (const input::InputError& error) {
       EXPECT_EQ(error.line(), 200002);
       EXPECT_STREQ(error.what(), "slope is not a number: 'oops'");
+    }
+  }
+}
+
+// The options with the weight's field, as --weights gives it (a number or a header's name).
+input::ReadOptions withWeights(input::ReadOptions options, std::string_view weights) {
+  options.weights = columnOf(weights);
+  return options;
+}
+
+input::PointsWithWeights readWeighted(std::string_view text, const input::ReadOptions& options,
+                                      int threads = 1) {
+  return input::readPointsWithWeights(streamOf(text).get(), options,
+                                      spline::platform::Resources(threads));
+}
+
+const std::vector<AcceptedWithValues> kWeighted{
+    {"by number, after x and y",
+     "1,2,0.5\n3,4,1\n5,6,2e1\n7,8,5e-324\n",
+     withWeights({}, "3"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0.5, 1, 20, 0x1p-1074}},
+    {"by the header's name, among blanks",
+     "x y w\n1 2 0.25\n3\t4\t1\n 5  6  3 \n7 8 1.7976931348623157e308\n",
+     withWeights({}, "w"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0.25, 1, 3, 0x1.fffffffffffffp+1023}},
+    {"quoted",
+     "\"x\",\"y\",\"w\"\n\"1\",2,\"0.1\"\n3,4,\"2\"\n5,\"6\",3\n7,8,4\n",
+     withWeights({}, "w"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0x1.999999999999ap-4, 2, 3, 4}},
+    {"with columns by number, past a field not chosen",
+     "a,1,2,note,0.5\nb,3,4,,1.5\nc,5,6,\"x, y\",2.5\nd,7,8,z,3.5\n",
+     withWeights(dialect("2,3"), "5"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {0.5, 1.5, 2.5, 3.5}},
+    {"with columns by name, the weight first",
+     "w;t;v\n1;1;2\n2;3;4\n3;5;6\n4;7;8\n",
+     withWeights(dialect("t,v"), "w"),
+     {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+     {1, 2, 3, 4}},
+    {"decimal commas and semicolons",
+     "1;2;0,5\n2;3;1,25\n3;4;1e1\n4,5;5;\"2,0\"\n",
+     withWeights(dialect("", true), "3"),
+     {{1, 2}, {2, 3}, {3, 4}, {4.5, 5}},
+     {0.5, 1.25, 10, 2}},
+    {"tabs and decimal commas, by name",
+     "name\tx\tweight\ty\nsite 1\t1\t0,5\t2\nsite 2\t2\t1,25\t3\n",
+     withWeights(dialect("x,y", true), "weight"),
+     {{1, 2}, {2, 3}},
+     {0.5, 1.25}},
+    {"sorted with their points",
+     "x,y,w\n4,1,40\n3,2,30\n1,5,10\n2,0,20\n",
+     withWeights(dialect("", false, true), "w"),
+     {{1, 5}, {2, 0}, {3, 2}, {4, 1}},
+     {10, 20, 30, 40}},
+    {"a missing weight leaves its line out",
+     "x,y,w\n1,2,3\n2,3,\n3,4,NaN\n4,,1\n,5,1\n5,6,7\n6,7,null\n6,7,8\n7,8,N/A\n8,9,9\n",
+     withWeights(dialect("", false, false, true), "3"),
+     {{1, 2}, {5, 6}, {6, 7}, {8, 9}},
+     {3, 7, 8, 9}},
+    {"equal x, as asked",
+     "x,y,w\n1,2,1\n1,3,2\n2,4,0.5\n2,4,0.5\n3,0,1\n",
+     withEqualX(withWeights({}, "w")),
+     {{1, 2}, {1, 3}, {2, 4}, {2, 4}, {3, 0}},
+     {1, 2, 0.5, 0.5, 1}},
+    {"sorted, equal x in the order of their lines",
+     "x,y,w\n2,20,1\n1,10,2\n2,21,3\n1,11,4\n0,0,5\n2,22,6\n",
+     withEqualX(withWeights(dialect("", false, true), "w")),
+     {{0, 0}, {1, 10}, {1, 11}, {2, 20}, {2, 21}, {2, 22}},
+     {5, 2, 4, 1, 3, 6}},
+    {"everything at once",
+     "\"\";\"t\";\"w\";\"u\";\"v\"\n\"1\";4;0,5;;1,5\n\"2\";2;NA;x;0,5\n\"3\";3;2;;7\n"
+     "\"4\";1;1,25;;-1\n\"5\";3;3;;2\n\"6\";0;1;;N/A\n",
+     withEqualX(withWeights(dialect("t,v", true, true, true), "w")),
+     {{1, -1}, {3, 7}, {3, 2}, {4, 1.5}},
+     {1.25, 2, 3, 0.5}},
+};
+
+TEST(ReadPointsWithWeights, AcceptedInputsGiveTheirPointsAndWeightsExactly) {
+  for (const AcceptedWithValues& c : kWeighted) {
+    SCOPED_TRACE(c.name);
+    input::PointsWithWeights got;
+    ASSERT_NO_THROW(got = readWeighted(c.text, c.options));
+    ASSERT_EQ(got.points.size(), c.points.size());
+    ASSERT_EQ(got.weights.size(), c.values.size());
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      EXPECT_TRUE(sameBits(got.points[i].x, c.points[i].x)) << "x of point " << i;
+      EXPECT_TRUE(sameBits(got.points[i].y, c.points[i].y)) << "y of point " << i;
+      EXPECT_TRUE(sameBits(got.weights[i], c.values[i])) << "weight of point " << i;
+    }
+    // readPoints reads the same lines to the same points.
+    std::vector<Point> points;
+    ASSERT_NO_THROW(points = read(c.text, c.options));
+    EXPECT_TRUE(samePoints(points, got.points));
+  }
+}
+
+const std::string kExtraWeightFields =
+    ", but x, y and weight are 3; choose x and y with --columns (such as --columns 1,2)";
+const std::string kWeightNotThird =
+    ", but without --columns a line holds x, y and weight as fields 1 to 3; choose x and y with "
+    "--columns (such as --columns 1,2)";
+
+const std::vector<RefusedDialect> kRefusedWeighted{
+    // Missing, or not a finite number, as a slope.
+    {"1,2,1\n3,4,\n", withWeights({}, "3"), 2, "missing weight" + kSkipHint},
+    {"x,y,w\n1,2,1\n3,4\n", withWeights({}, "w"), 3, "missing weight"},
+    {"1,2,abc\n", withWeights({}, "3"), 1, "weight is not a number: 'abc'"},
+    {"1,2,inf\n", withWeights({}, "3"), 1, "weight is not a finite number: 'inf'"},
+    {"1,2,-Infinity\n", withWeights({}, "3"), 1, "weight is not a finite number: '-Infinity'"},
+    {"1,2,nan\n", withWeights({}, "3"), 1, "weight is not a finite number: 'nan'" + kSkipHint},
+    {"1,2,1e999\n", withWeights({}, "3"), 1, "weight is outside the range of double: '1e999'"},
+    {"1,2,1e-400\n", withWeights({}, "3"), 1, "weight is too close to zero for a double: '1e-400'"},
+    {"1,abc,0\n", withWeights({}, "3"), 1, "y is not a number: 'abc'"},  // the first wrong
+    // Not positive.
+    {"1,2,1\n3,4,0\n", withWeights({}, "3"), 2, "weight is not positive: '0'"},
+    {"1,2,-0\n", withWeights({}, "3"), 1, "weight is not positive: '-0'"},
+    {"1,2,0.000e9\n", withWeights({}, "3"), 1, "weight is not positive: '0.000e9'"},
+    {"1,2,-2\n", withWeights({}, "3"), 1, "weight is not positive: '-2'"},
+    {"x,y,w\n1,2,\"0\"\n", withWeights({}, "w"), 2, "weight is not positive: '0'"},
+    {"1;2;-0,5\n", withWeights(dialect("", true), "3"), 1, "weight is not positive: '-0,5'"},
+    {"x\ty\tw\n1\t2\t-1e-300\n", withWeights(dialect("x,y"), "w"), 2,
+     "weight is not positive: '-1e-300'"},
+    // ... and never left out, not even on a line whose y is missing.
+    {"1,2,1\n3,4,-1\n", withWeights(dialect("", false, false, true), "3"), 2,
+     "weight is not positive: '-1'"},
+    {"x,y,w\n1,2,1\n3,,0\n", withWeights(dialect("", false, false, true), "w"), 3,
+     "weight is not positive: '0'"},
+    // Fields.
+    {"1,2,3,4\n", withWeights({}, "3"), 1, "4 fields" + kExtraWeightFields},
+    {"1,2,3,4\n", withWeights({}, "4"), 1, "weight is field 4" + kWeightNotThird},
+    {"1,2,3\n", withWeights(dialect("1,2"), "4"), 1,
+     "weight is field 4, but the line has 3 fields"},
+    {"x,y,z\n1,2,3\n", withWeights({}, "w"), 1, "the header has no column 'w'"},
+    {"1,2,3\n", withWeights({}, "w"), 1,
+     "no header line names the column 'w'; choose the fields by number"},
+    // The weight's field is not that of x or y.
+    {"1,2,3\n", withWeights({}, "1"), 1, "weight and x are both field 1"},
+    {"1,2,3\n", withWeights({}, "2"), 1, "weight and y are both field 2"},
+    {"x,y,w\n1,2,3\n", withWeights({}, "y"), 1, "weight and y are both field 2"},
+    {"1,a,2\n", withWeights(dialect("1,3"), "3"), 1, "weight and y are both field 3"},
+    // Decimal commas.
+    {"1;2;0,5\n", withWeights({}, "3"), 1,
+     "the numbers have decimal commas, such as '0,5'; read them with --decimal-comma"},
+    // Order: equal x only when asked, and never a descent without --sort.
+    {"1,2,1\n0,1,1\n", withWeights({}, "3"), 2,
+     "x = 0 is not greater than x = 1 on line 1 (to sort the points by x, use --sort)"},
+    {"1,2,1\n1,3,1\n", withWeights({}, "3"), 2, "x = 1 is not greater than x = 1 on line 1"},
+    {"3,1,1\n1,2,1\n3,4,1\n", withWeights(dialect("", false, true), "3"), 3,
+     "x = 3 is the x of line 1 too"},
+    {"1,2,1\n1,3,1\n0,4,1\n", withEqualX(withWeights({}, "3")), 3,
+     "x = 0 is not greater than x = 1 on line 2 (to sort the points by x, use --sort)"},
+};
+
+TEST(ReadPointsWithWeights, RefusedInputsGiveTheirLineAndReason) {
+  for (const RefusedDialect& c : kRefusedWeighted) {
+    SCOPED_TRACE(std::string(c.text));
+    // readPoints refuses the same lines, for the same reasons, when a weight's field is set.
+    for (const bool weights : {true, false}) {
+      try {
+        if (weights) {
+          readWeighted(c.text, c.options);
+        } else {
+          read(c.text, c.options);
+        }
+        ADD_FAILURE() << "accepted";
+      } catch (const input::InputError& error) {
+        EXPECT_EQ(error.line(), c.line);
+        EXPECT_EQ(std::string(error.what()), c.reason);
+      }
+    }
+  }
+}
+
+TEST(ReadPointsWithWeights, WithoutAWeightsFieldOrWithSlopesTooTheCallIsRefused) {
+  EXPECT_THROW(readWeighted("1,2,3\n", {}), std::invalid_argument);
+  const input::ReadOptions both = withSlopes(withWeights({}, "3"), "3");
+  EXPECT_THROW(readWeighted("1,2,3\n", both), std::invalid_argument);
+  EXPECT_THROW(readSloped("1,2,3\n", both), std::invalid_argument);
+  EXPECT_THROW(read("1,2,3\n", both), std::invalid_argument);
+}
+
+// Whether two lists of numbers are the same, bit for bit.
+bool sameValues(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](double p, double q) { return sameBits(p, q); });
+}
+
+// A large input of repeated measurements: point i is (i / 3, i * 0.5), three to an x, with
+// weight (i % 4 + 1) * 0.25, one per line after a header; and the same points as another
+// program exports them, the x going down but each x's three lines in the order above, with
+// decimal commas, and every fifth line's weight missing.
+TEST(ReadPointsWithWeights, LargeInputsWithEqualXGiveTheSameOnAnyThreads) {
+  constexpr int kCount = 300000;
+  const std::array<const char*, 4> weightText{"0.25", "0.5", "0.75", "1"};
+  const std::array<const char*, 4> weightCommaText{"0,25", "0,5", "0,75", "1"};
+  const std::array<double, 4> weight{0.25, 0.5, 0.75, 1.0};
+  std::string plain = "x,y,w\n";
+  std::string exported = "\"name\";\"w\";\"x\";\"note\";\"y\"\n";
+  input::PointsWithWeights all;
+  input::PointsWithWeights kept;
+  for (int i = 0; i < kCount; ++i) {
+    const auto x = static_cast<double>(i / 3);
+    const auto k = static_cast<std::size_t>(i % 4);
+    all.points.push_back(Point{x, i * 0.5});
+    all.weights.push_back(weight[k]);
+    if (i % 5 != 2) {
+      kept.points.push_back(Point{x, i * 0.5});
+      kept.weights.push_back(weight[k]);
+    }
+    plain += std::to_string(i / 3) + "," + std::to_string(i / 2) + (i % 2 == 0 ? ".0" : ".5") +
+             "," + weightText[k] + "\n";
+  }
+  for (int group = (kCount - 1) / 3; group >= 0; --group) {
+    for (int i = group * 3; i < group * 3 + 3 && i < kCount; ++i) {
+      const auto k = static_cast<std::size_t>(i % 4);
+      exported += "\"p" + std::to_string(i) + "\";" + (i % 5 == 2 ? "NA" : weightCommaText[k]) +
+                  ";" + std::to_string(group) + ";\"a; b\";" + std::to_string(i / 2) +
+                  (i % 2 == 0 ? ",0" : ",5") + "\n";
+    }
+  }
+  struct Case {
+    const char* name;
+    const std::string& text;
+    input::ReadOptions options;
+    const input::PointsWithWeights& expected;
+  };
+  const Case cases[] = {
+      {"plain", plain, withEqualX(withWeights({}, "w")), all},
+      {"exported", exported, withEqualX(withWeights(dialect("x,y", true, true, true), "w")), kept},
+  };
+  for (const Case& c : cases) {
+    for (const int threads : kThreadCounts) {
+      SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(threads) + " threads");
+      const input::PointsWithWeights got = readWeighted(c.text, c.options, threads);
+      EXPECT_TRUE(samePoints(got.points, c.expected.points));
+      EXPECT_TRUE(sameValues(got.weights, c.expected.weights));
+      EXPECT_TRUE(samePoints(read(c.text, c.options, threads), c.expected.points));
+    }
+  }
+  // Deep inside, a zero weight (point 200000, line 200002) and a descent (point 250001, line
+  // 250003, after x = 83333 on line 250002) are refused at their lines, whatever the threads.
+  struct Fault {
+    std::string line;
+    std::string replacement;
+    std::int64_t lineNumber;
+    std::string reason;
+  };
+  const Fault faults[] = {
+      {"66666,100000.0,0.25", "66666,100000.0,0", 200002, "weight is not positive: '0'"},
+      {"83333,125000.5,0.5", "83332,125000.5,0.5", 250003,
+       "x = 83332 is not greater than x = 83333 on line 250002 (to sort the points by x, use "
+       "--sort)"},
+  };
+  for (const Fault& fault : faults) {
+    std::string text = plain;
+    const std::size_t at = text.find("\n" + fault.line + "\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 1, fault.line.size(), fault.replacement);
+    for (const int threads : kThreadCounts) {
+      SCOPED_TRACE(fault.replacement + " on " + std::to_string(threads) + " threads");
+      try {
+        readWeighted(text, withEqualX(withWeights({}, "w")), threads);
+        ADD_FAILURE() << "accepted";
+      } catch (const input::InputError& error) {
+        EXPECT_EQ(error.line(), fault.lineNumber);
+        EXPECT_EQ(std::string(error.what()), fault.reason);
+      }
     }
   }
 }

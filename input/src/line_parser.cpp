@@ -29,10 +29,11 @@ char separatorChar(Separator separator) {
 }
 
 // Whether the format takes the first two fields of a comma-separated line as its values,
-// and nothing else.
+// any numbers, and nothing else.
 bool isPlainCommaFormat(const RowFormat& format) {
   return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
-         format.fields[0] == 0 && format.fields[1] == 1;
+         format.fields[0] == 0 && format.fields[1] == 1 && !format.positive[0] &&
+         !format.positive[1];
 }
 
 }  // namespace
@@ -302,7 +303,8 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     return;
   }
   // In the values' order, the first that is wrong; a missing one, when such lines are left
-  // out, only after every other has been read, so that a bad number is never skipped.
+  // out, only after every other has been read, so that a bad number (or one not positive
+  // where it must be) is never skipped.
   for (std::size_t v = 0; v < valueCount; ++v) {
     const std::string_view text = result.fields[v].text;
     if (isMissing(text)) {
@@ -319,6 +321,11 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
       result.fault = Fault::badNumber;
       result.value = v;
       result.status = number.status;
+      return;
+    }
+    if (format.positive[v] && !(number.value > 0.0)) {
+      result.fault = Fault::notPositive;
+      result.value = v;
       return;
     }
     values[v] = number.value;

@@ -48,6 +48,7 @@ enum class Fault {
   extraFields,     // count: the fields of a line that must hold only its values
   missingValue,    // value, field: empty, or a word that stands for no value (such as NA)
   badNumber,       // value, field, status
+  notPositive,     // value, field: a number, but not greater than zero where it must be
 };
 
 // The fields of a line one by one, split at separator (blanks for none). Blanks around a
@@ -72,7 +73,7 @@ class FieldCursor {
   std::size_t faultPosition_ = 0;
 };
 
-// The most values a row holds: x, y and a slope.
+// The most values a row holds: x, y and a third (a slope, or a weight).
 constexpr std::size_t kMaxValues = 3;
 using Values = std::array<double, kMaxValues>;
 
@@ -90,6 +91,7 @@ struct RowFormat {
   std::array<std::size_t, kMaxValues> fields{0, 1, 2};  // of each value, counted from 0
   bool exact = true;                                    // the line holds those fields and no others
   bool skipMissing = false;                             // a missing value skips its line
+  std::array<bool, kMaxValues> positive{};              // the values that must exceed zero
 };
 
 // What parseRow found.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -61,8 +62,8 @@ enum class Kind {
   noSuchColumn,   // the header has no field named name
   columnTwice,    // the header names two fields name
   noHeader,       // a column is named, but the first line is no header
-  sameField,      // the slope's field is field, that of the value named reason
-  slopeNotThird,  // without chosen columns, the slope is field, not the one after x and y
+  sameField,      // the third value's field is field, that of the value named reason
+  notThird,       // without chosen columns, the third value is field, not the one after y
 };
 
 struct Refusal {
@@ -81,6 +82,7 @@ struct Refusal {
 struct Layout {
   RowFormat format;
   std::array<std::string_view, detail::kMaxValues> names{"x", "y", "slope"};
+  std::optional<Column> third;  // the field of a third value of each point, named names[2]
   bool columnsChosen = false;
   bool sortable = false;       // --sort would take a descending x
   bool skippable = false;      // --skip-missing would leave out a line with a missing value
@@ -198,8 +200,8 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
       return fieldsWord(found.count) +
              (layout.format.valueCount == 2
                   ? ", but x and y are 2; choose them with --columns (such as --columns 1,2)"
-                  : ", but x, y and slope are 3; choose x and y with --columns (such as "
-                    "--columns 1,2)");
+                  : ", but x, y and " + std::string(layout.names[2]) +
+                        " are 3; choose x and y with --columns (such as --columns 1,2)");
     case Fault::missingValue: {
       std::string words =
           text.empty() ? "missing " + name : describeRefusal(name, text, readNumber(text).status);
@@ -210,6 +212,8 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     }
     case Fault::badNumber:
       return describeRefusal(name, text, found.status);
+    case Fault::notPositive:
+      return name + " is not positive: " + quote(text);
     case Fault::none:
       break;
   }
@@ -252,21 +256,22 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
               "; choose the fields by number";
       break;
     case Kind::sameField:
-      words = "slope and " + refusal.reason + " are both field " + std::to_string(refusal.field);
+      words = std::string(layout.names[2]) + " and " + refusal.reason + " are both field " +
+              std::to_string(refusal.field);
       break;
-    case Kind::slopeNotThird:
-      words = "slope is field " + std::to_string(refusal.field) +
-              ", but without --columns a line holds x, y and slope as fields 1 to 3; choose x "
-              "and y with --columns (such as --columns 1,2)";
+    case Kind::notThird:
+      words = std::string(layout.names[2]) + " is field " + std::to_string(refusal.field) +
+              ", but without --columns a line holds x, y and " + std::string(layout.names[2]) +
+              " as fields 1 to 3; choose x and y with --columns (such as --columns 1,2)";
       break;
   }
   throw InputError(refusal.line, words);
 }
 
-// A point and the slope its line gives it.
-struct SlopedPoint {
+// A point and the third value its line gives it (its slope, or its weight).
+struct PointAndValue {
   spline::Point point;
-  double slope = 0.0;
+  double value = 0.0;
 };
 
 // A row and its line, for sorting.
@@ -282,7 +287,7 @@ template <typename Row>
 constexpr bool kIsNumbered<Numbered<Row>> = true;
 
 double xOf(const spline::Point& point) { return point.x; }
-double xOf(const SlopedPoint& row) { return row.point.x; }
+double xOf(const PointAndValue& row) { return row.point.x; }
 template <typename Row>
 double xOf(const Numbered<Row>& row) {
   return xOf(row.row);
@@ -294,8 +299,8 @@ Row makeRow(const detail::Values& values, std::int64_t line) {
     return values[0];
   } else if constexpr (std::is_same_v<Row, spline::Point>) {
     return spline::Point{values[0], values[1]};
-  } else if constexpr (std::is_same_v<Row, SlopedPoint>) {
-    return SlopedPoint{{values[0], values[1]}, values[2]};
+  } else if constexpr (std::is_same_v<Row, PointAndValue>) {
+    return PointAndValue{{values[0], values[1]}, values[2]};
   } else {
     static_assert(kIsNumbered<Row>);
     return Row{makeRow<decltype(Row::row)>(values, line), line};
@@ -389,8 +394,8 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
 }
 
 // Settles the layout from the input's first line that is not skipped: its separator, and
-// whether it is the header, whose names then choose the columns and the slope's field.
-// Returns whether it is.
+// whether it is the header, whose names then choose the columns and the third value's
+// field. Returns whether it is.
 bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOptions& options,
                    Layout& layout) {
   layout.firstLine = lineNumber;
@@ -447,22 +452,22 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
       layout.format.fields[v] = fieldOf((*options.columns)[v]);
     }
   }
-  if (points && options.slopes.has_value()) {
-    const std::size_t slope = fieldOf(*options.slopes);
+  if (points && layout.third.has_value()) {
+    const std::size_t third = fieldOf(*layout.third);
     for (std::size_t v = 0; v < 2; ++v) {
-      if (slope == layout.format.fields[v]) {
+      if (third == layout.format.fields[v]) {
         refuse({.kind = Kind::sameField,
                 .line = lineNumber,
                 .reason = std::string(layout.names[v]),
-                .field = slope + 1},
+                .field = third + 1},
                layout);
       }
     }
-    // Without chosen columns a line holds its values alone, the slope after x and y.
-    if (!fixed && slope != 2) {
-      refuse({.kind = Kind::slopeNotThird, .line = lineNumber, .field = slope + 1}, layout);
+    // Without chosen columns a line holds its values alone, the third after x and y.
+    if (!fixed && third != 2) {
+      refuse({.kind = Kind::notThird, .line = lineNumber, .field = third + 1}, layout);
     }
-    layout.format.fields[2] = slope;
+    layout.format.fields[2] = third;
   }
   return header;
 }
@@ -571,10 +576,15 @@ std::size_t bytesLeft(std::FILE* stream) {
 
 // The checks of a row against the one before it (null for the first), as readRows takes
 // them: whether it is taken, and why not.
-struct IncreasingX {  // x must exceed the x of the row before it
+template <bool kEqualTaken>
+struct IncreasingX {  // x must exceed the x of the row before it, or equal it if so taken
   template <typename Row>
   [[nodiscard]] bool accepts(const Row* previous, const Row& row) const {
-    return previous == nullptr || xOf(row) > xOf(*previous);
+    if constexpr (kEqualTaken) {
+      return previous == nullptr || xOf(row) >= xOf(*previous);
+    } else {
+      return previous == nullptr || xOf(row) > xOf(*previous);
+    }
   }
   template <typename Row>
   [[nodiscard]] Refusal refusal(const Row* previous, const Row& row) const {
@@ -601,14 +611,16 @@ struct CallersValues {  // a value is taken when refuse(x) gives no reason
   }
 };
 
-// Points, x strictly increasing: sorted by x (stably), then the first point, in line
-// order, whose x equals the one before it is refused, naming both lines.
+// Points sorted by x (stably, so that equal x keep the order of their lines). Unless equal
+// x are taken, x then strictly increasing: the first point, in line order, whose x equals
+// the one before it is refused, naming both lines.
 template <typename Row>
-std::vector<Row> sortedRows(std::vector<Numbered<Row>>& rows, const Layout& layout) {
+std::vector<Row> sortedRows(std::vector<Numbered<Row>>& rows, bool equalTaken,
+                            const Layout& layout) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Numbered<Row>& a, const Numbered<Row>& b) { return xOf(a) < xOf(b); });
   std::optional<std::size_t> twice;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
+  for (std::size_t i = 1; i < rows.size() && !equalTaken; ++i) {
     if (xOf(rows[i]) == xOf(rows[i - 1]) && (!twice || rows[i].line < rows[*twice].line)) {
       twice = i;
     }
@@ -626,15 +638,26 @@ std::vector<Row> sortedRows(std::vector<Numbered<Row>>& rows, const Layout& layo
   return sorted;
 }
 
-// The points of a stream (each with its slope, for SlopedPoint), x strictly increasing.
+// The points of a stream (each with its third value, for PointAndValue), x strictly
+// increasing, or never decreasing with options.equalX.
 template <typename Row>
 std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
                                const spline::platform::Resources& resources) {
+  if (options.slopes.has_value() && options.weights.has_value()) {
+    throw std::invalid_argument("the points are read with slopes or with weights, not both");
+  }
   Layout layout;
   layout.format.decimalComma = options.decimalComma;
   layout.format.skipMissing = options.skipMissing;
   layout.format.exact = !options.columns.has_value();
-  layout.format.valueCount = options.slopes.has_value() ? 3 : 2;
+  if (options.slopes.has_value()) {
+    layout.third = options.slopes;
+  } else if (options.weights.has_value()) {
+    layout.third = options.weights;
+    layout.names[2] = "weight";
+    layout.format.positive[2] = true;
+  }
+  layout.format.valueCount = layout.third.has_value() ? 3 : 2;
   layout.columnsChosen = options.columns.has_value();
   layout.sortable = true;
   layout.skippable = true;
@@ -647,12 +670,30 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
     std::vector<Numbered<Row>> rows;
     rows.reserve(room);
     readRows(stream, options, resources, layout, AnyOrder{}, rows);
-    return sortedRows(rows, layout);
+    return sortedRows(rows, options.equalX, layout);
   }
   std::vector<Row> rows;
   rows.reserve(room);
-  readRows(stream, options, resources, layout, IncreasingX{}, rows);
+  if (options.equalX) {
+    readRows(stream, options, resources, layout, IncreasingX<true>{}, rows);
+  } else {
+    readRows(stream, options, resources, layout, IncreasingX<false>{}, rows);
+  }
   return rows;
+}
+
+// The points of a stream and the third value of each, which options names.
+std::pair<std::vector<spline::Point>, std::vector<double>> readPointsAndValues(
+    std::FILE* stream, const ReadOptions& options, const spline::platform::Resources& resources) {
+  const std::vector<PointAndValue> rows = readPointRows<PointAndValue>(stream, options, resources);
+  std::pair<std::vector<spline::Point>, std::vector<double>> read;
+  read.first.resize(rows.size());
+  read.second.resize(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    read.first[i] = rows[i].point;
+    read.second[i] = rows[i].value;
+  }
+  return read;
 }
 
 }  // namespace
@@ -667,15 +708,17 @@ PointsWithSlopes readPointsWithSlopes(std::FILE* stream, const ReadOptions& opti
   if (!options.slopes.has_value()) {
     throw std::invalid_argument("readPointsWithSlopes: options.slopes names no field");
   }
-  std::vector<SlopedPoint> rows = readPointRows<SlopedPoint>(stream, options, resources);
-  PointsWithSlopes read;
-  read.points.resize(rows.size());
-  read.slopes.resize(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    read.points[i] = rows[i].point;
-    read.slopes[i] = rows[i].slope;
+  auto [points, slopes] = readPointsAndValues(stream, options, resources);
+  return {std::move(points), std::move(slopes)};
+}
+
+PointsWithWeights readPointsWithWeights(std::FILE* stream, const ReadOptions& options,
+                                        const spline::platform::Resources& resources) {
+  if (!options.weights.has_value()) {
+    throw std::invalid_argument("readPointsWithWeights: options.weights names no field");
   }
-  return read;
+  auto [points, weights] = readPointsAndValues(stream, options, resources);
+  return {std::move(points), std::move(weights)};
 }
 
 std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse,

@@ -27,12 +27,22 @@ void checkRefusal(const input::InputError& error) {
   require(error.line() >= 0);
 }
 
-// The ways a pass reads the bytes: as they are, and in the dialects the options name; the
-// last two with a slope at each point.
-constexpr int kPasses = 6;
+// The ways a pass reads the bytes: as they are, and in the dialects the options name; passes
+// 4 and 5 with a slope at each point, 6 and 7 with a weight and equal x taken.
+constexpr int kPasses = 8;
 input::ReadOptions passOptions(int pass) {
   input::ReadOptions options;
-  if (pass == 4) {
+  if (pass == 6) {
+    options.weights = input::Column{3, ""};
+    options.equalX = true;
+    options.sort = true;
+    options.skipMissing = true;
+  } else if (pass == 7) {
+    options.columns = {input::Column{0, "x"}, input::Column{0, "y"}};
+    options.weights = input::Column{0, "w"};
+    options.equalX = true;
+    options.decimalComma = true;
+  } else if (pass == 4) {
     options.slopes = input::Column{3, ""};
     options.sort = true;
     options.skipMissing = true;
@@ -60,7 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* stream = fmemopen(bytes.data(), size == 0 ? 1 : size, "rb");
     require(stream != nullptr);
     try {
-      if (pass >= 4) {
+      if (pass >= 6) {
+        const input::PointsWithWeights read = input::readPointsWithWeights(
+            stream, passOptions(pass), spline::platform::Resources(pass == 7 ? 2 : 1));
+        require(read.weights.size() == read.points.size());
+        for (std::size_t i = 0; i < read.points.size(); ++i) {
+          require(std::isfinite(read.points[i].x) && std::isfinite(read.points[i].y));
+          require(std::isfinite(read.weights[i]) && read.weights[i] > 0.0);
+          require(i == 0 || read.points[i].x >= read.points[i - 1].x);
+        }
+      } else if (pass >= 4) {
         const input::PointsWithSlopes read = input::readPointsWithSlopes(
             stream, passOptions(pass), spline::platform::Resources(pass == 5 ? 2 : 1));
         require(read.slopes.size() == read.points.size());

@@ -28,6 +28,13 @@
 //   more: x and y are fields 1 and 2 and the slope field 3, and a slope named at another
 //   field is refused at the first line that is not skipped (x and y are then to be chosen
 //   as columns). The slope's field is never that of x or y;
+// - with weights, a point's line holds its weight instead, in the field ReadOptions names,
+//   read and refused as the slope is, and a weight must also be greater than zero: one that
+//   is zero (or -0) or negative is refused at its line, even a line that skipMissing leaves
+//   out for another value. Slopes and weights are never read together;
+// - x increases strictly from one point to the next; with equalX, a point may also have the
+//   x of the point before it (a repeated measurement), and with sort as well, points of
+//   equal x keep the order of their lines;
 // - a list of x values takes the first field of each line, but without a decimal
 //   comma a line whose first field, read with decimal commas, is a number with digits after
 //   its comma ("2500,5", not "2500, note" or "2500,abc") is refused, as it may be one;
@@ -68,8 +75,8 @@ class InputError : public std::runtime_error {
   std::int64_t line_;
 };
 
-// A field of a line chosen as x, y or the slope: its number counted from 1, or, when number
-// is 0, the name a header line gives it (matched exactly, without its quotes).
+// A field of a line chosen as x, y, the slope or the weight: its number counted from 1, or,
+// when number is 0, the name a header line gives it (matched exactly, without its quotes).
 struct Column {
   int number = 0;
   std::string name;
@@ -77,35 +84,55 @@ struct Column {
 
 // How an input is written, beyond what the format above settles by itself.
 struct ReadOptions {
-  // The fields of x and y; fields 1 and 2, and no others on the line (but the slope's, field
-  // 3), when not given.
+  // The fields of x and y; fields 1 and 2, and no others on the line (but the slope's or the
+  // weight's, field 3), when not given.
   std::optional<std::array<Column, 2>> columns;
   bool decimalComma = false;  // numbers such as 1,5; commas then separate no fields
   bool sort = false;          // sort the points by x (stably) instead of refusing a descent
-  bool skipMissing = false;   // leave out a point whose x, y or slope is empty, NA, NaN, ...
+  bool skipMissing = false;   // leave out a point whose x, y, slope or weight is empty, NA, ...
   // The field of each point's slope, which every point line then holds too; none when not
   // given.
   std::optional<Column> slopes;
+  // The field of each point's weight, read as the slope's is, and never given with it.
+  std::optional<Column> weights;
+  // Take a point whose x equals the x before it (after sorting, with sort), rather than
+  // refusing it; an x smaller than the one before is refused all the same without sort.
+  bool equalX = false;
 };
 
-// The points, with x strictly increasing and every number finite. Throws InputError for a
-// line that breaks the format, for an x not greater than the one before (after sorting,
-// with options.sort), and when the stream cannot be read. A large input is parsed on the
-// run's threads; the points are the same whatever their number. With options.slopes, the
-// lines are read and refused as readPointsWithSlopes reads them, and the slopes dropped.
+// The points, with x strictly increasing (never decreasing, with options.equalX) and every
+// number finite. Throws InputError for a line that breaks the format, for an x not greater
+// than the one before (smaller than it, with options.equalX; after sorting, with
+// options.sort), and when the stream cannot be read. A large input is parsed on the run's
+// threads; the points are the same whatever their number. With options.slopes (or
+// options.weights), the lines are read and refused as readPointsWithSlopes (or
+// readPointsWithWeights) reads them, and the slopes (or weights) dropped. Throws
+// std::invalid_argument when options.slopes and options.weights are both set.
 std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& options = {},
                                       const spline::platform::Resources& resources = {});
 
 // The points, as readPoints reads them, and the slope of each, from the field that
 // options.slopes names (sorted with its point, with options.sort). Throws
-// std::invalid_argument when options.slopes is not set, and InputError as readPoints does,
-// and for a slope field that cannot be read.
+// std::invalid_argument when options.slopes is not set (or options.weights is set too), and
+// InputError as readPoints does, and for a slope field that cannot be read.
 struct PointsWithSlopes {
   std::vector<spline::Point> points;
   std::vector<double> slopes;  // slopes[i] is the slope at points[i]
 };
 PointsWithSlopes readPointsWithSlopes(std::FILE* stream, const ReadOptions& options = {},
                                       const spline::platform::Resources& resources = {});
+
+// The points, as readPoints reads them, and the weight of each, from the field that
+// options.weights names (sorted with its point, with options.sort): every weight finite and
+// greater than zero. Throws std::invalid_argument when options.weights is not set (or
+// options.slopes is set too), and InputError as readPointsWithSlopes does, and for a weight that is
+// not positive.
+struct PointsWithWeights {
+  std::vector<spline::Point> points;
+  std::vector<double> weights;  // weights[i] is the weight of points[i]
+};
+PointsWithWeights readPointsWithWeights(std::FILE* stream, const ReadOptions& options = {},
+                                        const spline::platform::Resources& resources = {});
 
 // The x values of a list, the first field of each line, in the order given, every one
 // finite. refuse(x) returns why x cannot be taken, or an empty text when it can. Of the
