@@ -300,6 +300,12 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "fit a smoothing spline instead of one through every point: SPEC is\n"
      "gcv (lambda by generalised cross-validation), lambda=L or df=D",
      [](Options& o, std::string_view v) { o.smooth = parseSmoothing(v); }},
+    {"--weights", "COLUMN", false,
+     "with --smooth, the field of each point's weight: a number from 1,\n"
+     "or a name from the header line",
+     [](Options& o, std::string_view v) {
+       o.reading.weights = parseColumn("--weights", trimmed(v), "the weights");
+     }},
     {"--ends", "KIND", false,
      "the conditions at the ends of --method spline (the first is the default):",
      [](Options& o, std::string_view v) { o.ends = parseEnds(v); }, kindLines},
@@ -447,6 +453,11 @@ Options parseOptions(std::span<const char* const> args) {
                          ? "option '--slopes' is for --method hermite"
                          : "--method hermite needs --slopes COLUMN, the field of the slopes");
   }
+  if (options.reading.weights.has_value() && !options.smooth.has_value()) {
+    throw UsageError("option '--weights' is for --smooth");
+  }
+  // With --smooth, equal x are repeated measurements, merged by the fit.
+  options.reading.equalX = options.smooth.has_value();
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
   }
@@ -455,6 +466,7 @@ Options parseOptions(std::span<const char* const> args) {
     const input::ReadOptions& reading = options.reading;
     const char* unused = reading.columns.has_value()                           ? "--columns"
                          : reading.slopes.has_value()                          ? "--slopes"
+                         : reading.weights.has_value()                         ? "--weights"
                          : reading.sort                                        ? "--sort"
                          : reading.skipMissing                                 ? "--skip-missing"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"

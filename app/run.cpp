@@ -98,6 +98,11 @@ Input fileInput(const std::string& file, const Options& options,
           input::readPointsWithSlopes(stream, options.reading, resources);
       return {std::move(read.points), std::move(read.slopes), {}, displayName(file)};
     }
+    if (options.reading.weights.has_value()) {
+      input::PointsWithWeights read =
+          input::readPointsWithWeights(stream, options.reading, resources);
+      return {std::move(read.points), {}, std::move(read.weights), displayName(file)};
+    }
     return {input::readPoints(stream, options.reading, resources), {}, {}, displayName(file)};
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
