@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/number.hpp"
@@ -714,23 +715,38 @@ const std::vector<AcceptedWithValues> kSloped{
      {1.25, -2, 0.5, 3}},
 };
 
-TEST(ReadPointsWithSlopes, AcceptedInputsGiveTheirPointsAndSlopesExactly) {
-  for (const AcceptedWithValues& c : kSloped) {
+// Each accepted case read by readWithValues, which returns the points and their values (the
+// slopes or the weights, named name), against the case's own, bit for bit; readPoints reads
+// the same lines to the same points.
+template <typename ReadWithValues>
+void expectAccepted(const std::vector<AcceptedWithValues>& cases, ReadWithValues readWithValues,
+                    const char* name) {
+  for (const AcceptedWithValues& c : cases) {
     SCOPED_TRACE(c.name);
-    input::PointsWithSlopes got;
-    ASSERT_NO_THROW(got = readSloped(c.text, c.options));
-    ASSERT_EQ(got.points.size(), c.points.size());
-    ASSERT_EQ(got.slopes.size(), c.values.size());
+    std::pair<std::vector<Point>, std::vector<double>> got;
+    ASSERT_NO_THROW(got = readWithValues(c.text, c.options));
+    const auto& [points, values] = got;
+    ASSERT_EQ(points.size(), c.points.size());
+    ASSERT_EQ(values.size(), c.values.size());
     for (std::size_t i = 0; i < c.points.size(); ++i) {
-      EXPECT_TRUE(sameBits(got.points[i].x, c.points[i].x)) << "x of point " << i;
-      EXPECT_TRUE(sameBits(got.points[i].y, c.points[i].y)) << "y of point " << i;
-      EXPECT_TRUE(sameBits(got.slopes[i], c.values[i])) << "slope of point " << i;
+      EXPECT_TRUE(sameBits(points[i].x, c.points[i].x)) << "x of point " << i;
+      EXPECT_TRUE(sameBits(points[i].y, c.points[i].y)) << "y of point " << i;
+      EXPECT_TRUE(sameBits(values[i], c.values[i])) << name << " of point " << i;
     }
-    // readPoints reads the same lines to the same points.
-    std::vector<Point> points;
-    ASSERT_NO_THROW(points = read(c.text, c.options));
-    EXPECT_TRUE(samePoints(points, got.points));
+    std::vector<Point> alone;
+    ASSERT_NO_THROW(alone = read(c.text, c.options));
+    EXPECT_TRUE(samePoints(alone, points));
   }
+}
+
+TEST(ReadPointsWithSlopes, AcceptedInputsGiveTheirPointsAndSlopesExactly) {
+  expectAccepted(
+      kSloped,
+      [](std::string_view text, const input::ReadOptions& options) {
+        input::PointsWithSlopes got = readSloped(text, options);
+        return std::pair(std::move(got.points), std::move(got.slopes));
+      },
+      "slope");
 }
 
 const std::string kExtraSlopeFields =
@@ -956,22 +972,13 @@ const std::vector<AcceptedWithValues> kWeighted{
 };
 
 TEST(ReadPointsWithWeights, AcceptedInputsGiveTheirPointsAndWeightsExactly) {
-  for (const AcceptedWithValues& c : kWeighted) {
-    SCOPED_TRACE(c.name);
-    input::PointsWithWeights got;
-    ASSERT_NO_THROW(got = readWeighted(c.text, c.options));
-    ASSERT_EQ(got.points.size(), c.points.size());
-    ASSERT_EQ(got.weights.size(), c.values.size());
-    for (std::size_t i = 0; i < c.points.size(); ++i) {
-      EXPECT_TRUE(sameBits(got.points[i].x, c.points[i].x)) << "x of point " << i;
-      EXPECT_TRUE(sameBits(got.points[i].y, c.points[i].y)) << "y of point " << i;
-      EXPECT_TRUE(sameBits(got.weights[i], c.values[i])) << "weight of point " << i;
-    }
-    // readPoints reads the same lines to the same points.
-    std::vector<Point> points;
-    ASSERT_NO_THROW(points = read(c.text, c.options));
-    EXPECT_TRUE(samePoints(points, got.points));
-  }
+  expectAccepted(
+      kWeighted,
+      [](std::string_view text, const input::ReadOptions& options) {
+        input::PointsWithWeights got = readWeighted(text, options);
+        return std::pair(std::move(got.points), std::move(got.weights));
+      },
+      "weight");
 }
 
 const std::string kExtraWeightFields =

@@ -87,7 +87,7 @@ std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Met
                                         const platform::Resources& resources) {
   auto curve = std::make_unique<CubicSpline>(static_cast<int>(points.size()));
   if (method.kind() == Method::Kind::spline) {
-    kindOf(method.ends()).compute(*curve, points, method.ends(), solver, resources);
+    computeWithKind(*curve, points, method.ends(), solver, resources);
   } else {
     computeHermite(*curve, points, method, resources);
   }

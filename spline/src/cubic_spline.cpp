@@ -65,7 +65,7 @@ void computeCoefficients(CubicSpline& spline, std::span<const Point> points, con
   if (kind.check != nullptr) {
     kind.check(used, ends);
   }
-  kind.compute(spline, used, ends, solver, resources);
+  detail::computeWithKind(spline, used, ends, solver, resources);
 }
 
 void printCoefficients(const CubicSpline& spline, std::string& report) {

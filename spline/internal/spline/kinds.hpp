@@ -29,13 +29,17 @@ struct EndsKind {
   // Throws InvalidPoints (spline/curve.hpp) for points or ends of this kind that no curve is
   // made from, beyond what every kind refuses; null when there are none.
   void (*check)(std::span<const Point> points, const Ends& ends);
-  // The band system of the kind, or null for a kind that solves in its own way.
+  // The band system of the kind (spline/src/band.hpp), or null for a kind that solves in its
+  // own way, by compute.
   const BandRows* band;
-  // Fills the coefficients of every segment from the points, at least fewestPoints of them,
-  // which passed the checks.
   void (*compute)(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
                   Solver solver, const platform::Resources& resources);
 };
+
+// Fills the coefficients of every segment from the points, at least the kind's fewest, which
+// passed its checks: by the kind's band system, or its own solve.
+void computeWithKind(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
+                     Solver solver, const platform::Resources& resources);
 
 // Every kind, in the order of Ends::Kind; the first is the default.
 std::span<const EndsKind* const> endsKinds();

@@ -43,11 +43,6 @@ void check(std::span<const Point> points, const Ends& ends) {
   }
 }
 
-void compute(CubicSpline& spline, std::span<const Point> points, const Ends& ends, Solver solver,
-             const platform::Resources& resources) {
-  solveBand(spline, points, ends, kRows, solver, resources);
-}
-
 }  // namespace
 
 extern const EndsKind kClampedEnds;
@@ -62,7 +57,7 @@ constinit const EndsKind kClampedEnds{
     .make = [](std::span<const double> values) { return Ends::clamped(values[0], values[1]); },
     .check = check,
     .band = &kRows,
-    .compute = compute,
+    .compute = nullptr,
 };
 
 }  // namespace spline::detail

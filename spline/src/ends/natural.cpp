@@ -18,11 +18,6 @@ constexpr BandRows kRows{.firstPoint = 1,
                          .endRows = endRows,
                          .completeSecondDerivatives = nullptr};
 
-void compute(CubicSpline& spline, std::span<const Point> points, const Ends& ends, Solver solver,
-             const platform::Resources& resources) {
-  solveBand(spline, points, ends, kRows, solver, resources);
-}
-
 }  // namespace
 
 extern const EndsKind kNaturalEnds;
@@ -37,7 +32,7 @@ constinit const EndsKind kNaturalEnds{
     .make = [](std::span<const double>) { return Ends::natural(); },
     .check = nullptr,
     .band = &kRows,
-    .compute = compute,
+    .compute = nullptr,
 };
 
 }  // namespace spline::detail

@@ -46,11 +46,6 @@ constexpr BandRows kRows{.firstPoint = 1,
                          .endRows = endRows,
                          .completeSecondDerivatives = completeSecondDerivatives};
 
-void compute(CubicSpline& spline, std::span<const Point> points, const Ends& ends, Solver solver,
-             const platform::Resources& resources) {
-  solveBand(spline, points, ends, kRows, solver, resources);
-}
-
 }  // namespace
 
 extern const EndsKind kNotAKnotEnds;
@@ -66,7 +61,7 @@ constinit const EndsKind kNotAKnotEnds{
     .make = [](std::span<const double>) { return Ends::notAKnot(); },
     .check = nullptr,
     .band = &kRows,
-    .compute = compute,
+    .compute = nullptr,
 };
 
 }  // namespace spline::detail

@@ -47,11 +47,6 @@ void check(std::span<const Point> points, const Ends&) {
   }
 }
 
-void compute(CubicSpline& spline, std::span<const Point> points, const Ends& ends, Solver solver,
-             const platform::Resources& resources) {
-  solveBand(spline, points, ends, kRows, solver, resources);
-}
-
 }  // namespace
 
 extern const EndsKind kPeriodicEnds;
@@ -67,7 +62,7 @@ constinit const EndsKind kPeriodicEnds{
     .make = [](std::span<const double>) { return Ends::periodic(); },
     .check = check,
     .band = &kRows,
-    .compute = compute,
+    .compute = nullptr,
 };
 
 }  // namespace spline::detail
