@@ -3,9 +3,11 @@
 // printed with 17 significant digits, enough to read back as the same double, so the output can be
 // compared with spline-report --exact.
 //
-//   curve-example [straight-last|natural|not-a-knot|periodic|clamped|pchip|akima|makima|steffen|hermite]
+//   curve-example [KIND]
 //
-// The first five are the spline with those ends, the others its other methods; hermite's
+// KIND is straight-last (the default), natural, not-a-knot, periodic, clamped, pchip, akima,
+// makima, steffen or hermite:
+// the first five are the spline with those ends, the others its other methods; hermite's
 // slopes are printed on the point lines.
 
 #include <spline/curve.hpp>

@@ -172,8 +172,8 @@ class System {
   // The factors of L D L' (l1 below the diagonal, l2 two below), the right-hand side as it is
   // worked, and the bands of the inverse.
   struct Work {
-    explicit Work(std::size_t m) : D(m), l1(m), l2(m), t(m), s0(m), s1(m), s2(m) {}
-    std::vector<double> D, l1, l2, t, s0, s1, s2;
+    explicit Work(std::size_t m) : pivot(m), l1(m), l2(m), t(m), s0(m), s1(m), s2(m) {}
+    std::vector<double> pivot, l1, l2, t, s0, s1, s2;  // pivot: D
   };
 
   // L D L' of d, e, f for lambda, row by row:
@@ -188,19 +188,19 @@ class System {
     const auto f = [&](std::size_t u) { return lambda * qf_[u]; };
     for (std::size_t u = 0; u < m_; ++u) {
       if (u == 0) {
-        work.D[0] = d(0);
+        work.pivot[0] = d(0);
       } else if (u == 1) {
         const double q = e(0);
-        work.l1[1] = q / work.D[0];
-        work.D[1] = d(1) - work.l1[1] * q;
+        work.l1[1] = q / work.pivot[0];
+        work.pivot[1] = d(1) - work.l1[1] * q;
       } else {
         const double fu = f(u - 2);
-        work.l2[u] = fu / work.D[u - 2];
+        work.l2[u] = fu / work.pivot[u - 2];
         const double q = e(u - 1) - work.l1[u - 1] * fu;
-        work.l1[u] = q / work.D[u - 1];
-        work.D[u] = (d(u) - work.l1[u] * q) - work.l2[u] * fu;
+        work.l1[u] = q / work.pivot[u - 1];
+        work.pivot[u] = (d(u) - work.l1[u] * q) - work.l2[u] * fu;
       }
-      if (!(work.D[u] > 0.0 && work.D[u] < std::numeric_limits<double>::infinity())) {
+      if (!(work.pivot[u] > 0.0 && work.pivot[u] < std::numeric_limits<double>::infinity())) {
         return false;
       }
     }
@@ -225,7 +225,7 @@ class System {
       }
     }
     for (std::size_t u = 0; u < m_; ++u) {
-      t[u] = t[u] / work.D[u];
+      t[u] = t[u] / work.pivot[u];
     }
     for (std::size_t u = m_; u-- > 0;) {
       double gamma = t[u];
@@ -260,7 +260,7 @@ class System {
       } else if (u + 1 < m_) {
         s1[u] = -(work.l1[u + 1] * s0[u + 1]);
       }
-      s0[u] = 1 / work.D[u];
+      s0[u] = 1 / work.pivot[u];
       if (u + 1 < m_) {
         s0[u] = s0[u] - work.l1[u + 1] * s1[u];
       }
@@ -334,7 +334,7 @@ bool better(const Score& a, const Score& b) {
 Score searchGcv(const System& system, const platform::Resources& resources) {
   const double scale = system.scale();
   const int highest = highestPower(system.pointCount());
-  const auto count = static_cast<std::size_t>(highest - kLowest + 1);
+  const auto count = static_cast<std::size_t>(highest - kLowest) + 1;
   std::vector<Score> coarse(count);
   // Each lambda is scored on its own, so they are shared out over the run's threads, as many
   // as keep the working memory of those scored at once within kScoringBytes.
