@@ -431,7 +431,7 @@ double searchDegreesOfFreedom(const System& system, double target) {
   if (dof(hi) < target) {
     // The target lies between the interpolating spline (lambda 0) and the grid's first.
   } else if (dof(gridLambda(scale, high, 0)) >= target) {
-    return gridLambda(scale, high, 0);  // beyond the grid: as near to 2 as doubles reach
+    return gridLambda(scale, high, 0);  // beyond the grid: its largest lambda
   } else {
     while (high - low > 1) {
       const int middle = low + (high - low) / 2;

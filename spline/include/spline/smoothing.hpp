@@ -62,11 +62,11 @@ struct SmoothedCurve {
 
 // The smoothing spline through points with weights (one per point, positive and finite),
 // or every weight 1. The points' x must not decrease; equal x are merged. Throws
-// InvalidPoints for a value or weight that is not finite, a weight that is not positive,
-// weights that are not one per point, an x smaller than the one before, fewer than 3
-// distinct x, degrees of freedom outside (2, n], a lambda that is negative or not finite,
-// a lambda for which the system loses positive definiteness in doubles, and a curve that
-// leaves the range of double.
+// InvalidPoints (index(): the point) for a value or weight that is not finite, a weight that
+// is not positive, weights that are not one per point, an x smaller than the one before,
+// fewer than 3 distinct x, and a curve that leaves the range of double; and
+// std::invalid_argument for degrees of freedom outside (2, n], a lambda that is negative or
+// not finite, and a lambda for which the system is not positive definite in doubles.
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points,
                                        std::span<const double> weights, Smoothing how);
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points, Smoothing how);

@@ -41,9 +41,10 @@ struct SmoothingFit {
 // The smoothing spline of the merged points with lambda chosen as how says, its
 // coefficients searched for values beyond double as every curve's are (samplesPerSegment
 // samples a segment). The search shares its lambdas out over the run's threads, with the
-// same choice for every count. Throws InvalidPoints for fewer than 3 points, degrees of
-// freedom outside (2, n], a lambda that is negative or not finite, or one for which the
-// system is not positive definite in doubles, and a curve that leaves the range of double.
+// same choice for every count. Throws InvalidPoints for fewer than 3 points and a curve that
+// leaves the range of double, and std::invalid_argument for degrees of freedom outside
+// (2, n], a lambda that is negative or not finite, or one for which the system is not
+// positive definite in doubles.
 SmoothingFit fitSmoothing(const MergedPoints& merged, const Smoothing& how, int samplesPerSegment,
                           const platform::Resources& resources);
 
