@@ -22,6 +22,7 @@
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/smoothing.hpp"
 
 namespace {
 
@@ -115,6 +116,19 @@ void coefficientsWithEnds(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMillion);
 }
 BENCHMARK(coefficientsWithEnds)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// One smoothing fit with its lambda given (the five-diagonal system, the trace of the hat
+// matrix and the curve through the fitted values), at a million points.
+void smoothingFit(benchmark::State& state) {
+  const std::vector<spline::Point>& points = millionPoints();
+  for (auto _ : state) {
+    spline::SmoothedCurve fit = spline::smooth(points, spline::Smoothing::lambda(100));
+    benchmark::DoNotOptimize(fit.degreesOfFreedom);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMillion);
+}
+BENCHMARK(smoothingFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The report's rows for a million points (input, coefficients, samples: 14 million
 // numbers), formatted into memory and dropped, on one thread and on all of them.

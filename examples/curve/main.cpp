@@ -6,17 +6,23 @@
 //   curve-example [KIND]
 //
 // KIND is straight-last (the default), natural, not-a-knot, periodic, clamped, pchip, akima,
-// makima, steffen or hermite:
-// the first five are the spline with those ends, the others its other methods; hermite's
-// slopes are printed on the point lines.
+// makima, steffen, hermite or smooth. The first five are the spline with those ends, the next five
+// its other methods; hermite's slopes are printed on the point lines. smooth is the smoothing
+// spline of the points with lambda 0.5 (spline-report --smooth lambda=0.5): the point lines show
+// the points as given, the rest is the fitted curve, which passes through the fitted values
+// instead, and a line "smoothing" gives the fit's lambda, degrees of freedom, GCV score and
+// residual sum of squares.
 
 #include <spline/curve.hpp>
+#include <spline/smoothing.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +65,23 @@ spline::Method methodNamed(std::string_view name) {
   return spline::Method::spline(endsNamed(name));
 }
 
+// The curve asked for: the smoothing spline's for smooth, printing what the fit chose, or the
+// curve through the points.
+spline::Curve curveNamed(std::string_view name, const std::vector<double>& xs,
+                         const std::vector<double>& ys) {
+  if (name != "smooth") {
+    return spline::Curve(xs, ys, methodNamed(name));
+  }
+  std::vector<spline::Point> points;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    points.push_back({xs[i], ys[i]});
+  }
+  spline::SmoothedCurve fit = spline::smooth(points, spline::Smoothing::lambda(0.5));
+  std::printf("smoothing %.17g %.17g %.17g %.17g\n", fit.lambda, fit.degreesOfFreedom, fit.gcv,
+              fit.rss);
+  return std::move(fit.curve);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,16 +90,16 @@ int main(int argc, char** argv) {
     // suit periodic ends too.
     const std::vector<double> xs{0, 1, 2.5, 3, 4};
     const std::vector<double> ys{1, 3, 2, 0.5, 1};
-    const spline::Curve curve(xs, ys, methodNamed(argc > 1 ? argv[1] : ""));
+    const spline::Curve curve = curveNamed(argc > 1 ? argv[1] : "", xs, ys);
     std::printf("domain %.17g %.17g\n", curve.xMin(), curve.xMax());
 
+    // The points as given (a smoothed curve's own points are its fitted values).
     const std::span<const double> given = curve.method().slopes();
-    for (std::size_t i = 0; i < curve.points().size(); ++i) {
-      const spline::Point& p = curve.points()[i];
+    for (std::size_t i = 0; i < xs.size(); ++i) {
       if (given.empty()) {
-        std::printf("point %.17g %.17g\n", p.x, p.y);
+        std::printf("point %.17g %.17g\n", xs[i], ys[i]);
       } else {
-        std::printf("point %.17g %.17g %.17g\n", p.x, p.y, given[i]);
+        std::printf("point %.17g %.17g %.17g\n", xs[i], ys[i], given[i]);
       }
     }
     for (std::size_t k = 0; k < curve.segmentCount(); ++k) {
