@@ -205,8 +205,6 @@ int writeVersion() {
              : kFailure;
 }
 
-// Read the input, build the curve, answer the questions, write the report: everything is
-// checked before the first byte of the report.
 // The curve of a run, and the points it goes through when they are not the input's: a
 // smoothing fit's values at the distinct x, and what the fit chose.
 struct Built {
