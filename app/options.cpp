@@ -183,14 +183,14 @@ spline::Method::Kind parseMethod(std::string_view text) {
 
 // "gcv", "lambda=L" (finite, at least 0) or "df=D" (finite, above 2).
 spline::Smoothing parseSmoothing(std::string_view text) {
-  const std::string_view spec = trimmed(text);
-  if (spec == "gcv") {
+  const std::string_view entry = trimmed(text);
+  if (entry == "gcv") {
     return spline::Smoothing::gcv();
   }
-  const std::size_t equals = spec.find('=');
-  const std::string_view name = trimmed(spec.substr(0, equals));
+  const std::size_t equals = entry.find('=');
+  const std::string_view name = trimmed(entry.substr(0, equals));
   if (equals != std::string_view::npos && (name == "lambda" || name == "df")) {
-    const std::string_view item = trimmed(spec.substr(equals + 1));
+    const std::string_view item = trimmed(entry.substr(equals + 1));
     const input::Number number = input::readNumber(item);
     if (number.status != input::NumberStatus::ok) {
       throw UsageError("--smooth: " + input::describeRefusal(name, item, number.status));
@@ -296,8 +296,8 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) {
        o.reading.slopes = parseColumn("--slopes", trimmed(v), "the slopes");
      }},
-    {"--smooth", "SPEC", false,
-     "fit a smoothing spline instead of one through every point: SPEC is\n"
+    {"--smooth", "RULE", false,
+     "fit a smoothing spline instead of one through every point: RULE is\n"
      "gcv (lambda by generalised cross-validation), lambda=L or df=D",
      [](Options& o, std::string_view v) { o.smooth = parseSmoothing(v); }},
     {"--weights", "COLUMN", false,
@@ -359,7 +359,7 @@ std::string methodLines() {
 
 const OptionSpec* findOption(std::string_view name) {
   const auto* found = std::find_if(kOptionSpecs.begin(), kOptionSpecs.end(),
-                                   [&](const OptionSpec& spec) { return spec.name == name; });
+                                   [&](const OptionSpec& entry) { return entry.name == name; });
   return found == kOptionSpecs.end() || found->apply == nullptr ? nullptr : found;
 }
 
@@ -410,12 +410,12 @@ Options parseOptions(std::span<const char* const> args) {
     // An option, as "--name value" or "--name=value".
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = findOption(name);
-    if (spec == nullptr) {
+    const OptionSpec* entry = findOption(name);
+    if (entry == nullptr) {
       throw UsageError("unknown option " + input::quote(arg));
     }
     std::string_view value;
-    if (spec->value.empty()) {
+    if (entry->value.empty()) {
       if (equals != std::string_view::npos) {
         throw UsageError("option '" + std::string(name) + "' takes no value");
       }
@@ -428,16 +428,16 @@ Options parseOptions(std::span<const char* const> args) {
     }
     // An option without a value says one thing however often it is given; one with a
     // value that does not add up would lose all but the last.
-    if (!spec->repeatable && !spec->value.empty() &&
-        std::find(given.begin(), given.end(), spec) != given.end()) {
+    if (!entry->repeatable && !entry->value.empty() &&
+        std::find(given.begin(), given.end(), entry) != given.end()) {
       throw UsageError("option '" + std::string(name) + "' given twice");
     }
-    given.push_back(spec);
-    spec->apply(options, value);
+    given.push_back(entry);
+    entry->apply(options, value);
   }
   const auto wasGiven = [&](std::string_view name) {
     return std::any_of(given.begin(), given.end(),
-                       [&](const OptionSpec* spec) { return spec->name == name; });
+                       [&](const OptionSpec* entry) { return entry->name == name; });
   };
   if (options.smooth.has_value() && (wasGiven("--ends") || wasGiven("--method"))) {
     throw UsageError(std::string("option '") + (wasGiven("--ends") ? "--ends" : "--method") +
@@ -513,23 +513,23 @@ line of column names are skipped.
 
 Options:
 )";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    std::string first = "  " + std::string(spec.name);
-    if (!spec.value.empty()) {
+  for (const OptionSpec& entry : kOptionSpecs) {
+    std::string first = "  " + std::string(entry.name);
+    if (!entry.value.empty()) {
       first += ' ';
-      first += spec.value;
+      first += entry.value;
     }
     first.resize(std::max(first.size() + 1, kHelpColumn), ' ');
     text += first;
-    for (const char c : spec.help) {
+    for (const char c : entry.help) {
       text += c;
       if (c == '\n') {
         text += std::string(kHelpColumn, ' ');
       }
     }
     text += '\n';
-    if (spec.moreHelp != nullptr) {
-      text += spec.moreHelp();
+    if (entry.moreHelp != nullptr) {
+      text += entry.moreHelp();
     }
   }
   text += R"(

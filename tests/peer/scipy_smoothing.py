@@ -113,9 +113,9 @@ def evaluated(command, lam, x, path):
     return values
 
 
-def smoothing_section(command, spec, path):
-    """The program's smoothing section for --smooth spec, as a dict of floats."""
-    lines = run(command, ["--smooth", spec, "--exact", "--sections", "smoothing", path])
+def smoothing_section(command, rule, path):
+    """The program's smoothing section for --smooth rule, as a dict of floats."""
+    lines = run(command, ["--smooth", rule, "--exact", "--sections", "smoothing", path])
     if lines[:2] != ["smoothing", "quantity,value"]:
         raise RuntimeError(f"{path}: not a smoothing section: {lines[:3]}")
     quantities = {}

@@ -8,7 +8,7 @@ extern const MethodKind kSplineMethod;
 constinit const MethodKind kSplineMethod{
     .kind = Method::Kind::spline,
     .name = "spline",
-    .description = "the smooth interpolating spline, with --ends (the default)",
+    .description = "the smooth interpolating spline, with --ends",
     .fewestPoints = 0,  // as its ends say
     .make = [](const Ends& ends, std::span<const double>) { return Method::spline(ends); },
     .slopes = nullptr,
