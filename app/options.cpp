@@ -211,6 +211,44 @@ spline::Smoothing parseSmoothing(std::string_view text) {
                    " (it is gcv, lambda=L or df=D)");
 }
 
+// "Y" or "Y@A,B".
+Options::Level parseLevel(std::string_view text) {
+  const std::size_t at = text.find('@');
+  const std::vector<double> y = parseValues("--solve", text.substr(0, at), "y");
+  if (y.size() != 1) {
+    throw UsageError("--solve: needs one value Y, or Y@A,B, got " + input::quote(text));
+  }
+  Options::Level level{y[0], std::nullopt};
+  if (at != std::string_view::npos) {
+    const std::vector<double> bounds = parseValues("--solve", text.substr(at + 1), "a bound");
+    if (bounds.size() != 2 || !(bounds[0] < bounds[1])) {
+      throw UsageError("--solve: the range after '@' needs two values A,B with A < B, got " +
+                       input::quote(text));
+    }
+    level.within = Options::Interval{bounds[0], bounds[1]};
+  }
+  return level;
+}
+
+// "refuse", "cubic", "linear", "constant" or "periodic".
+spline::Extrapolate parseExtrapolate(std::string_view text) {
+  const std::string_view name = trimmed(text);
+  const std::array<std::pair<std::string_view, spline::Extrapolate>, 5> policies{{
+      {"refuse", spline::Extrapolate::refuse()},
+      {"cubic", spline::Extrapolate::cubic()},
+      {"linear", spline::Extrapolate::linear()},
+      {"constant", spline::Extrapolate::constant()},
+      {"periodic", spline::Extrapolate::periodic()},
+  }};
+  for (const auto& [policyName, policy] : policies) {
+    if (name == policyName) {
+      return policy;
+    }
+  }
+  throw UsageError("--extrapolate: unknown policy " + input::quote(text) +
+                   " (the policies are refuse, cubic, linear, constant and periodic)");
+}
+
 Options::Interval parseInterval(std::string_view text) {
   const std::vector<double> values = parseValues("--integral", text, "a bound");
   if (values.size() != 2) {
@@ -286,7 +324,7 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view) { o.exact = true; }},
     {"--sections", "LIST", false,
      "print only these sections: input, smoothing, coefficient,\n"
-     "interpolation, evaluation, integral (comma-separated)",
+     "interpolation, evaluation, integral, solve, extrema (comma-separated)",
      [](Options& o, std::string_view v) { o.sections = parseSections(v); }},
     {"--method", "KIND", false, "how the curve takes its shape (the first is the default):",
      [](Options& o, std::string_view v) { o.method = parseMethod(v); }, methodLines},
@@ -315,6 +353,17 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view) { o.derivatives = true; }},
     {"--integral", "A,B", true, "also give the area under the curve from A to B (may be repeated)",
      [](Options& o, std::string_view v) { o.integrals.push_back(parseInterval(v)); }},
+    {"--solve", "Y", true,
+     "also give every x where the curve equals Y (may be repeated); Y@A,B\n"
+     "searches [A, B], beyond the points with --extrapolate",
+     [](Options& o, std::string_view v) { o.solves.push_back(parseLevel(v)); }},
+    {"--extrema", "", false, "also give every place where the curve turns, a min or a max",
+     [](Options& o, std::string_view) { o.extrema = true; }},
+    {"--extrapolate", "POLICY", false,
+     "beyond the points, for --at, --at-file, --integral and --solve:\n"
+     "refuse (the default), cubic, linear, constant, or periodic (for\n"
+     "--ends periodic)",
+     [](Options& o, std::string_view v) { o.extrapolate = parseExtrapolate(v); }},
     {"--threads", "N", false,
      "read, solve and write on N threads (1 to 64) instead of one per\n"
      "processor this process may run on (at most 16); the report is\n"
@@ -383,6 +432,12 @@ std::vector<Section> Options::printedSections() const {
   }
   if (!integrals.empty()) {
     all.push_back(Section::integral);
+  }
+  if (!solves.empty()) {
+    all.push_back(Section::solve);
+  }
+  if (extrema) {
+    all.push_back(Section::extrema);
   }
   return all;
 }
@@ -491,6 +546,17 @@ Options parseOptions(std::span<const char* const> args) {
   }
   if (printsSection(Section::smoothing) && !options.smooth.has_value()) {
     throw UsageError("--sections: smoothing needs --smooth");
+  }
+  if (printsSection(Section::solve) && options.solves.empty()) {
+    throw UsageError("--sections: solve needs --solve");
+  }
+  if (printsSection(Section::extrema) && !options.extrema) {
+    throw UsageError("--sections: extrema needs --extrema");
+  }
+  if (options.extrapolate.kind() == spline::Extrapolate::Kind::periodic &&
+      (options.smooth.has_value() || options.method != spline::Method::Kind::spline ||
+       options.ends.kind() != spline::Ends::Kind::periodic)) {
+    throw UsageError("--extrapolate: periodic is for --ends periodic");
   }
   if (printsSection(Section::integral) && options.integrals.empty()) {
     throw UsageError("--sections: integral needs --integral");

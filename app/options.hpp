@@ -12,6 +12,7 @@
 #include "input/read_points.hpp"
 #include "report.hpp"
 #include "spline/ends.hpp"
+#include "spline/extrapolate.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/method.hpp"
 #include "spline/smoothing.hpp"
@@ -45,13 +46,23 @@ struct Options {
     double b = 0.0;
   };
   std::vector<Interval> integrals;  // --integral A,B, in the order given
+  // --solve Y or Y@A,B: the x where the curve equals y, searched in [a, b] (the points'
+  // range when not given).
+  struct Level {
+    double y = 0.0;
+    std::optional<Interval> within;
+  };
+  std::vector<Level> solves;
+  bool extrema = false;                                             // --extrema
+  spline::Extrapolate extrapolate = spline::Extrapolate::refuse();  // --extrapolate
 
   [[nodiscard]] bool hasEvaluation() const { return !at.empty() || atFile.has_value(); }
   // Whether anything beyond the plain run without arguments was asked for.
   [[nodiscard]] bool changesReport() const {
     return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
            sections.has_value() || method != spline::Method::Kind::spline || smooth.has_value() ||
-           ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty();
+           ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty() ||
+           !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse;
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).
   [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;

@@ -11,10 +11,20 @@
 namespace app {
 
 // The report's sections, in their order, and their names as --sections takes them.
-enum class Section { input, smoothing, coefficient, interpolation, evaluation, integral };
-inline constexpr int kSectionCount = 6;
+enum class Section {
+  input,
+  smoothing,
+  coefficient,
+  interpolation,
+  evaluation,
+  integral,
+  solve,
+  extrema
+};
+inline constexpr int kSectionCount = 8;
 inline constexpr std::array<std::string_view, kSectionCount> kSectionNames{
-    "input", "smoothing", "coefficient", "interpolation", "evaluation", "integral"};
+    "input",      "smoothing", "coefficient", "interpolation",
+    "evaluation", "integral",  "solve",       "extrema"};
 
 // The heading lines of each section: its title, the coefficient section's formula, and
 // the column names.
@@ -26,6 +36,8 @@ inline constexpr std::string_view kInterpolationHeading = "interpolation\nNo,xn,
 inline constexpr std::string_view kEvaluationHeading = "evaluation\nNo,x,y\n";
 inline constexpr std::string_view kDerivativesHeading = "evaluation\nNo,x,y,dy,d2y\n";
 inline constexpr std::string_view kIntegralHeading = "integral\nNo,a,b,area\n";
+inline constexpr std::string_view kSolveHeading = "solve\nNo,y,x\n";
+inline constexpr std::string_view kExtremaHeading = "extrema\nNo,x,y,kind\n";
 
 // The report's three sections, each appended to out: a title line, a line of column names
 // and one row per item; every section after the first starts with an empty line.

@@ -39,6 +39,10 @@ constexpr std::string_view heading(Section section, bool derivatives) {
       return derivatives ? kDerivativesHeading : kEvaluationHeading;
     case Section::integral:
       return kIntegralHeading;
+    case Section::solve:
+      return kSolveHeading;
+    case Section::extrema:
+      return kExtremaHeading;
   }
   return "";
 }
@@ -62,10 +66,15 @@ constexpr std::size_t largestOverSections(Measure measure) {
 // The heading with the empty line before it.
 constexpr std::size_t kMaxHeadingChars =
     largestOverSections([](std::string_view text) { return text.size() + 1; });
-// Its numbers, the commas between them and the newline.
+// The marks a row may end with: an evaluation beyond the points, and a root of a constant
+// stretch.
+constexpr std::string_view kBeyondMark = ",extrapolated";
+constexpr std::string_view kConstantMark = ",constant";
+// Its numbers, the commas between them, a mark and the newline.
 constexpr std::size_t kMaxRowChars = largestOverSections([](std::string_view text) {
   const std::size_t columns = columnsOf(text);
-  return columns * spline::platform::kMaxNumberChars + (columns - 1) + 1;
+  return columns * spline::platform::kMaxNumberChars + (columns - 1) +
+         std::max(kBeyondMark.size(), kConstantMark.size()) + 1;
 });
 constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
 
@@ -155,6 +164,23 @@ class ReportBlocks {
           } else {
             out = numbers(out, {layout_.at[i], layout_.atY[i]});
           }
+          if (!layout_.beyond.empty() && layout_.beyond[i] != 0) {
+            out = text(out, kBeyondMark);
+          }
+          break;
+        }
+        case Section::solve: {
+          const SolveRow& root = layout_.solves[i];
+          out = numbers(out, {root.y, root.x});
+          if (root.constant) {
+            out = text(out, kConstantMark);
+          }
+          break;
+        }
+        case Section::extrema: {
+          const ExtremumRow& turn = layout_.extrema[i];
+          out = numbers(out, {turn.x, turn.y});
+          out = text(out, turn.maximum ? ",max" : ",min");
           break;
         }
         case Section::integral: {
@@ -185,8 +211,17 @@ class ReportBlocks {
         return static_cast<std::int64_t>(layout_.at.size());
       case Section::integral:
         return static_cast<std::int64_t>(layout_.integrals.size());
+      case Section::solve:
+        return static_cast<std::int64_t>(layout_.solves.size());
+      case Section::extrema:
+        return static_cast<std::int64_t>(layout_.extrema.size());
     }
     return 0;
+  }
+
+  static char* text(char* out, std::string_view words) {
+    std::memcpy(out, words.data(), words.size());
+    return out + words.size();
   }
 
   // The points of the input section.

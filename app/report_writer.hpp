@@ -24,6 +24,21 @@ struct IntegralRow {
   double area = 0.0;
 };
 
+// One row of the solve section: an x where the curve equals y; constant marks an end of a
+// segment on which the curve is constant and equal to y.
+struct SolveRow {
+  double y = 0.0;
+  double x = 0.0;
+  bool constant = false;
+};
+
+// One row of the extrema section.
+struct ExtremumRow {
+  double x = 0.0;
+  double y = 0.0;
+  bool maximum = false;
+};
+
 // The smoothing section's rows: what a smoothing fit chose.
 struct SmoothingRows {
   double lambda = 0.0;
@@ -48,6 +63,11 @@ struct ReportLayout {
   // through its fitted values); empty for the curve's own.
   std::span<const spline::Point> input{};
   SmoothingRows smoothing{};  // the smoothing section's rows
+  // For each x of the evaluation section, whether it lies beyond the points (its row is then
+  // marked); empty when none does.
+  std::span<const char> beyond{};
+  std::span<const SolveRow> solves{};      // the solve section's rows
+  std::span<const ExtremumRow> extrema{};  // the extrema section's rows
 };
 
 // Passes the report of the curve through points to write, piece by piece and in order,

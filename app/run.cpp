@@ -24,7 +24,9 @@
 #include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/curve.hpp"
+#include "spline/extrapolation.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/roots.hpp"
 #include "spline/smoothing_fit.hpp"
 
 namespace app {
@@ -116,10 +118,74 @@ struct Questions {
   std::vector<Options::Interval> integrals;
 };
 
+// The rows of the solve section: for each --solve in the order given, every x in its range
+// where the curve equals its y, in increasing x. Within the points the roots are the curve's;
+// beyond them, where --extrapolate allows a range beyond, the continuation's.
+std::vector<SolveRow> solveRows(const spline::CubicSpline& curve,
+                                std::span<const spline::Point> points, const Options& options,
+                                const spline::platform::Resources& resources) {
+  std::vector<SolveRow> rows;
+  const double first = points.front().x;
+  const double last = points.back().x;
+  for (const Options::Level& level : options.solves) {
+    const double lo = level.within.has_value() ? level.within->a : first;
+    const double hi = level.within.has_value() ? level.within->b : last;
+    std::vector<spline::detail::Crossing> found;
+    const auto take = [&](const std::vector<spline::detail::Crossing>& more) {
+      for (const spline::detail::Crossing& root : more) {
+        if (found.empty() || root.x > found.back().x) {
+          found.push_back(root);
+        } else if (root.constantSegment) {
+          found.back().constantSegment = true;
+        }
+      }
+    };
+    if (lo < first) {
+      take(spline::detail::findRootsBeyond(curve, points, level.y, lo, std::min(hi, first),
+                                           options.extrapolate));
+    }
+    if (hi > first && lo < last) {
+      // The roots within the points and within [lo, hi]; a constant stretch that goes on
+      // beyond lo or hi ends there.
+      const std::vector<spline::detail::Crossing> inside =
+          spline::detail::findRoots(curve, points, level.y, resources);
+      std::vector<spline::detail::Crossing> kept;
+      for (std::size_t i = 0; i < inside.size(); ++i) {
+        spline::detail::Crossing root = inside[i];
+        const bool stretchGoesOn =
+            root.constantSegment && i + 1 < inside.size() && inside[i + 1].constantSegment;
+        if (root.x < lo && stretchGoesOn && inside[i + 1].x > lo) {
+          root.x = lo;
+        } else if (root.x > hi && root.constantSegment && !kept.empty() &&
+                   kept.back().constantSegment && kept.back().x < hi) {
+          root.x = hi;
+        }
+        if (root.x >= lo && root.x <= hi) {
+          kept.push_back(root);
+        }
+      }
+      take(kept);
+    }
+    if (hi > last) {
+      take(spline::detail::findRootsBeyond(curve, points, level.y, std::max(lo, last), hi,
+                                           options.extrapolate));
+    }
+    for (const spline::detail::Crossing& root : found) {
+      rows.push_back({level.y, root.x, root.constantSegment});
+    }
+  }
+  return rows;
+}
+
 Questions askedQuestions(const Options& options, std::span<const spline::Point> points,
                          const spline::platform::Resources& resources) {
+  // Beyond the points, an x is refused unless --extrapolate says what the curve is there.
+  const bool refuseBeyond = options.extrapolate.kind() == spline::Extrapolate::Kind::refuse;
+  const auto allowed = [&](double x) {
+    return !refuseBeyond || spline::detail::inRange(x, points);
+  };
   const auto checkOption = [&](const char* option, double x) {
-    if (!spline::detail::inRange(x, points)) {
+    if (!allowed(x)) {
       throw Refusal{std::string(option) + ": " + spline::detail::outsideRangeReason(x, points),
                     kUsage};
     }
@@ -135,9 +201,7 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
       const std::vector<double> more = input::readValues(
           stream,
           [&](double x) {
-            return spline::detail::inRange(x, points)
-                       ? std::string()
-                       : spline::detail::outsideRangeReason(x, points);
+            return allowed(x) ? std::string() : spline::detail::outsideRangeReason(x, points);
           },
           options.reading, resources);
       questions.at.insert(questions.at.end(), more.begin(), more.end());
@@ -149,6 +213,12 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
     checkOption("--integral", interval.a);
     checkOption("--integral", interval.b);
   }
+  for (const Options::Level& level : options.solves) {
+    if (level.within.has_value()) {
+      checkOption("--solve", level.within->a);
+      checkOption("--solve", level.within->b);
+    }
+  }
   return questions;
 }
 
@@ -158,23 +228,30 @@ struct Answers {
   std::vector<double> y;
   std::vector<double> dy;
   std::vector<double> d2y;
+  std::vector<char> beyond;  // for each x, whether it lies beyond the points; empty for none
   std::vector<IntegralRow> integrals;
 };
 
 Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-               const std::string& name, const Questions& questions, bool derivatives) {
+               const std::string& name, const Questions& questions, bool derivatives,
+               spline::Extrapolate how) {
   const std::size_t count = questions.at.size();
   Answers answers{std::vector<double>(count),
                   std::vector<double>(derivatives ? count : 0),
                   std::vector<double>(derivatives ? count : 0),
+                  {},
                   {}};
   for (std::size_t i = 0; i < count; ++i) {
     const double x = questions.at[i];
-    answers.y[i] = spline::evaluate(curve, points, x);
+    if (!spline::detail::inRange(x, points)) {
+      answers.beyond.resize(count, 0);
+      answers.beyond[i] = 1;
+    }
+    answers.y[i] = spline::valueWith(curve, points, x, how);
     bool finite = std::isfinite(answers.y[i]);
     if (derivatives) {
-      answers.dy[i] = spline::evaluateSlope(curve, points, x);
-      answers.d2y[i] = spline::evaluateSecondDerivative(curve, points, x);
+      answers.dy[i] = spline::slopeWith(curve, points, x, how);
+      answers.d2y[i] = spline::secondDerivativeWith(curve, points, x, how);
       finite = finite && std::isfinite(answers.dy[i]) && std::isfinite(answers.d2y[i]);
     }
     if (!finite) {
@@ -183,7 +260,7 @@ Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> 
     }
   }
   for (const Options::Interval& interval : questions.integrals) {
-    const double area = spline::integrate(curve, points, interval.a, interval.b);
+    const double area = spline::areaWith(curve, points, interval.a, interval.b, how);
     if (!std::isfinite(area)) {
       throw Refusal{name + ": the area from x = " + spline::platform::exactText(interval.a) +
                     " to x = " + spline::platform::exactText(interval.b) +
@@ -247,7 +324,8 @@ int report(const Options& options, const spline::platform::Resources& resources)
   const std::span<const spline::Point> points =
       built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
   const Questions questions = askedQuestions(options, points, resources);
-  const Answers answers = answer(*built.curve, points, input.name, questions, options.derivatives);
+  const Answers answers =
+      answer(*built.curve, points, input.name, questions, options.derivatives, options.extrapolate);
 
   ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
                       questions.at, answers.y};
@@ -257,9 +335,26 @@ int report(const Options& options, const spline::platform::Resources& resources)
   layout.integrals = answers.integrals;
   layout.input = input.points;
   layout.smoothing = built.smoothing;
+  layout.beyond = answers.beyond;
+  std::vector<SolveRow> solves;
+  std::vector<ExtremumRow> extrema;
+  try {
+    solves = solveRows(*built.curve, points, options, resources);
+  } catch (const std::invalid_argument& error) {
+    throw Refusal{"--solve: " + std::string(error.what()), kUsage};
+  }
+  if (options.extrema) {
+    for (const spline::detail::Turn& turn :
+         spline::detail::findExtrema(*built.curve, points, resources)) {
+      extrema.push_back({turn.x, turn.y, turn.maximum});
+    }
+  }
+  layout.solves = solves;
+  layout.extrema = extrema;
   const std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
-      static_cast<std::int64_t>(questions.at.size() + answers.integrals.size());
+      static_cast<std::int64_t>(questions.at.size() + answers.integrals.size() + solves.size() +
+                                extrema.size());
   spline::platform::StandardOutput out(kProgram);
   const bool written = writeReport(
       *built.curve, points, layout, [&](std::string_view text) { return out.write(text); },

@@ -22,6 +22,7 @@
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/roots.hpp"
 #include "spline/smoothing.hpp"
 
 namespace {
@@ -129,6 +130,24 @@ void smoothingFit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMillion);
 }
 BENCHMARK(smoothingFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The roots of one level and the extrema of a million-point curve, on one thread and on all
+// of them; compare formatRows, the report of the same curve.
+void rootsAndExtrema(benchmark::State& state) {
+  const std::vector<spline::Point>& points = millionPoints();
+  spline::CubicSpline curve(kMillion);
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const int threads = state.range(0) == 0 ? spline::platform::availableThreads() : 1;
+  const spline::platform::Resources resources(threads);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found += spline::detail::findRoots(curve, points, points[kMillion / 2].y, resources).size();
+    found += spline::detail::findExtrema(curve, points, resources).size();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetLabel(std::to_string(threads) + " threads");
+}
+BENCHMARK(rootsAndExtrema)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The report's rows for a million points (input, coefficients, samples: 14 million
 // numbers), formatted into memory and dropped, on one thread and on all of them.

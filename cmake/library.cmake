@@ -36,6 +36,7 @@ set(spline_public_headers
   ${PROJECT_SOURCE_DIR}/spline/include/spline/curve.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/ends.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/export.hpp
+  ${PROJECT_SOURCE_DIR}/spline/include/spline/extrapolate.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/method.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/smoothing.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/point.hpp)

@@ -4,12 +4,16 @@ _spline_report() {
   _init_completion -s || return
 
   case $prev in
-    --at | --samples | --integral | --columns | --slopes | --weights | --threads)
+    --at | --samples | --integral | --solve | --columns | --slopes | --weights | --threads)
       return
       ;;
     --smooth)
       COMPREPLY=($(compgen -W 'gcv lambda= df=' -- "$cur"))
       [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+      return
+      ;;
+    --extrapolate)
+      COMPREPLY=($(compgen -W 'refuse cubic linear constant periodic' -- "$cur"))
       return
       ;;
     --method)
@@ -35,7 +39,9 @@ smoothing
 coefficient
 interpolation
 evaluation
-integral' -- "${cur##*,}"))
+integral
+solve
+extrema' -- "${cur##*,}"))
       compopt -o nospace
       return
       ;;
@@ -43,7 +49,7 @@ integral' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --smooth --weights --ends --derivatives --integral --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -29,9 +29,9 @@ expect() {
     status=1
   fi
 }
-expect "spline-report --s" "--samples --sections --skip-missing --slopes --smooth --sort"
+expect "spline-report --s" "--samples --sections --skip-missing --slopes --smooth --solve --sort"
 expect "spline-report --at" "--at --at-file"
-expect "spline-report --ex" "--exact"
+expect "spline-report --ex" "--exact --extrapolate --extrema"
 expect "spline-report --sections in" "input integral interpolation"
 expect "spline-report --sections input,c" "input,coefficient"
 expect "spline-report --samples " ""

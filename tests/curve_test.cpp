@@ -322,8 +322,8 @@ std::vector<double> someXs() {
 // A batch member of Curve and the single call it repeats.
 struct Batch {
   const char* name;
-  void (Curve::*batch)(std::span<const double>, std::span<double>) const;
-  double (Curve::*single)(double) const;
+  void (Curve::*batch)(std::span<const double>, std::span<double>, spline::Extrapolate) const;
+  double (Curve::*single)(double, spline::Extrapolate) const;
 };
 const std::array<Batch, 3> kBatches{{
     {"values", &Curve::values, &Curve::value},
@@ -373,18 +373,18 @@ TEST(Curve, BatchesGiveTheBitsOfTheSingleCalls) {
     for (const Batch& b : kBatches) {
       SCOPED_TRACE(b.name);
       std::vector<double> ys(xs.size(), 7.0);
-      (curve.*b.batch)(xs, ys);
+      (curve.*b.batch)(xs, ys, {});
       for (std::size_t i = 0; i < xs.size(); ++i) {
-        EXPECT_TRUE(sameBits(ys[i], (curve.*b.single)(xs[i]))) << std::hexfloat << xs[i];
+        EXPECT_TRUE(sameBits(ys[i], (curve.*b.single)(xs[i], {}))) << std::hexfloat << xs[i];
       }
       // In place: the results over the x.
       std::vector<double> inPlace = xs;
-      (curve.*b.batch)(inPlace, inPlace);
+      (curve.*b.batch)(inPlace, inPlace, {});
       for (std::size_t i = 0; i < xs.size(); ++i) {
         EXPECT_TRUE(sameBits(inPlace[i], ys[i])) << std::hexfloat << xs[i];
       }
       // Nothing to evaluate, nothing written.
-      (curve.*b.batch)({}, {});
+      (curve.*b.batch)({}, {}, {});
     }
     // At a point's x the value is the point's y, its sign included: -0 at x = 1, and 1 at
     // x = -0, the first point's x.
@@ -423,7 +423,7 @@ TEST(Curve, BatchesRefuseBeforeWritingAnything) {
     for (const Case& c : cases) {
       std::vector<double> ys(c.x.size(), 7.0);
       try {
-        (curve.*b.batch)(c.x, ys);
+        (curve.*b.batch)(c.x, ys, {});
         ADD_FAILURE() << "evaluated: " << c.what;
       } catch (const spline::OutsideRange& e) {
         EXPECT_TRUE(sameBits(e.x(), c.outside));
@@ -436,7 +436,7 @@ TEST(Curve, BatchesRefuseBeforeWritingAnything) {
       const std::vector<double> xs(xCount, 1.0);
       std::vector<double> ys(yCount, 7.0);
       try {
-        (curve.*b.batch)(xs, ys);
+        (curve.*b.batch)(xs, ys, {});
         ADD_FAILURE() << xCount << " x evaluated into " << yCount;
       } catch (const spline::InvalidPoints& e) {
         ADD_FAILURE() << "the points are not what is wrong: " << e.what();
@@ -452,9 +452,10 @@ TEST(Curve, BatchesRefuseBeforeWritingAnything) {
     const Curve moved = std::move(original);
     std::array<double, 2> ys{7.0, 7.0};
     // NOLINTBEGIN(bugprone-use-after-move)
-    EXPECT_THROW((original.*b.batch)(std::array<double, 2>{1.0, 2.0}, ys), spline::OutsideRange);
+    EXPECT_THROW((original.*b.batch)(std::array<double, 2>{1.0, 2.0}, ys, {}),
+                 spline::OutsideRange);
     EXPECT_EQ(ys[0], 7.0);
-    (original.*b.batch)({}, {});
+    (original.*b.batch)({}, {}, {});
     // NOLINTEND(bugprone-use-after-move)
   }
 }

@@ -11,6 +11,7 @@
 #include "refused_start.hpp"
 #include "same_bits.hpp"
 #include "spline/build.hpp"
+#include "spline/roots.hpp"
 
 namespace {
 
@@ -47,6 +48,43 @@ TEST(HermiteThreads, EveryMethodGivesTheSameBitsOnEveryCountOfThreads) {
       EXPECT_EQ(different, 0U) << run.threads << " threads, start " << run.refusedStart
                                << " refused";
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Roots and extrema found over parts of the segments on several threads, joined: the same
+// list as one pass, a root or a turn at a part's first point listed once.
+TEST(RootsThreads, TheSameRootsAndExtremaOnEveryCountOfThreads) {
+  std::vector<Point> points(300000);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const auto x = static_cast<double>(i);
+    // Steps of 0 and 1 in runs, so that constant stretches and roots at points cross parts.
+    points[i] = {x, ((i + 16) / 32) % 2 == 0 ? 1.0 : std::sin(x / 5)};
+  }
+  const auto curve = spline::detail::solveCurve(
+      points, Method::pchip(), spline::Solver::tridiagonal, 4, spline::platform::Resources());
+  for (const double y : {0.0, 1.0, 0.25}) {
+    const auto one = spline::detail::findRoots(*curve, points, y);
+    for (const int threads : {2, 7}) {
+      const auto many =
+          spline::detail::findRoots(*curve, points, y, spline::platform::Resources(threads));
+      ASSERT_EQ(many.size(), one.size()) << threads << " threads, y = " << y;
+      for (std::size_t i = 0; i < one.size(); ++i) {
+        ASSERT_TRUE(sameBits(many[i].x, one[i].x) &&
+                    many[i].constantSegment == one[i].constantSegment)
+            << "root " << i << ", " << threads << " threads, y = " << y;
+      }
+    }
+  }
+  const auto one = spline::detail::findExtrema(*curve, points);
+  ASSERT_GT(one.size(), 1000U);
+  const auto many = spline::detail::findExtrema(*curve, points, spline::platform::Resources(7));
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    ASSERT_TRUE(sameBits(many[i].x, one[i].x) && many[i].maximum == one[i].maximum) << i;
   }
 }
 

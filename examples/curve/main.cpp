@@ -1,5 +1,6 @@
 // The curve of spline-report through five points: its domain, its values, slopes and second
-// derivatives (each at many x in one call), an integral, and what it refuses. Every number is
+// derivatives (each at many x in one call), an integral, the roots for one level, the places
+// where it turns, values beyond the points, and what it refuses. Every number is
 // printed with 17 significant digits, enough to read back as the same double, so the output can be
 // compared with spline-report --exact.
 //
@@ -14,6 +15,7 @@
 // residual sum of squares.
 
 #include <spline/curve.hpp>
+#include <spline/extrapolate.hpp>
 #include <spline/smoothing.hpp>
 
 #include <array>
@@ -134,6 +136,39 @@ int main(int argc, char** argv) {
     }
 
     std::printf("integral %.17g %.17g %.17g\n", 0.0, 4.0, curve.integral(0.0, 4.0));
+
+    // Where the curve equals the mean of its first and last y (a smoothed curve's own ends),
+    // and where it turns.
+    const std::span<const spline::Point> own = curve.points();
+    const double level = (own.front().y + own.back().y) / 2;
+    for (const spline::Root& root : curve.solve(level)) {
+      std::printf("root %.17g %.17g%s\n", level, root.x, root.constant ? " constant" : "");
+    }
+    for (const spline::Extremum& turn : curve.extrema()) {
+      std::printf("extremum %.17g %.17g %s\n", turn.x, turn.y, turn.maximum ? "max" : "min");
+    }
+
+    // Beyond the points, where the curve goes on as its end segments' cubics do, or as their
+    // tangent lines; a periodic spline also as its repetition.
+    const std::array<double, 4> beyond{curve.xMin() - 1.5, curve.xMin() - 0.25, curve.xMax() + 0.25,
+                                       curve.xMax() + 1.5};
+    std::vector<std::pair<const char*, spline::Extrapolate>> rules{
+        {"cubic", spline::Extrapolate::cubic()}, {"linear", spline::Extrapolate::linear()}};
+    if (curve.ends().kind() == spline::Ends::Kind::periodic) {
+      rules.emplace_back("periodic", spline::Extrapolate::periodic());
+    }
+    for (const auto& [name, how] : rules) {
+      std::array<double, beyond.size()> far{};
+      std::array<double, beyond.size()> farSlopes{};
+      std::array<double, beyond.size()> farSecond{};
+      curve.values(beyond, far, how);
+      curve.slopes(beyond, farSlopes, how);
+      curve.secondDerivatives(beyond, farSecond, how);
+      for (std::size_t i = 0; i < beyond.size(); ++i) {
+        std::printf("beyond %s %.17g %.17g %.17g %.17g\n", name, beyond[i], far[i], farSlopes[i],
+                    farSecond[i]);
+      }
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "curve-example: %s\n", e.what());
     return 1;

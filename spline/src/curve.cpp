@@ -10,7 +10,9 @@
 #include "platform/number_format.hpp"
 #include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/extrapolation.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/roots.hpp"
 
 namespace spline {
 namespace {
@@ -30,6 +32,32 @@ void throwIfOutside(const std::string& who, const std::string& name, double x,
   }
 }
 
+// Throws std::invalid_argument, as who says it, for a periodic rule and a curve made by
+// method whose ends are not periodic.
+void throwUnlessRuleFits(const std::string& who, const Method& method, Extrapolate how) {
+  if (how.kind() == Extrapolate::Kind::periodic &&
+      (method.kind() != Method::Kind::spline || method.ends().kind() != Ends::Kind::periodic)) {
+    throw std::invalid_argument(who +
+                                "periodic extrapolation is for a spline with periodic ends, "
+                                "and this curve's ends are not periodic");
+  }
+}
+
+// Throws, as value documents, unless a curve made by method, through points, has a value at
+// x (named name) with how: OutsideRange for a moved-from curve, for x not finite, and for x
+// outside the range when how refuses; std::invalid_argument for a periodic rule and a curve
+// without periodic ends.
+void throwUnlessDefined(const std::string& who, const std::string& name, double x,
+                        std::span<const Point> points, const Method& method, Extrapolate how) {
+  if (points.empty()) {
+    throwIfOutside(who, name, x, points);
+  }
+  throwUnlessRuleFits(who, method, how);
+  if (how.kind() == Extrapolate::Kind::refuse || !std::isfinite(x)) {
+    throwIfOutside(who, name, x, points);
+  }
+}
+
 // The core's refusal, as Curve's own.
 InvalidPoints asCurves(const InvalidPoints& refusal) {
   return {std::string("spline::Curve: ") + refusal.what(), refusal.index()};
@@ -37,20 +65,20 @@ InvalidPoints asCurves(const InvalidPoints& refusal) {
 
 }  // namespace
 
-double Curve::slope(double x) const {
-  checkRange(x, "slope");
-  return evaluateSlope(*coefficients_, points_, x);
+double Curve::slope(double x, Extrapolate how) const {
+  checkRange(x, "slope", how);
+  return slopeWith(*coefficients_, points_, x, how);
 }
 
-double Curve::secondDerivative(double x) const {
-  checkRange(x, "secondDerivative");
-  return evaluateSecondDerivative(*coefficients_, points_, x);
+double Curve::secondDerivative(double x, Extrapolate how) const {
+  checkRange(x, "secondDerivative", how);
+  return secondDerivativeWith(*coefficients_, points_, x, how);
 }
 
-double Curve::integral(double a, double b) const {
-  checkRange(a, "integral");
-  checkRange(b, "integral");
-  return integrate(*coefficients_, points_, a, b);
+double Curve::integral(double a, double b, Extrapolate how) const {
+  checkRange(a, "integral", how);
+  checkRange(b, "integral", how);
+  return areaWith(*coefficients_, points_, a, b, how);
 }
 
 Curve::Curve(std::span<const Point> points) : Curve(points, Ends::straightLast()) {}
@@ -113,13 +141,13 @@ Curve& Curve::operator=(Curve&& other) noexcept {
 
 Curve::~Curve() = default;
 
-void Curve::checkRange(double x, const char* what) const {
-  throwIfOutside(std::string("spline::Curve::") + what + ": ", "x", x, points_);
+void Curve::checkRange(double x, const char* what, Extrapolate how) const {
+  throwUnlessDefined(std::string("spline::Curve::") + what + ": ", "x", x, points_, method_, how);
 }
 
-double Curve::value(double x) const {
-  checkRange(x, "value");
-  return evaluate(*coefficients_, points_, x);
+double Curve::value(double x, Extrapolate how) const {
+  checkRange(x, "value", how);
+  return valueWith(*coefficients_, points_, x, how);
 }
 
 std::size_t Curve::segmentCount() const noexcept {
@@ -167,41 +195,102 @@ double Curve::xMax() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.back().x;
 }
 
-void Curve::checkBatch(std::span<const double> x, std::span<const double> y,
-                       const char* what) const {
+void Curve::checkBatch(std::span<const double> x, std::span<const double> y, const char* what,
+                       Extrapolate how) const {
   const std::string who = std::string("spline::Curve::") + what + ": ";
   if (x.size() != y.size()) {
     throw std::invalid_argument(who + std::to_string(x.size()) + " x values but room for " +
                                 std::to_string(y.size()) + " results");
   }
+  if (!points_.empty()) {
+    throwUnlessRuleFits(who, method_, how);
+  }
   for (std::size_t i = 0; i < x.size(); ++i) {
-    throwIfOutside(who, "x[" + std::to_string(i) + "]", x[i], points_);
+    throwUnlessDefined(who, "x[" + std::to_string(i) + "]", x[i], points_, method_, how);
   }
 }
 
-void Curve::values(std::span<const double> x, std::span<double> y) const {
-  checkBatch(x, y, "values");
+void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate how) const {
+  checkBatch(x, y, "values", how);
   for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = evaluate(*coefficients_, points_, x[i]);
+    y[i] = valueWith(*coefficients_, points_, x[i], how);
   }
 }
 
-void Curve::slopes(std::span<const double> x, std::span<double> y) const {
-  checkBatch(x, y, "slopes");
+void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const {
+  checkBatch(x, y, "slopes", how);
   for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = evaluateSlope(*coefficients_, points_, x[i]);
+    y[i] = slopeWith(*coefficients_, points_, x[i], how);
   }
 }
 
-void Curve::secondDerivatives(std::span<const double> x, std::span<double> y) const {
-  checkBatch(x, y, "secondDerivatives");
+void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
+                              Extrapolate how) const {
+  checkBatch(x, y, "secondDerivatives", how);
   for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = evaluateSecondDerivative(*coefficients_, points_, x[i]);
+    y[i] = secondDerivativeWith(*coefficients_, points_, x[i], how);
   }
+}
+
+std::vector<Root> Curve::solve(double y) const {
+  if (!std::isfinite(y)) {
+    throw std::invalid_argument("spline::Curve::solve: y = " + platform::exactText(y) +
+                                " is not finite");
+  }
+  std::vector<Root> roots;
+  if (points_.empty()) {
+    return roots;
+  }
+  const std::vector<detail::Crossing> found = detail::findRoots(*coefficients_, points_, y);
+  roots.reserve(found.size());
+  for (const detail::Crossing& crossing : found) {
+    roots.push_back({crossing.x, crossing.constantSegment});
+  }
+  return roots;
+}
+
+std::vector<Extremum> Curve::extrema() const {
+  std::vector<Extremum> turns;
+  if (points_.empty()) {
+    return turns;
+  }
+  const std::vector<detail::Turn> found = detail::findExtrema(*coefficients_, points_);
+  turns.reserve(found.size());
+  for (const detail::Turn& turn : found) {
+    turns.push_back({turn.x, turn.y, turn.maximum});
+  }
+  return turns;
+}
+
+double Curve::thirdDerivative(double x) const {
+  checkRange(x, "thirdDerivative");
+  return detail::evaluateThirdDerivative(*coefficients_, points_, x);
 }
 
 InvalidPoints::~InvalidPoints() = default;
 
 OutsideRange::~OutsideRange() = default;
+
+double Curve::value(double x) const { return value(x, Extrapolate::refuse()); }
+
+double Curve::slope(double x) const { return slope(x, Extrapolate::refuse()); }
+
+double Curve::secondDerivative(double x) const {
+  return secondDerivative(x, Extrapolate::refuse());
+}
+
+void Curve::values(std::span<const double> x, std::span<double> y) const {
+  values(x, y, Extrapolate::refuse());
+}
+
+void Curve::slopes(std::span<const double> x, std::span<double> y) const {
+  slopes(x, y, Extrapolate::refuse());
+}
+
+void Curve::secondDerivatives(std::span<const double> x, std::span<double> y) const {
+  secondDerivatives(x, y, Extrapolate::refuse());
+}
+
+double Curve::integral(double a, double b) const { return integral(a, b, Extrapolate::refuse()); }
 
 }  // namespace spline

@@ -23,6 +23,7 @@
 
 #include "spline/ends.hpp"
 #include "spline/export.hpp"
+#include "spline/extrapolate.hpp"
 #include "spline/method.hpp"
 #include "spline/point.hpp"
 
@@ -39,6 +40,20 @@ struct Segment {
   double b = 0.0;  // quadratic coefficient
   double c = 0.0;  // linear coefficient
   double d = 0.0;  // constant coefficient: the left point's y
+};
+
+// An x where a curve equals a value (Curve::solve).
+struct Root {
+  double x = 0.0;
+  // x is an end of a segment on which the curve is constant and equal to the value.
+  bool constant = false;
+};
+
+// A place where a curve turns (Curve::extrema): a local maximum or minimum.
+struct Extremum {
+  double x = 0.0;
+  double y = 0.0;  // the curve's value at x, as value(x)
+  bool maximum = false;
 };
 
 // Points a Curve cannot be made from. what() is one line that names the value and the
@@ -117,26 +132,43 @@ class SPLINE_REPORT_API Curve {
 
   // The curve's value at x, in segment k when x[k] <= x < x[k + 1] (the last point's x in
   // the last segment), as ((a t) t) t + (b t) t + c t + d with t = x - x[k], added from the
-  // left. At a point's x it is that point's y, exactly. Throws OutsideRange for x outside
-  // [x[0], x[n - 1]] or NaN.
+  // left. At a point's x it is that point's y, exactly. For x outside [x[0], x[n - 1]], how
+  // says what the curve is there (spline/extrapolate.hpp); inside, every rule gives the same
+  // bits. Throws OutsideRange for NaN or an infinite x, and for x outside the range when how
+  // is Extrapolate::refuse() (the default); std::invalid_argument when how is
+  // Extrapolate::periodic() and the curve is not a spline with periodic ends, whatever x.
+  [[nodiscard]] double value(double x, Extrapolate how) const;
+  // value(x, Extrapolate::refuse()).
   [[nodiscard]] double value(double x) const;
-  // The first derivative at x, by the same segment rule. Throws OutsideRange as value does.
+  // The first derivative at x, by the same segment rule and the same rule beyond. Throws as
+  // value does.
+  [[nodiscard]] double slope(double x, Extrapolate how) const;
   [[nodiscard]] double slope(double x) const;
-  // The second derivative at x, by the same segment rule. Throws OutsideRange as value does.
+  // The second derivative at x, by the same segment rule and the same rule beyond. Throws as
+  // value does.
+  [[nodiscard]] double secondDerivative(double x, Extrapolate how) const;
   [[nodiscard]] double secondDerivative(double x) const;
-  // value(x[i]) into y[i] for every i: the same bits as the single calls, in one call.
-  // Throws std::invalid_argument when x and y differ in size, and OutsideRange for the first
-  // x[i] outside [x[0], x[n - 1]] or NaN (what() names i and x[i]); either before anything is
-  // written, so that y is as it was. y may be x itself, to evaluate in place, but may not
-  // overlap it otherwise.
+  // value(x[i], how) into y[i] for every i: the same bits as the single calls, in one call.
+  // Throws std::invalid_argument when x and y differ in size or how is periodic for a curve
+  // without periodic ends, and OutsideRange for the first x[i] that value refuses (what()
+  // names i and x[i]); either before anything is written, so that y is as it was. y may be x
+  // itself, to evaluate in place, but may not overlap it otherwise.
+  void values(std::span<const double> x, std::span<double> y, Extrapolate how) const;
   void values(std::span<const double> x, std::span<double> y) const;
-  // slope(x[i]) into y[i] for every i, as values does.
+  // slope(x[i], how) into y[i] for every i, as values does.
+  void slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const;
   void slopes(std::span<const double> x, std::span<double> y) const;
-  // secondDerivative(x[i]) into y[i] for every i, as values does.
+  // secondDerivative(x[i], how) into y[i] for every i, as values does.
+  void secondDerivatives(std::span<const double> x, std::span<double> y, Extrapolate how) const;
   void secondDerivatives(std::span<const double> x, std::span<double> y) const;
-  // The integral of the curve from a to b (negative when b < a). Throws OutsideRange when
-  // a or b is outside [x[0], x[n - 1]].
+  // The integral of the curve from a to b (negative when b < a), with how's rule for the
+  // parts beyond the points (the pieces in the README, "Beyond the points"). Throws as value
+  // does for a or b.
+  [[nodiscard]] double integral(double a, double b, Extrapolate how) const;
   [[nodiscard]] double integral(double a, double b) const;
+
+  // (The calls without a rule are those of Extrapolate::refuse(), kept as calls of their own
+  // so that programs built against the library before the rules came need no rebuild.)
 
   // The first point's x and the last point's: the curve has values on [xMin(), xMax()].
   // NaN for a moved-from curve, which has no points.
@@ -153,13 +185,37 @@ class SPLINE_REPORT_API Curve {
   // How the curve was made.
   [[nodiscard]] const Method& method() const noexcept { return method_; }
 
+  // Every x in [xMin(), xMax()] where the curve equals y, in increasing x, each x once, and
+  // each an exact double. Within a segment, the places where its own cubic turns split it
+  // into monotone pieces; on a piece whose ends' value(x) - y have strictly opposite signs,
+  // the root is found by bisection on the doubles (halving the interval between two doubles
+  // as their ordered bit patterns, as integers, until they are neighbours) and is the one of
+  // the two neighbouring doubles where |value(x) - y| is smaller, the left one if equal; an
+  // end of a piece where value(x) equals y is a root. A segment on which the curve is
+  // constant and equal to y gives its two ends, with constant set, and nothing inside it. A
+  // y the curve only touches without crossing is found only where value(x) equals it
+  // exactly. O(n) time for n points. Throws std::invalid_argument for a y that is not
+  // finite; a moved-from curve has no roots.
+  [[nodiscard]] std::vector<Root> solve(double y) const;
+  // The local maxima and minima, in increasing x, the range's ends not listed: where the
+  // slope of a segment's own cubic changes sign inside it (found by the bisection of solve,
+  // on each part of the slope's parabola split at its vertex), and every inner point where
+  // the slope of the segment to its left at its end and that of the segment to its right at
+  // its start have strictly opposite signs. O(n) time; a moved-from curve has none.
+  [[nodiscard]] std::vector<Extremum> extrema() const;
+  // The third derivative at x, 6a of the segment chosen as value() chooses it. Throws
+  // OutsideRange as value does.
+  [[nodiscard]] double thirdDerivative(double x) const;
+
  private:
-  // Throws OutsideRange unless x is within the points' range; what says who asks.
-  SPLINE_REPORT_LOCAL void checkRange(double x, const char* what) const;
+  // Throws, as value documents, unless the curve has a value at x with how (by default,
+  // unless x is within the points' range); what says who asks.
+  SPLINE_REPORT_LOCAL void checkRange(double x, const char* what,
+                                      Extrapolate how = Extrapolate::refuse()) const;
   // Throws, as values documents, unless x and y suit an evaluation of every x; what says who
   // asks.
   SPLINE_REPORT_LOCAL void checkBatch(std::span<const double> x, std::span<const double> y,
-                                      const char* what) const;
+                                      const char* what, Extrapolate how) const;
 
   friend SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weights,
                               Smoothing how);
