@@ -103,10 +103,6 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
   return segmentValue(curve, static_cast<int>(k), x - points[k].x);
 }
 
-namespace {
-
-// The segment of x as evaluate chooses it: x[k] <= x < x[k + 1], the last point's x in the
-// last segment (and anything left of x[0] in the first).
 std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
   const auto n = static_cast<std::size_t>(curve.pointCount);
   const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
@@ -115,6 +111,8 @@ std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, d
   const auto k = static_cast<std::size_t>(after - points.begin());
   return std::min(k == 0 ? 0 : k - 1, n - 2);
 }
+
+namespace {
 
 // F_k(t) of integrate.
 double antiderivative(const CubicSpline& curve, std::size_t k, double t) {

@@ -181,16 +181,6 @@ void rootsOnPieces(const G& g, double x0, double x1, const SegmentTurns& turns, 
   }
 }
 
-// The segment of x as evaluate chooses it.
-std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
-  const auto n = static_cast<std::size_t>(curve.pointCount);
-  const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
-  const auto after =
-      std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
-  const auto k = static_cast<std::size_t>(after - points.begin());
-  return std::min(k == 0 ? 0 : k - 1, n - 2);
-}
-
 }  // namespace
 
 namespace {

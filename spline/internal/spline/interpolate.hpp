@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -67,6 +68,10 @@ void interpolate(const CubicSpline& spline, std::span<const Point> points, std::
 // terms summed as segmentValue does. At a point's x it is that point's y, exactly.
 // Found by a binary search over the points.
 double evaluate(const CubicSpline& curve, std::span<const Point> points, double x);
+
+// The segment of x as evaluate chooses it: x[k] <= x < x[k + 1], the last point's x in the
+// last segment (and anything left of x[0] in the first).
+std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x);
 
 // The curve's slope and second derivative at x, for x within [x[0], x[n - 1]], with the
 // segment k and t = x - x[k] chosen as evaluate chooses them (at an inner point's x, the
