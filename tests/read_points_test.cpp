@@ -811,14 +811,16 @@ const std::vector<RefusedDialect> kRefusedSloped{
      "x = 3 is the x of line 1 too"},
 };
 
-TEST(ReadPointsWithSlopes, RefusedInputsGiveTheirLineAndReason) {
-  for (const RefusedDialect& c : kRefusedSloped) {
+// Each refused case read by readWithValues (the slopes' or the weights' reader), and by
+// readPoints with the same options: the same line and reason from both.
+template <typename ReadWithValues>
+void expectRefused(const std::vector<RefusedDialect>& cases, ReadWithValues readWithValues) {
+  for (const RefusedDialect& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    // readPoints refuses the same lines, for the same reasons, when a slope's field is set.
-    for (const bool slopes : {true, false}) {
+    for (const bool withValues : {true, false}) {
       try {
-        if (slopes) {
-          readSloped(c.text, c.options);
+        if (withValues) {
+          readWithValues(c.text, c.options);
         } else {
           read(c.text, c.options);
         }
@@ -829,6 +831,12 @@ TEST(ReadPointsWithSlopes, RefusedInputsGiveTheirLineAndReason) {
       }
     }
   }
+}
+
+TEST(ReadPointsWithSlopes, RefusedInputsGiveTheirLineAndReason) {
+  expectRefused(kRefusedSloped, [](std::string_view text, const input::ReadOptions& options) {
+    (void)readSloped(text, options);
+  });
 }
 
 TEST(ReadPointsWithSlopes, WithoutASlopesFieldTheCallIsRefused) {
@@ -1039,23 +1047,9 @@ const std::vector<RefusedDialect> kRefusedWeighted{
 };
 
 TEST(ReadPointsWithWeights, RefusedInputsGiveTheirLineAndReason) {
-  for (const RefusedDialect& c : kRefusedWeighted) {
-    SCOPED_TRACE(std::string(c.text));
-    // readPoints refuses the same lines, for the same reasons, when a weight's field is set.
-    for (const bool weights : {true, false}) {
-      try {
-        if (weights) {
-          readWeighted(c.text, c.options);
-        } else {
-          read(c.text, c.options);
-        }
-        ADD_FAILURE() << "accepted";
-      } catch (const input::InputError& error) {
-        EXPECT_EQ(error.line(), c.line);
-        EXPECT_EQ(std::string(error.what()), c.reason);
-      }
-    }
-  }
+  expectRefused(kRefusedWeighted, [](std::string_view text, const input::ReadOptions& options) {
+    (void)readWeighted(text, options);
+  });
 }
 
 TEST(ReadPointsWithWeights, WithoutAWeightsFieldOrWithSlopesTooTheCallIsRefused) {
