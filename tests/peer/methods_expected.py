@@ -17,6 +17,8 @@ imported.
 import sys
 import textwrap
 
+from table_file import print_or_replace
+
 # ---------------------------------------------------------------------------------------
 # The formulas. h[k] = x[k+1] - x[k], delta[k] = (y[k+1] - y[k]) / h[k].
 
@@ -301,17 +303,7 @@ def cxx_table():
 
 
 def main(argv):
-    table = cxx_table()
-    if len(argv) == 1:
-        sys.stdout.write(table)
-        return 0
-    with open(argv[1], encoding="utf-8") as f:
-        text = f.read()
-    start = text.index(BEGIN)
-    stop = text.index(END) + len(END) + 1
-    with open(argv[1], "w", encoding="utf-8") as f:
-        f.write(text[:start] + table + text[stop:])
-    return 0
+    return print_or_replace(argv, cxx_table(), BEGIN, END, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -37,6 +37,8 @@ import sys
 import textwrap
 from fractions import Fraction as F
 
+from table_file import print_or_replace
+
 # ---------------------------------------------------------------------------------------
 # Dense exact linear algebra.
 
@@ -260,17 +262,7 @@ def cxx_table():
 
 
 def main(argv):
-    table = cxx_table()
-    if len(argv) == 1:
-        sys.stdout.write(table)
-        return 0
-    with open(argv[1], encoding="utf-8") as f:
-        text = f.read()
-    start = text.index(BEGIN)
-    stop = text.index(END) + len(END) + 1
-    with open(argv[1], "w", encoding="utf-8") as f:
-        f.write(text[:start] + table + text[stop:])
-    return 0
+    return print_or_replace(argv, cxx_table(), BEGIN, END, sys.stdout)
 
 
 if __name__ == "__main__":
