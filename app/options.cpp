@@ -83,6 +83,14 @@ std::string parseFileName(std::string_view option, std::string_view text) {
   return std::string(text);
 }
 
+// The picture's file: any name but "-", since standard output holds the report.
+std::string parsePlotFile(std::string_view text) {
+  if (text == "-") {
+    throw UsageError("--plot: the picture cannot go to standard output, which holds the report");
+  }
+  return parseFileName("--plot", text);
+}
+
 // A field of a line: its number from 1, or a name from the header; for option, naming the
 // value what.
 input::Column parseColumn(std::string_view option, std::string_view item, std::string_view what) {
@@ -364,6 +372,10 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "refuse (the default), cubic, linear, constant, or periodic (for\n"
      "--ends periodic)",
      [](Options& o, std::string_view v) { o.extrapolate = parseExtrapolate(v); }},
+    {"--plot", "FILE", false,
+     "also draw the curve as an SVG picture in FILE (not -: standard\n"
+     "output holds the report)",
+     [](Options& o, std::string_view v) { o.plot = parsePlotFile(v); }},
     {"--threads", "N", false,
      "read, solve and write on N threads (1 to 64) instead of one per\n"
      "processor this process may run on (at most 16); the report is\n"

@@ -55,6 +55,7 @@ struct Options {
   std::vector<Level> solves;
   bool extrema = false;                                             // --extrema
   spline::Extrapolate extrapolate = spline::Extrapolate::refuse();  // --extrapolate
+  std::optional<std::string> plot;  // --plot: the picture's file, never standard output
 
   [[nodiscard]] bool hasEvaluation() const { return !at.empty() || atFile.has_value(); }
   // Whether anything beyond the plain run without arguments was asked for.
@@ -62,7 +63,8 @@ struct Options {
     return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
            sections.has_value() || method != spline::Method::Kind::spline || smooth.has_value() ||
            ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty() ||
-           !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse;
+           !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse ||
+           plot.has_value();
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).
   [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;

@@ -19,6 +19,7 @@
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
 #include "platform/parallel.hpp"
+#include "plot_file.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/build.hpp"
@@ -351,6 +352,26 @@ int report(const Options& options, const spline::platform::Resources& resources)
   }
   layout.solves = solves;
   layout.extrema = extrema;
+  if (options.plot.has_value()) {
+    // The picture, whole, before the report's first byte; the same curve as the report's.
+    spline::SvgOptions picture;
+    picture.title = input.name;
+    picture.extrapolate = options.extrapolate;
+    picture.at = questions.at;
+    picture.extrema = options.extrema;
+    if (!built.fitted.empty()) {
+      picture.points = input.points;  // a smoothing fit's data, not its fitted values
+    }
+    const std::string failure =
+        replaceFile(*options.plot, plotText(*built.curve, points,
+                                            options.smooth.has_value()
+                                                ? spline::Method::spline(spline::Ends::natural())
+                                                : options.curveMethod(input.slopes),
+                                            std::move(picture), solves));
+    if (!failure.empty()) {
+      throw Refusal{*options.plot + ": " + failure};
+    }
+  }
   const std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
       static_cast<std::int64_t>(questions.at.size() + answers.integrals.size() + solves.size() +

@@ -12,12 +12,12 @@
 # The program and the tests link the same objects statically, where visibility changes
 # nothing. The exported set is kept in cmake/exported-symbols.txt, and scripts/check consumer
 # compares the shared library's with it.
-set_target_properties(spline linalg platform PROPERTIES
+set_target_properties(spline plot linalg platform PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 find_package(Threads REQUIRED)
 add_library(spline_library
-  $<TARGET_OBJECTS:spline> $<TARGET_OBJECTS:linalg> $<TARGET_OBJECTS:platform>)
+  $<TARGET_OBJECTS:spline> $<TARGET_OBJECTS:plot> $<TARGET_OBJECTS:linalg> $<TARGET_OBJECTS:platform>)
 add_library(SplineReport::spline ALIAS spline_library)
 set_target_properties(spline_library PROPERTIES
   EXPORT_NAME spline
@@ -26,11 +26,12 @@ set_target_properties(spline_library PROPERTIES
   SOVERSION ${PROJECT_VERSION_MAJOR})
 target_include_directories(spline_library PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/spline/include>
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/plot/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(spline_library PUBLIC cxx_std_20)
 target_link_libraries(spline_library PRIVATE Threads::Threads)
 
-# The public face: spline::Curve, the two small records it takes, and the export mark. The
+# The public face: spline::Curve, the records it takes, the export mark and spline::writeSvg. The
 # headers of the report's own records (CubicSpline, interpolate) stay inside the project.
 set(spline_public_headers
   ${PROJECT_SOURCE_DIR}/spline/include/spline/curve.hpp
@@ -39,7 +40,8 @@ set(spline_public_headers
   ${PROJECT_SOURCE_DIR}/spline/include/spline/extrapolate.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/method.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/smoothing.hpp
-  ${PROJECT_SOURCE_DIR}/spline/include/spline/point.hpp)
+  ${PROJECT_SOURCE_DIR}/spline/include/spline/point.hpp
+  ${PROJECT_SOURCE_DIR}/plot/include/spline/svg.hpp)
 
 include(CMakePackageConfigHelpers)
 set(spline_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/SplineReport)

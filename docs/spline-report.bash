@@ -25,7 +25,7 @@ _spline_report() {
       [[ ${COMPREPLY-} == *: ]] && compopt -o nospace
       return
       ;;
-    --at-file)
+    --at-file | --plot)
       _filedir
       return
       ;;
@@ -49,7 +49,7 @@ extrema' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -114,6 +114,16 @@ Curve::Curve(const Curve& other) : points_(other.points_), method_(other.method_
   }
 }
 
+Curve detail::curveWith(std::vector<Point> points, const CubicSpline& coefficients, Method method) {
+  auto copy = std::make_unique<CubicSpline>(coefficients.pointCount);
+  const auto segments = static_cast<std::size_t>(coefficients.segmentCount());
+  std::copy_n(coefficients.a.get(), segments, copy->a.get());
+  std::copy_n(coefficients.b.get(), segments, copy->b.get());
+  std::copy_n(coefficients.c.get(), segments, copy->c.get());
+  std::copy_n(coefficients.d.get(), segments, copy->d.get());
+  return {std::move(points), std::move(copy), std::move(method)};
+}
+
 Curve& Curve::operator=(const Curve& other) {
   if (this != &other) {
     Curve copy(other);

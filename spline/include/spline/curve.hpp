@@ -32,6 +32,13 @@ namespace spline {
 struct CubicSpline;
 struct SmoothedCurve;
 class Smoothing;
+class Curve;
+
+namespace detail {
+// For the program, which has solved the curve already: the curve of these points with a copy
+// of these coefficients, made by method. Not part of the face (CubicSpline is not installed).
+Curve curveWith(std::vector<Point> points, const CubicSpline& coefficients, Method method);
+}  // namespace detail
 
 // One segment of a curve: its left point's x and the coefficients of its cubic.
 struct Segment {
@@ -217,6 +224,8 @@ class SPLINE_REPORT_API Curve {
   SPLINE_REPORT_LOCAL void checkBatch(std::span<const double> x, std::span<const double> y,
                                       const char* what, Extrapolate how) const;
 
+  friend Curve detail::curveWith(std::vector<Point> points, const CubicSpline& coefficients,
+                                 Method method);
   friend SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weights,
                               Smoothing how);
   // A curve whose coefficients were computed already (a smoothing fit's).

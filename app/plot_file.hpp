@@ -1,0 +1,30 @@
+#pragma once
+
+// --plot FILE: the run's picture, and its write into FILE as a whole or not at all.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report_writer.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/method.hpp"
+#include "spline/point.hpp"
+#include "spline/svg.hpp"
+
+namespace app {
+
+// The picture of the run's curve (coefficients through points, made by method), titled
+// title, with the marks the run asks for: the at values, the solve section's rows and,
+// when extrema is set, the extrema; beyond the points, how's rule.
+std::string plotText(const spline::CubicSpline& coefficients, std::span<const spline::Point> points,
+                     spline::Method method, spline::SvgOptions options,
+                     std::span<const SolveRow> solves);
+
+// Writes text to file so that file is either as it was or the whole text: into a new file in
+// the same folder, renamed over file at the end, removed on any failure. Returns the reason
+// of a failure, as strerror gives it, or an empty string.
+std::string replaceFile(const std::string& file, std::string_view text);
+
+}  // namespace app

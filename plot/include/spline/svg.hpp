@@ -1,0 +1,77 @@
+#pragma once
+
+// spline::writeSvg: a picture of a spline::Curve as an SVG 1.1 document.
+//
+// Every segment of the curve is drawn as the cubic Bezier curve that is exactly its cubic:
+// segment k, from x[k] to x[k + 1], of width h = x[k + 1] - x[k] and coefficients a, b, c, d,
+// has the control points
+//
+//     P0 = (x[k],          d)
+//     P1 = (x[k] + h / 3,  d + (c h) / 3)
+//     P2 = (x[k] + (2 h) / 3,  (d + ((2 c) h) / 3) + ((b h) h) / 3)
+//     P3 = (x[k + 1],      y[k + 1], the curve's value at x[k + 1])
+//
+// each mapped to the picture by the affine map of the axes
+//
+//     px = left + (x - xLow) * (width / (xHigh - xLow))
+//     py = top + (yHigh - y) * (height / (yHigh - yLow))
+//
+// and written with two decimals, a hundredth of a pixel. An affine map takes a Bezier curve
+// to the Bezier curve of the mapped control points, so the curve drawn is the cubic itself,
+// at any zoom. The map is written in the picture too, in its <metadata>, as the attributes
+// x-low, x-high, y-low, y-high, left, top, width and height of a map element in the
+// namespace urn:spline-report:plot.
+//
+// Beyond about four segments per pixel column of the plot the picture would be too large to
+// open; then each column is drawn from the curve's least to its greatest value over the
+// column (the values at the column's sides, at the points in it and at its extrema, as
+// Curve::extrema finds them), joined column to column, and the points get no markers of
+// their own; a note in the corner says so.
+//
+// The writer asks the curve only through its public face (xMin, xMax, segment, points,
+// value, slope, extrema) and does no arithmetic of the curve beyond the formulas above.
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "spline/curve.hpp"
+#include "spline/export.hpp"
+#include "spline/extrapolate.hpp"
+#include "spline/point.hpp"
+
+namespace spline {
+
+struct SvgOptions {
+  // The title at the top of the picture.
+  std::string title = "curve";
+  // The whole picture's size in pixels; the plot area is what the margins leave.
+  int width = 800;
+  int height = 500;
+  // The text of an axis's tick label for a value; when empty, "%g" (six significant
+  // digits, as the report writes its numbers). The x axis's may write dates instead.
+  std::function<std::string(double)> xLabel;
+  std::function<std::string(double)> yLabel;
+  // The curve beyond its points: with a rule other than refuse, the x axis reaches the
+  // at values and roots beyond the points, and the curve is drawn there dashed.
+  Extrapolate extrapolate = Extrapolate::refuse();
+  // The points to mark, when not the curve's own: a smoothing fit's data, say.
+  std::vector<Point> points;
+  // x values to mark on the curve (with their values, by extrapolate beyond the points).
+  std::vector<double> at;
+  // Places where the curve reaches a value (Curve::solve, or the program's --solve): marked.
+  std::vector<Point> roots;
+  // Whether to mark the curve's local maxima and minima (Curve::extrema).
+  bool extrema = false;
+};
+
+// Writes the picture of curve to out. Throws std::invalid_argument for a curve without
+// points (moved from) or a picture smaller than its margins, and what curve.value throws for
+// an at value it has no value for; a failed write is left in out's state.
+SPLINE_REPORT_API void writeSvg(const Curve& curve, const SvgOptions& options, std::ostream& out);
+
+// The picture as a string.
+SPLINE_REPORT_API std::string svgText(const Curve& curve, const SvgOptions& options);
+
+}  // namespace spline

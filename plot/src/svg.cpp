@@ -1,0 +1,655 @@
+#include "spline/svg.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/number_format.hpp"
+
+namespace spline {
+namespace {
+
+// The margins around the plot area, in pixels: room for the title above, the y labels on
+// the left, the x labels below.
+constexpr int kLeft = 80;
+constexpr int kRight = 24;
+constexpr int kTop = 44;
+constexpr int kBottom = 56;
+// Beyond this many segments (or markers of one kind) per pixel column, the curve is drawn
+// by columns (and the markers are left out).
+constexpr int kPerColumn = 4;
+// The samples of the curve beyond its points that set the y axis's range there.
+constexpr int kBeyondSamples = 256;
+
+// The colours: distinct hues, so that a picture's reader (or a check of its rendering) tells
+// the curve, the points and each kind of marker apart.
+constexpr std::string_view kCurveColour = "#1f5fbf";
+constexpr std::string_view kPointColour = "#d62728";
+constexpr std::string_view kAtColour = "#2ca02c";
+constexpr std::string_view kRootColour = "#9467bd";
+constexpr std::string_view kExtremumColour = "#ff7f0e";
+
+// The axes' affine map from the curve's (x, y) to the picture's pixels.
+struct Map {
+  double xLow = 0.0;
+  double xHigh = 1.0;
+  double yLow = 0.0;
+  double yHigh = 1.0;
+  double left = 0.0;
+  double top = 0.0;
+  double width = 1.0;
+  double height = 1.0;
+
+  // left + (x - xLow) * (width / (xHigh - xLow)), in that order.
+  [[nodiscard]] double px(double x) const { return left + (x - xLow) * (width / (xHigh - xLow)); }
+  // top + (yHigh - y) * (height / (yHigh - yLow)), in that order.
+  [[nodiscard]] double py(double y) const { return top + (yHigh - y) * (height / (yHigh - yLow)); }
+  // The x at pixel column j's left side: xLow + j * ((xHigh - xLow) / width).
+  [[nodiscard]] double columnX(int j) const { return xLow + j * ((xHigh - xLow) / width); }
+};
+
+// A pixel coordinate with two decimals, whatever the locale.
+void appendFixed(std::string& out, double value) {
+  std::array<char, 64> text{};
+  const auto result =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2);
+  out.append(text.data(), result.ptr);
+}
+
+void appendPoint(std::string& out, const Map& map, double x, double y) {
+  appendFixed(out, map.px(x));
+  out += ',';
+  appendFixed(out, map.py(y));
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string gText(double value) {
+  std::string text;
+  platform::appendG(text, value);
+  return text;
+}
+
+// A "nice" step for ticks over span, about count of them: 1, 2 or 5 times a power of ten,
+// found by multiplying and dividing by ten (no logarithm).
+double niceStep(double span, int count) {
+  const double raw = span / count;
+  double power = 1.0;
+  while (power > raw) {
+    power /= 10.0;
+  }
+  while (power * 10.0 <= raw) {
+    power *= 10.0;
+  }
+  for (const double factor : {1.0, 2.0, 5.0}) {
+    if (factor * power >= raw) {
+      return factor * power;
+    }
+  }
+  return 10.0 * power;
+}
+
+// The multiples of a nice step within [low, high].
+std::vector<double> ticks(double low, double high, int count) {
+  const double step = niceStep(high - low, count);
+  std::vector<double> values;
+  for (double k = std::ceil(low / step); k * step <= high; k += 1.0) {
+    values.push_back(k * step == 0.0 ? 0.0 : k * step);
+  }
+  return values;
+}
+
+// The least and greatest of values seen.
+struct Range {
+  double low = 0.0;
+  double high = 0.0;
+  bool empty = true;
+
+  void add(double y) {
+    if (!std::isfinite(y)) {
+      return;
+    }
+    if (empty) {
+      low = high = y;
+      empty = false;
+    }
+    low = std::min(low, y);
+    high = std::max(high, y);
+  }
+};
+
+// A piece of the curve drawn as the Bezier curve of a cubic given by its values and slopes
+// at both ends: P1 = (u + h / 3, yu + (su h) / 3) and P2 = (u + (2 h) / 3, yv - (sv h) / 3),
+// which are item for item the control points of the header's formulas for the same cubic.
+void appendHermiteBezier(std::string& out, const Map& map, double u, double yu, double su, double v,
+                         double yv, double sv) {
+  const double h = v - u;
+  out += " C";
+  appendPoint(out, map, u + h / 3.0, yu + (su * h) / 3.0);
+  out += ' ';
+  appendPoint(out, map, u + (2.0 * h) / 3.0, yv - (sv * h) / 3.0);
+  out += ' ';
+  appendPoint(out, map, v, yv);
+}
+
+class Picture {
+ public:
+  Picture(const Curve& curve, const SvgOptions& options) : curve_(curve), options_(options) {
+    if (curve.points().size() < 2) {
+      throw std::invalid_argument("spline::writeSvg: the curve has no points (it was moved from)");
+    }
+    if (options.width < kLeft + kRight + 16 || options.height < kTop + kBottom + 16) {
+      throw std::invalid_argument(
+          "spline::writeSvg: a picture of " + std::to_string(options.width) + " by " +
+          std::to_string(options.height) + " pixels is smaller than its margins");
+    }
+    plotWidth_ = options.width - kLeft - kRight;
+    plotHeight_ = options.height - kTop - kBottom;
+    byColumns_ = curve.segmentCount() >
+                 static_cast<std::size_t>(kPerColumn) * static_cast<std::size_t>(plotWidth_);
+    // The extrema set the y axis's range, and the columns' values when drawn by columns.
+    extrema_ = curve.extrema();
+    for (const double x : options.at) {
+      atValues_.push_back({x, curve.value(x, options.extrapolate)});
+    }
+    setMap();
+  }
+
+  std::string text() const {
+    std::string out;
+    head(out);
+    axes(out);
+    out += "<g clip-path=\"url(#plot-area)\">\n";
+    if (byColumns_) {
+      columns(out);
+    } else {
+      segments(out);
+    }
+    beyond(out);
+    out += "</g>\n";
+    // The markers are within both ranges; unclipped, those at the plot's sides are whole.
+    markers(out);
+    legend(out);
+    out += "</svg>\n";
+    return out;
+  }
+
+ private:
+  [[nodiscard]] bool tooMany(std::size_t count) const {
+    return count > static_cast<std::size_t>(kPerColumn) * static_cast<std::size_t>(plotWidth_);
+  }
+  [[nodiscard]] std::span<const Point> marked() const {
+    return options_.points.empty() ? curve_.points() : std::span<const Point>(options_.points);
+  }
+  [[nodiscard]] bool drawsExtrema() const { return options_.extrema && !tooMany(extrema_.size()); }
+  [[nodiscard]] bool extends() const {
+    return options_.extrapolate.kind() != Extrapolate::Kind::refuse &&
+           (xLow_ < curve_.xMin() || xHigh_ > curve_.xMax());
+  }
+
+  // The axes' ranges: x over the points and, beyond them, the at values and roots; y over
+  // every value drawn, with a twentieth of its span to spare on each side.
+  void setMap() {
+    xLow_ = curve_.xMin();
+    xHigh_ = curve_.xMax();
+    for (const Point& p : atValues_) {
+      xLow_ = std::min(xLow_, p.x);
+      xHigh_ = std::max(xHigh_, p.x);
+    }
+    for (const Point& p : options_.roots) {
+      xLow_ = std::min(xLow_, p.x);
+      xHigh_ = std::max(xHigh_, p.x);
+    }
+    Range y;
+    for (const Point& p : curve_.points()) {
+      y.add(p.y);
+    }
+    for (const Point& p : options_.points) {
+      y.add(p.y);
+    }
+    // The curve's least and greatest values are at its points or where it turns.
+    for (const Extremum& turn : extrema_) {
+      y.add(turn.y);
+    }
+    for (const Point& p : atValues_) {
+      y.add(p.y);
+    }
+    for (const Point& p : options_.roots) {
+      y.add(p.y);
+    }
+    if (extends()) {
+      for (const auto& [a, b] : beyondParts()) {
+        for (int i = 0; i <= kBeyondSamples; ++i) {
+          y.add(curve_.value(a + (b - a) * (i / double{kBeyondSamples}), options_.extrapolate));
+        }
+      }
+    }
+    double spare = (y.high - y.low) / 20.0;
+    if (!(spare > 0.0)) {
+      spare = y.high == 0.0 ? 1.0 : std::abs(y.high) / 10.0;
+    }
+    map_ = {xLow_,
+            xHigh_,
+            y.low - spare,
+            y.high + spare,
+            double{kLeft},
+            double{kTop},
+            static_cast<double>(plotWidth_),
+            static_cast<double>(plotHeight_)};
+  }
+
+  // The intervals beyond the points that the x axis reaches.
+  [[nodiscard]] std::vector<std::pair<double, double>> beyondParts() const {
+    std::vector<std::pair<double, double>> parts;
+    if (xLow_ < curve_.xMin()) {
+      parts.emplace_back(xLow_, curve_.xMin());
+    }
+    if (xHigh_ > curve_.xMax()) {
+      parts.emplace_back(curve_.xMax(), xHigh_);
+    }
+    return parts;
+  }
+
+  [[nodiscard]] std::string xLabel(double x) const {
+    return options_.xLabel ? options_.xLabel(x) : gText(x);
+  }
+  [[nodiscard]] std::string yLabel(double y) const {
+    return options_.yLabel ? options_.yLabel(y) : gText(y);
+  }
+
+  void head(std::string& out) const {
+    const std::string w = std::to_string(options_.width);
+    const std::string h = std::to_string(options_.height);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w +
+           "\" height=\"" + h + "\" viewBox=\"0 0 " + w + ' ' + h +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    out += "<title>" + escaped(options_.title) + "</title>\n";
+    out += "<metadata><map xmlns=\"urn:spline-report:plot\" x-low=\"" +
+           platform::exactText(map_.xLow) + "\" x-high=\"" + platform::exactText(map_.xHigh) +
+           "\" y-low=\"" + platform::exactText(map_.yLow) + "\" y-high=\"" +
+           platform::exactText(map_.yHigh) + "\" left=\"" + std::to_string(kLeft) + "\" top=\"" +
+           std::to_string(kTop) + "\" width=\"" + std::to_string(plotWidth_) + "\" height=\"" +
+           std::to_string(plotHeight_) + "\" segments=\"" + (byColumns_ ? "columns" : "bezier") +
+           "\"/></metadata>\n";
+    out += "<defs><clipPath id=\"plot-area\"><rect x=\"" + std::to_string(kLeft) + "\" y=\"" +
+           std::to_string(kTop) + "\" width=\"" + std::to_string(plotWidth_) + "\" height=\"" +
+           std::to_string(plotHeight_) + "\"/></clipPath></defs>\n";
+    out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+    out += "<text x=\"" + std::to_string(options_.width / 2) +
+           "\" y=\"26\" text-anchor=\"middle\" font-size=\"15\">" + escaped(options_.title) +
+           "</text>\n";
+  }
+
+  void axes(std::string& out) const {
+    const double bottom = kTop + plotHeight_;
+    const double right = kLeft + plotWidth_;
+    std::string grid;
+    std::string labels;
+    for (const double x : ticks(map_.xLow, map_.xHigh, plotWidth_ / 100 + 1)) {
+      const double px = map_.px(x);
+      grid += " M";
+      appendFixed(grid, px);
+      grid += ',' + std::to_string(kTop) + " V" + std::to_string(kTop + plotHeight_);
+      labels += "<text x=\"";
+      appendFixed(labels, px);
+      labels += "\" y=\"" + std::to_string(kTop + plotHeight_ + 18) + "\" text-anchor=\"middle\">" +
+                escaped(xLabel(x)) + "</text>\n";
+    }
+    for (const double y : ticks(map_.yLow, map_.yHigh, plotHeight_ / 60 + 1)) {
+      const double py = map_.py(y);
+      grid += " M" + std::to_string(kLeft) + ',';
+      appendFixed(grid, py);
+      grid += " H" + std::to_string(kLeft + plotWidth_);
+      labels += "<text x=\"" + std::to_string(kLeft - 6) + "\" y=\"";
+      appendFixed(labels, py + 4.0);
+      labels += "\" text-anchor=\"end\">" + escaped(yLabel(y)) + "</text>\n";
+    }
+    out += "<path id=\"grid\" d=\"" + grid + "\" stroke=\"#e4e4e4\" stroke-width=\"1\"/>\n";
+    out += "<rect id=\"frame\" x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) +
+           "\" width=\"" + std::to_string(plotWidth_) + "\" height=\"" +
+           std::to_string(plotHeight_) + "\" fill=\"none\" stroke=\"#444444\"/>\n";
+    out += labels;
+    std::string xName = "x";
+    out += "<text x=\"";
+    appendFixed(out, (kLeft + right) / 2.0);
+    out += "\" y=\"";
+    appendFixed(out, bottom + 40.0);
+    out += "\" text-anchor=\"middle\">" + xName + "</text>\n";
+    out += "<text x=\"16\" y=\"";
+    appendFixed(out, (kTop + bottom) / 2.0);
+    out += "\" text-anchor=\"middle\">y</text>\n";
+  }
+
+  // Every segment as the Bezier curve of its cubic, by the header's formulas in their order.
+  void segments(std::string& out) const {
+    const std::span<const Point> points = curve_.points();
+    out += "<path id=\"curve\" fill=\"none\" stroke=\"" + std::string(kCurveColour) +
+           "\" stroke-width=\"2\" d=\"M";
+    appendPoint(out, map_, points[0].x, points[0].y);
+    for (std::size_t k = 0; k < curve_.segmentCount(); ++k) {
+      const Segment s = curve_.segment(k);
+      const double h = points[k + 1].x - s.x;
+      out += " C";
+      appendPoint(out, map_, s.x + h / 3.0, s.d + (s.c * h) / 3.0);
+      out += ' ';
+      appendPoint(out, map_, s.x + (2.0 * h) / 3.0,
+                  (s.d + ((2.0 * s.c) * h) / 3.0) + ((s.b * h) * h) / 3.0);
+      out += ' ';
+      appendPoint(out, map_, points[k + 1].x, points[k + 1].y);
+    }
+    out += "\"/>\n";
+  }
+
+  // Each pixel column's least and greatest value of the curve, from the values at its sides,
+  // at the points inside it and at the extrema inside it, joined column to column.
+  void columns(std::string& out) const {
+    const std::span<const Point> points = curve_.points();
+    out += "<path id=\"curve\" fill=\"none\" stroke=\"" + std::string(kCurveColour) +
+           "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" d=\"";
+    std::size_t point = 0;
+    std::size_t turn = 0;
+    bool first = true;
+    double last = 0.0;
+    for (int j = 0; j < plotWidth_; ++j) {
+      const double a = std::max(curve_.xMin(), map_.columnX(j));
+      const double b = std::min(curve_.xMax(), map_.columnX(j + 1));
+      if (!(a <= b)) {
+        continue;
+      }
+      Range y;
+      y.add(curve_.value(a));
+      y.add(curve_.value(b));
+      while (point < points.size() && points[point].x <= a) {
+        ++point;
+      }
+      for (; point < points.size() && points[point].x < b; ++point) {
+        y.add(points[point].y);
+      }
+      while (turn < extrema_.size() && extrema_[turn].x <= a) {
+        ++turn;
+      }
+      for (; turn < extrema_.size() && extrema_[turn].x < b; ++turn) {
+        y.add(extrema_[turn].y);
+      }
+      // The column's end nearer to where the line comes from is drawn first.
+      const bool lowFirst = !first && std::abs(y.low - last) < std::abs(y.high - last);
+      const double from = lowFirst ? y.low : y.high;
+      const double to = lowFirst ? y.high : y.low;
+      const double cx = kLeft + j + 0.5;
+      out += first ? "M" : " L";
+      appendFixed(out, cx);
+      out += ',';
+      appendFixed(out, map_.py(from));
+      out += " L";
+      appendFixed(out, cx);
+      out += ',';
+      appendFixed(out, map_.py(to));
+      first = false;
+      last = to;
+    }
+    out += "\"/>\n";
+  }
+
+  // The curve beyond its points, dashed: pieces between the places where its rule changes
+  // cubic (one piece for cubic, linear and constant; one per segment for periodic).
+  void beyond(std::string& out) const {
+    if (!extends()) {
+      return;
+    }
+    const Extrapolate how = options_.extrapolate;
+    const auto slope = [&](double x) {
+      return how.kind() == Extrapolate::Kind::constant ? 0.0 : curve_.slope(x, how);
+    };
+    std::string d;
+    for (const auto& [a, b] : beyondParts()) {
+      std::vector<double> breaks{a};
+      if (how.kind() == Extrapolate::Kind::periodic) {
+        const std::span<const Point> points = curve_.points();
+        const double period = curve_.xMax() - curve_.xMin();
+        // The points shifted by whole periods into (a, b), at most as many as columns allow.
+        double shift = std::floor((a - curve_.xMin()) / period) * period;
+        for (; breaks.size() <= static_cast<std::size_t>(plotWidth_) && shift < b - curve_.xMin();
+             shift += period) {
+          for (const Point& p : points) {
+            if (p.x + shift > breaks.back() && p.x + shift < b) {
+              breaks.push_back(p.x + shift);
+            }
+          }
+        }
+      }
+      if (breaks.size() > static_cast<std::size_t>(plotWidth_)) {
+        // Too many pieces to draw each: the rule's values, four to a column, as a line.
+        breaks.clear();
+        const int count = std::max(2, static_cast<int>(kPerColumn * (map_.px(b) - map_.px(a))));
+        for (int i = 0; i < count; ++i) {
+          breaks.push_back(a + (b - a) * (i / double(count)));
+        }
+        breaks.push_back(b);
+        d += " M";
+        appendPoint(d, map_, a, curve_.value(a, how));
+        for (std::size_t i = 1; i < breaks.size(); ++i) {
+          d += " L";
+          appendPoint(d, map_, breaks[i], curve_.value(breaks[i], how));
+        }
+        continue;
+      }
+      breaks.push_back(b);
+      d += " M";
+      appendPoint(d, map_, a, curve_.value(a, how));
+      for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+        const double u = breaks[i];
+        const double v = breaks[i + 1];
+        appendHermiteBezier(d, map_, u, curve_.value(u, how), slope(u), v, curve_.value(v, how),
+                            slope(v));
+      }
+    }
+    out += "<path id=\"beyond\" fill=\"none\" stroke=\"" + std::string(kCurveColour) +
+           "\" stroke-width=\"2\" stroke-dasharray=\"6,4\" d=\"" + d + "\"/>\n";
+  }
+
+  void markers(std::string& out) const {
+    if (!byColumns_) {
+      out += "<g id=\"points\" fill=\"" + std::string(kPointColour) + "\">\n";
+      for (const Point& p : marked()) {
+        out += "<circle cx=\"";
+        appendFixed(out, map_.px(p.x));
+        out += "\" cy=\"";
+        appendFixed(out, map_.py(p.y));
+        out += "\" r=\"3\"/>\n";
+      }
+      out += "</g>\n";
+    }
+    if (!atValues_.empty() && !tooMany(atValues_.size())) {
+      out += "<g id=\"at\" fill=\"" + std::string(kAtColour) + "\">\n";
+      for (const Point& p : atValues_) {
+        out += "<rect x=\"";
+        appendFixed(out, map_.px(p.x) - 4.0);
+        out += "\" y=\"";
+        appendFixed(out, map_.py(p.y) - 4.0);
+        out += "\" width=\"8\" height=\"8\"/>\n";
+      }
+      out += "</g>\n";
+    }
+    if (!options_.roots.empty() && !tooMany(options_.roots.size())) {
+      out += "<g id=\"roots\" fill=\"" + std::string(kRootColour) + "\">\n";
+      for (const Point& p : options_.roots) {
+        out += "<path d=\"M";
+        appendPoint(out, map_, p.x, p.y);
+        out += " m0,-6 l6,6 l-6,6 l-6,-6 z\"/>\n";
+      }
+      out += "</g>\n";
+    }
+    if (drawsExtrema()) {
+      out += "<g id=\"extrema\" fill=\"" + std::string(kExtremumColour) + "\">\n";
+      for (const Extremum& turn : extrema_) {
+        out += "<path d=\"M";
+        appendPoint(out, map_, turn.x, turn.y);
+        out += turn.maximum ? " m0,-7 l6,10 h-12 z\"/>\n" : " m0,7 l6,-10 h-12 z\"/>\n";
+      }
+      out += "</g>\n";
+    }
+  }
+
+  // The corner of the plot area (top right, top left, bottom right, bottom left, in that
+  // order of preference) where a box of this size covers the fewest of the curve's columns'
+  // values at the points, extrema and marks.
+  [[nodiscard]] std::pair<int, int> legendCorner(int boxWidth, int boxHeight) const {
+    const std::array<std::pair<int, int>, 4> corners{{
+        {kLeft + plotWidth_ - boxWidth - 8, kTop + 8},
+        {kLeft + 8, kTop + 8},
+        {kLeft + plotWidth_ - boxWidth - 8, kTop + plotHeight_ - boxHeight - 8},
+        {kLeft + 8, kTop + plotHeight_ - boxHeight - 8},
+    }};
+    std::array<std::size_t, 4> covered{};
+    const auto count = [&](double x, double y) {
+      const double px = map_.px(x);
+      const double py = map_.py(y);
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        covered[i] += px >= corners[i].first - 4 && px <= corners[i].first + boxWidth + 4 &&
+                      py >= corners[i].second - 4 && py <= corners[i].second + boxHeight + 4;
+      }
+    };
+    // The curve's values at a few hundred x stand for the curve.
+    const int samples = 4 * plotWidth_;
+    for (int i = 0; i <= samples; ++i) {
+      const double x = map_.columnX(0) + (map_.xHigh - map_.xLow) * (i / double(samples));
+      if (x >= curve_.xMin() && x <= curve_.xMax()) {
+        count(x, curve_.value(x));
+      }
+    }
+    for (const Point& p : marked()) {
+      count(p.x, p.y);
+    }
+    for (const Point& p : atValues_) {
+      count(p.x, p.y);
+    }
+    const auto best = std::min_element(covered.begin(), covered.end());
+    return corners[static_cast<std::size_t>(best - covered.begin())];
+  }
+
+  // The legend, in a corner of the plot, when more than the curve and its points is drawn;
+  // the note on what was left out, at its bottom left.
+  void legend(std::string& out) const {
+    std::vector<std::pair<std::string, std::string>> entries;  // the symbol's SVG, the words
+    const auto line = [](std::string_view dash) {
+      return "<path d=\"M0,0 h24\" stroke=\"" + std::string(kCurveColour) +
+             "\" stroke-width=\"2\"" + std::string(dash) + "/>";
+    };
+    std::vector<std::string> notes;
+    if (byColumns_) {
+      notes.push_back(std::to_string(curve_.points().size()) +
+                      " points: each pixel column drawn from the curve's least to its greatest "
+                      "value there; the points are not marked");
+    }
+    const bool more = extends() || !atValues_.empty() || !options_.roots.empty() || drawsExtrema();
+    if (more) {
+      entries.emplace_back(line(""), "curve");
+      if (extends()) {
+        entries.emplace_back(line(" stroke-dasharray=\"6,4\""), "beyond the points");
+      }
+      if (!byColumns_) {
+        entries.emplace_back(
+            "<circle cx=\"12\" cy=\"0\" r=\"3\" fill=\"" + std::string(kPointColour) + "\"/>",
+            "points");
+      }
+      if (!atValues_.empty() && !tooMany(atValues_.size())) {
+        entries.emplace_back("<rect x=\"8\" y=\"-4\" width=\"8\" height=\"8\" fill=\"" +
+                                 std::string(kAtColour) + "\"/>",
+                             "at values");
+      }
+      if (!options_.roots.empty() && !tooMany(options_.roots.size())) {
+        entries.emplace_back(
+            "<path d=\"M12,-6 l6,6 l-6,6 l-6,-6 z\" fill=\"" + std::string(kRootColour) + "\"/>",
+            "roots");
+      }
+      if (drawsExtrema()) {
+        entries.emplace_back(
+            "<path d=\"M12,-7 l6,10 h-12 z\" fill=\"" + std::string(kExtremumColour) + "\"/>",
+            "maxima and minima");
+      }
+    }
+    if (!atValues_.empty() && tooMany(atValues_.size())) {
+      notes.push_back(std::to_string(atValues_.size()) + " at values, not marked");
+    }
+    if (!options_.roots.empty() && tooMany(options_.roots.size())) {
+      notes.push_back(std::to_string(options_.roots.size()) + " roots, not marked");
+    }
+    if (options_.extrema && !drawsExtrema()) {
+      notes.push_back(std::to_string(extrema_.size()) + " maxima and minima, not marked");
+    }
+    if (!entries.empty()) {
+      const int boxWidth = 150;
+      const int boxHeight = static_cast<int>(entries.size()) * 18 + 8;
+      const auto [boxLeft, boxTop] = legendCorner(boxWidth, boxHeight);
+      out += "<g id=\"legend\" transform=\"translate(" + std::to_string(boxLeft) + ',' +
+             std::to_string(boxTop) + ")\">\n";
+      out += "<rect width=\"" + std::to_string(boxWidth) + "\" height=\"" +
+             std::to_string(boxHeight) +
+             "\" fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"#999999\"/>\n";
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        out += "<g transform=\"translate(8," + std::to_string(i * 18 + 14) + ")\">" +
+               entries[i].first + "<text x=\"32\" y=\"4\">" + entries[i].second + "</text></g>\n";
+      }
+      out += "</g>\n";
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      out += "<text class=\"note\" x=\"" + std::to_string(kLeft + 6) + "\" y=\"" +
+             std::to_string(kTop + plotHeight_ - 8 - static_cast<int>(i) * 16) +
+             "\" font-size=\"11\" fill=\"#555555\">" + escaped(notes[i]) + "</text>\n";
+    }
+  }
+
+  const Curve& curve_;
+  const SvgOptions& options_;
+  int plotWidth_ = 0;
+  int plotHeight_ = 0;
+  bool byColumns_ = false;
+  std::vector<Extremum> extrema_;
+  std::vector<Point> atValues_;
+  double xLow_ = 0.0;
+  double xHigh_ = 0.0;
+  Map map_;
+};
+
+}  // namespace
+
+std::string svgText(const Curve& curve, const SvgOptions& options) {
+  return Picture(curve, options).text();
+}
+
+void writeSvg(const Curve& curve, const SvgOptions& options, std::ostream& out) {
+  const std::string text = svgText(curve, options);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+}  // namespace spline
