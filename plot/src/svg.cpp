@@ -477,18 +477,8 @@ class Picture {
            "\" stroke-width=\"2\" stroke-dasharray=\"6,4\" d=\"" + d + "\"/>\n";
   }
 
+  // The marks of the at values, roots and extrema, then the points' over them.
   void markers(std::string& out) const {
-    if (!byColumns_) {
-      out += "<g id=\"points\" fill=\"" + std::string(kPointColour) + "\">\n";
-      for (const Point& p : marked()) {
-        out += "<circle cx=\"";
-        appendFixed(out, map_.px(p.x));
-        out += "\" cy=\"";
-        appendFixed(out, map_.py(p.y));
-        out += "\" r=\"3\"/>\n";
-      }
-      out += "</g>\n";
-    }
     if (!atValues_.empty() && !tooMany(atValues_.size())) {
       out += "<g id=\"at\" fill=\"" + std::string(kAtColour) + "\">\n";
       for (const Point& p : atValues_) {
@@ -515,6 +505,17 @@ class Picture {
         out += "<path d=\"M";
         appendPoint(out, map_, turn.x, turn.y);
         out += turn.maximum ? " m0,-7 l6,10 h-12 z\"/>\n" : " m0,7 l6,-10 h-12 z\"/>\n";
+      }
+      out += "</g>\n";
+    }
+    if (!byColumns_) {
+      out += "<g id=\"points\" fill=\"" + std::string(kPointColour) + "\">\n";
+      for (const Point& p : marked()) {
+        out += "<circle cx=\"";
+        appendFixed(out, map_.px(p.x));
+        out += "\" cy=\"";
+        appendFixed(out, map_.py(p.y));
+        out += "\" r=\"3\"/>\n";
       }
       out += "</g>\n";
     }
