@@ -1,0 +1,246 @@
+// spline::writeSvg: the Bezier control points of each segment, and the columns a large curve
+// is drawn by, read back from the picture through the map it states.
+
+#include "spline/svg.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "spline/curve.hpp"
+#include "spline/method.hpp"
+
+namespace {
+
+// The affine map a picture states in its <metadata>.
+struct StatedMap {
+  double xLow, xHigh, yLow, yHigh, left, top, width, height;
+
+  [[nodiscard]] double px(double x) const { return left + (x - xLow) * (width / (xHigh - xLow)); }
+  [[nodiscard]] double py(double y) const { return top + (yHigh - y) * (height / (yHigh - yLow)); }
+};
+
+// The value of attribute name="..." in text from position from on.
+std::string attribute(const std::string& text, const std::string& name, std::size_t from = 0) {
+  const std::string key = " " + name + "=\"";
+  const std::size_t start = text.find(key, from);
+  EXPECT_NE(start, std::string::npos) << name;
+  if (start == std::string::npos) {
+    return "";
+  }
+  const std::size_t begin = start + key.size();
+  return text.substr(begin, text.find('"', begin) - begin);
+}
+
+StatedMap statedMap(const std::string& svg) {
+  const std::size_t map = svg.find("<map xmlns=\"urn:spline-report:plot\"");
+  EXPECT_NE(map, std::string::npos);
+  const auto number = [&](const char* name) {
+    return std::strtod(attribute(svg, name, map).c_str(), nullptr);
+  };
+  return {number("x-low"), number("x-high"), number("y-low"), number("y-high"),
+          number("left"),  number("top"),    number("width"), number("height")};
+}
+
+// The numbers of the curve's path, in order: "M x,y C x,y x,y x,y ..." without its letters.
+std::vector<double> curvePathNumbers(const std::string& svg) {
+  const std::size_t path = svg.find("<path id=\"curve\"");
+  EXPECT_NE(path, std::string::npos);
+  std::string d = attribute(svg, "d", path);
+  std::replace_if(
+      d.begin(), d.end(), [](char c) { return c == ',' || c == 'M' || c == 'C' || c == 'L'; }, ' ');
+  std::istringstream in(d);
+  std::vector<double> numbers;
+  for (double v = 0.0; in >> v;) {
+    numbers.push_back(v);
+  }
+  return numbers;
+}
+
+// A pixel coordinate as written: to a hundredth, so within half of one of the exact value
+// (and a little for the rounding of the map itself).
+constexpr double kWritten = 0.005 + 1e-9;
+
+struct BezierCase {
+  const char* name;
+  std::vector<double> x, y, slopes;  // a Hermite curve through the points of a polynomial
+  // The control points' y of each segment, P0 P1 P2 P3, worked out by hand from the
+  // polynomial: for y = x^3 on [x0, x0 + h], P1 = x0^3 + x0^2 h and P2 = x0^3 + 2 x0^2 h +
+  // x0 h^2 (a Bezier curve's controls from the value and slope at each end); for y = x^2,
+  // P1 = x0^2 + (2/3) x0 h and P2 = x0^2 + (4/3) x0 h + h^2 / 3.
+  std::vector<std::vector<double>> controlY;
+};
+
+TEST(Svg, EachSegmentIsTheBezierOfItsCubic) {
+  const std::vector<BezierCase> cases{
+      {"cubic",
+       {-1.0, 0.0, 0.5, 2.0},
+       {-1.0, 0.0, 0.125, 8.0},
+       {3.0, 0.0, 0.75, 12.0},
+       {{-1.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.125}, {0.125, 0.5, 2.0, 8.0}}},
+      {"square",
+       {1.0, 4.0, 5.5},
+       {1.0, 16.0, 30.25},
+       {2.0, 8.0, 11.0},
+       // [1, 4]: 1 + 2, 1 + 4 + 3; [4, 5.5]: 16 + 4, 16 + 8 + 0.75
+       {{1.0, 3.0, 8.0, 16.0}, {16.0, 20.0, 24.75, 30.25}}},
+  };
+  for (const BezierCase& c : cases) {
+    const spline::Curve curve(c.x, c.y, spline::Method::hermite(c.slopes));
+    const std::string svg = spline::svgText(curve, {});
+    const StatedMap map = statedMap(svg);
+    const std::vector<double> numbers = curvePathNumbers(svg);
+    ASSERT_EQ(numbers.size(), 2 + 6 * (c.x.size() - 1)) << c.name;
+    EXPECT_NEAR(numbers[0], map.px(c.x[0]), kWritten) << c.name;
+    EXPECT_NEAR(numbers[1], map.py(c.y[0]), kWritten) << c.name;
+    for (std::size_t k = 0; k + 1 < c.x.size(); ++k) {
+      const double x0 = c.x[k];
+      const double h = c.x[k + 1] - x0;
+      const std::vector<double> controlX{x0 + h / 3.0, x0 + 2.0 * h / 3.0, c.x[k + 1]};
+      for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t at = 2 + 6 * k + 2 * i;
+        EXPECT_NEAR(numbers[at], map.px(controlX[i]), kWritten) << c.name << " segment " << k;
+        // Hermite coefficients of a polynomial are its own up to rounding: a few ulps of
+        // values near 30, far below a pixel's hundredth.
+        EXPECT_NEAR(numbers[at + 1], map.py(c.controlY[k][i + 1]), kWritten)
+            << c.name << " segment " << k << " control " << i + 1;
+      }
+    }
+  }
+}
+
+// A random walk of n points with uneven gaps, as bench/make_points writes them.
+spline::Curve walk(int n) {
+  std::uint64_t state = 0x853C49E6748FEA9BULL;
+  const auto uniform = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  std::vector<double> x;
+  std::vector<double> y;
+  double px = 0.0;
+  double py = 0.0;
+  double slope = 0.0;
+  for (int i = 0; i < n; ++i) {
+    x.push_back(px);
+    y.push_back(py);
+    px += 0.05 + uniform();
+    slope += (uniform() - 0.5) * 2.0;
+    py += slope * 0.1;
+  }
+  return spline::Curve(x, y);
+}
+
+TEST(Svg, ALargeCurveIsDrawnAsEachColumnsLeastAndGreatestValue) {
+  const spline::Curve curve = walk(12000);
+  spline::SvgOptions options;
+  options.width = 400;  // a plot 296 pixels wide: 40 segments to a column
+  const std::string svg = spline::svgText(curve, options);
+  EXPECT_NE(svg.find("segments=\"columns\""), std::string::npos);
+  EXPECT_EQ(svg.find("<g id=\"points\""), std::string::npos);
+  EXPECT_NE(svg.find("12000 points: each pixel column drawn"), std::string::npos);
+  const StatedMap map = statedMap(svg);
+  const std::vector<double> numbers = curvePathNumbers(svg);
+  // Two places per column: (cx, one end of its range), (cx, the other).
+  ASSERT_EQ(numbers.size() % 4, 0U);
+  const std::size_t columns = numbers.size() / 4;
+  EXPECT_GE(columns, static_cast<std::size_t>(map.width) - 1);
+  EXPECT_LE(columns, static_cast<std::size_t>(map.width));
+  const double xPerPixel = (map.xHigh - map.xLow) / map.width;
+  for (std::size_t j = 0; j < columns; ++j) {
+    const double cx = numbers[4 * j];
+    ASSERT_EQ(cx, numbers[4 * j + 2]);
+    const double top = std::min(numbers[4 * j + 1], numbers[4 * j + 3]);
+    const double bottom = std::max(numbers[4 * j + 1], numbers[4 * j + 3]);
+    // The column's x, from its centre: [xLow + (cx - 0.5 - left) w, ... + w].
+    const double a = std::max(curve.xMin(), map.xLow + (cx - 0.5 - map.left) * xPerPixel);
+    const double b = std::min(curve.xMax(), a + xPerPixel);
+    // A fine sample of the curve over the column, 4000 values (100 to a segment).
+    double sampleTop = map.py(curve.value(a));
+    double sampleBottom = sampleTop;
+    constexpr int kSamples = 4000;
+    for (int i = 1; i <= kSamples; ++i) {
+      const double x = std::min(b, a + (b - a) * i / kSamples);
+      const double py = map.py(curve.value(x));
+      sampleTop = std::min(sampleTop, py);
+      sampleBottom = std::max(sampleBottom, py);
+    }
+    // Every sample is within the column's range as written; the range reaches no further
+    // than the samples but for what falls between them (a cubic's turn between samples a
+    // hundredth of a segment apart moves it far less than a tenth of a pixel).
+    EXPECT_LE(top, sampleTop + kWritten) << "column " << j;
+    EXPECT_GE(bottom, sampleBottom - kWritten) << "column " << j;
+    EXPECT_GE(top, sampleTop - 0.1) << "column " << j;
+    EXPECT_LE(bottom, sampleBottom + 0.1) << "column " << j;
+  }
+}
+
+TEST(Svg, TheMarksOfTheOptionsAreDrawnWhereTheyAre) {
+  // y = x^2 through four points; the at value 2.5 is 6.25, the root of y = 4 is 2, and the
+  // parabola turns inside the segment [-0.5, 1]: one minimum, at (0, 0).
+  const std::vector<double> x{-2.0, -0.5, 1.0, 3.0};
+  const std::vector<double> y{4.0, 0.25, 1.0, 9.0};
+  const std::vector<double> slopes{-4.0, -1.0, 2.0, 6.0};
+  const spline::Curve curve(x, y, spline::Method::hermite(slopes));
+  spline::SvgOptions options;
+  options.at = {2.5};
+  options.roots = {{2.0, 4.0}};
+  options.extrema = true;
+  options.title = "a <parabola> & more";
+  const std::string svg = spline::svgText(curve, options);
+  const StatedMap map = statedMap(svg);
+  EXPECT_NE(svg.find("<title>a &lt;parabola&gt; &amp; more</title>"), std::string::npos);
+  EXPECT_NE(svg.find("<g id=\"legend\""), std::string::npos);
+  const auto near = [](const std::string& text, double expected) {
+    return std::abs(std::strtod(text.c_str(), nullptr) - expected) <= kWritten;
+  };
+  const std::size_t at = svg.find("<g id=\"at\"");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(near(attribute(svg, "x", at), map.px(2.5) - 4.0));
+  EXPECT_TRUE(near(attribute(svg, "y", at), map.py(6.25) - 4.0));
+  const std::size_t points = svg.find("<g id=\"points\"");
+  ASSERT_NE(points, std::string::npos);
+  std::size_t from = points;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    from = svg.find("<circle", from + 1);
+    EXPECT_TRUE(near(attribute(svg, "cx", from), map.px(x[i]))) << i;
+    EXPECT_TRUE(near(attribute(svg, "cy", from), map.py(y[i]))) << i;
+  }
+  for (const auto& [group, px, py] : {std::tuple{"roots", map.px(2.0), map.py(4.0)},
+                                      std::tuple{"extrema", map.px(0.0), map.py(0.0)}}) {
+    const std::size_t start = svg.find(std::string("<g id=\"") + group + "\"");
+    ASSERT_NE(start, std::string::npos) << group;
+    const std::string d = attribute(svg, "d", start);
+    const std::size_t comma = d.find(',');
+    EXPECT_TRUE(near(d.substr(1, comma - 1), px)) << group << ": " << d;
+    EXPECT_TRUE(near(d.substr(comma + 1), py)) << group << ": " << d;
+    const std::size_t second = svg.find("<path d=\"M", svg.find("<path d=\"M", start) + 1);
+    EXPECT_GT(second, svg.find("</g>", start)) << group << " has one mark";
+  }
+}
+
+TEST(Svg, RefusesAPictureSmallerThanItsMargins) {
+  const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
+                            std::vector<double>{0.0, 1.0, 0.0, 1.0});
+  spline::SvgOptions options;
+  options.width = 100;
+  EXPECT_THROW((void)spline::svgText(curve, options), std::invalid_argument);
+  spline::Curve moved(curve);
+  const spline::Curve taken(std::move(moved));
+  EXPECT_THROW((void)spline::svgText(moved, {}),
+               std::invalid_argument);  // NOLINT(bugprone-use-after-move)
+  std::ostringstream out;
+  spline::writeSvg(taken, {}, out);
+  EXPECT_EQ(out.str(), spline::svgText(curve, {}));
+}
+
+}  // namespace
