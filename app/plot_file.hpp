@@ -15,12 +15,12 @@
 
 namespace app {
 
-// The picture of the run's curve (coefficients through points, made by method), titled
-// title, with the marks the run asks for: the at values, the solve section's rows and,
-// when extrema is set, the extrema; beyond the points, how's rule.
+// The picture of the run's curve (coefficients through points, made by method), with the
+// options the run sets, the solve section's rows marked as roots, and the curve's extrema
+// as the run found them.
 std::string plotText(const spline::CubicSpline& coefficients, std::span<const spline::Point> points,
                      spline::Method method, spline::SvgOptions options,
-                     std::span<const SolveRow> solves);
+                     std::span<const SolveRow> solves, std::span<const ExtremumRow> extrema);
 
 // Writes text to file so that file is either as it was or the whole text: into a new file in
 // the same folder, renamed over file at the end, removed on any failure. Returns the reason

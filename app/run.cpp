@@ -344,14 +344,17 @@ int report(const Options& options, const spline::platform::Resources& resources)
   } catch (const std::invalid_argument& error) {
     throw Refusal{"--solve: " + std::string(error.what()), kUsage};
   }
-  if (options.extrema) {
+  // The picture draws a large curve from its extrema, found here on the run's threads.
+  if (options.extrema || options.plot.has_value()) {
     for (const spline::detail::Turn& turn :
          spline::detail::findExtrema(*built.curve, points, resources)) {
       extrema.push_back({turn.x, turn.y, turn.maximum});
     }
   }
   layout.solves = solves;
-  layout.extrema = extrema;
+  if (options.extrema) {
+    layout.extrema = extrema;
+  }
   if (options.plot.has_value()) {
     // The picture, whole, before the report's first byte; the same curve as the report's.
     spline::SvgOptions picture;
@@ -367,7 +370,7 @@ int report(const Options& options, const spline::platform::Resources& resources)
                                             options.smooth.has_value()
                                                 ? spline::Method::spline(spline::Ends::natural())
                                                 : options.curveMethod(input.slopes),
-                                            std::move(picture), solves));
+                                            std::move(picture), solves, extrema));
     if (!failure.empty()) {
       throw Refusal{*options.plot + ": " + failure};
     }

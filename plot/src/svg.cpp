@@ -177,7 +177,7 @@ class Picture {
     byColumns_ = curve.segmentCount() >
                  static_cast<std::size_t>(kPerColumn) * static_cast<std::size_t>(plotWidth_);
     // The extrema set the y axis's range, and the columns' values when drawn by columns.
-    extrema_ = curve.extrema();
+    extrema_ = options.extremaFound.has_value() ? *options.extremaFound : curve.extrema();
     for (const double x : options.at) {
       atValues_.push_back({x, curve.value(x, options.extrapolate)});
     }

@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct SvgOptions {
   std::vector<Point> roots;
   // Whether to mark the curve's local maxima and minima (Curve::extrema).
   bool extrema = false;
+  // The curve's extrema, when the caller has found them already, as Curve::extrema() finds
+  // them (on threads of its own, say); when not given, the writer asks Curve::extrema().
+  std::optional<std::vector<Extremum>> extremaFound;
 };
 
 // Writes the picture of curve to out. Throws std::invalid_argument for a curve without
