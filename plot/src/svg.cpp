@@ -339,12 +339,11 @@ class Picture {
            "\" width=\"" + std::to_string(plotWidth_) + "\" height=\"" +
            std::to_string(plotHeight_) + "\" fill=\"none\" stroke=\"#444444\"/>\n";
     out += labels;
-    std::string xName = "x";
     out += "<text x=\"";
     appendFixed(out, (kLeft + right) / 2.0);
     out += "\" y=\"";
     appendFixed(out, bottom + 40.0);
-    out += "\" text-anchor=\"middle\">" + xName + "</text>\n";
+    out += "\" text-anchor=\"middle\">x</text>\n";
     out += "<text x=\"16\" y=\"";
     appendFixed(out, (kTop + bottom) / 2.0);
     out += "\" text-anchor=\"middle\">y</text>\n";
@@ -536,12 +535,14 @@ class Picture {
       const double px = map_.px(x);
       const double py = map_.py(y);
       for (std::size_t i = 0; i < corners.size(); ++i) {
-        covered[i] += px >= corners[i].first - 4 && px <= corners[i].first + boxWidth + 4 &&
-                      py >= corners[i].second - 4 && py <= corners[i].second + boxHeight + 4;
+        if (px >= corners[i].first - 4 && px <= corners[i].first + boxWidth + 4 &&
+            py >= corners[i].second - 4 && py <= corners[i].second + boxHeight + 4) {
+          ++covered[i];
+        }
       }
     };
-    // The curve's values at a few hundred x stand for the curve.
-    const int samples = 4 * plotWidth_;
+    // The curve's values at one x per pixel column stand for the curve.
+    const int samples = plotWidth_;
     for (int i = 0; i <= samples; ++i) {
       const double x = map_.columnX(0) + (map_.xHigh - map_.xLow) * (i / double(samples));
       if (x >= curve_.xMin() && x <= curve_.xMax()) {
