@@ -4,7 +4,7 @@
 // printed with 17 significant digits, enough to read back as the same double, so the output can be
 // compared with spline-report --exact.
 //
-//   curve-example [KIND]
+//   curve-example [KIND [PICTURE]]
 //
 // KIND is straight-last (the default), natural, not-a-knot, periodic, clamped, pchip, akima,
 // makima, steffen, hermite or smooth. The first five are the spline with those ends, the next five
@@ -12,16 +12,19 @@
 // spline of the points with lambda 0.5 (spline-report --smooth lambda=0.5): the point lines show
 // the points as given, the rest is the fitted curve, which passes through the fitted values
 // instead, and a line "smoothing" gives the fit's lambda, degrees of freedom, GCV score and
-// residual sum of squares.
+// residual sum of squares. With PICTURE, the curve's picture (spline::writeSvg) also goes
+// into that file, the points marked as given.
 
 #include <spline/curve.hpp>
 #include <spline/extrapolate.hpp>
 #include <spline/smoothing.hpp>
+#include <spline/svg.hpp>
 
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -94,6 +97,19 @@ int main(int argc, char** argv) {
     const std::vector<double> ys{1, 3, 2, 0.5, 1};
     const spline::Curve curve = curveNamed(argc > 1 ? argv[1] : "", xs, ys);
     std::printf("domain %.17g %.17g\n", curve.xMin(), curve.xMax());
+    if (argc > 2) {
+      spline::SvgOptions picture;
+      picture.title = "curve-example";
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        picture.points.push_back({xs[i], ys[i]});
+      }
+      std::ofstream out(argv[2], std::ios::binary);
+      spline::writeSvg(curve, picture, out);
+      if (!out.flush()) {
+        std::fprintf(stderr, "curve-example: %s: the picture was not written\n", argv[2]);
+        return 1;
+      }
+    }
 
     // The points as given (a smoothed curve's own points are its fitted values).
     const std::span<const double> given = curve.method().slopes();
