@@ -523,7 +523,8 @@ class Picture {
   // The corner of the plot area (top right, top left, bottom right, bottom left, in that
   // order of preference) where a box of this size covers the fewest of the curve's columns'
   // values at the points, extrema and marks.
-  [[nodiscard]] std::pair<int, int> legendCorner(int boxWidth, int boxHeight) const {
+  // The lower left corner is left to the notes when there are any.
+  [[nodiscard]] std::pair<int, int> legendCorner(int boxWidth, int boxHeight, bool notes) const {
     const std::array<std::pair<int, int>, 4> corners{{
         {kLeft + plotWidth_ - boxWidth - 8, kTop + 8},
         {kLeft + 8, kTop + 8},
@@ -555,7 +556,7 @@ class Picture {
     for (const Point& p : atValues_) {
       count(p.x, p.y);
     }
-    const auto best = std::min_element(covered.begin(), covered.end());
+    const auto best = std::min_element(covered.begin(), notes ? covered.end() - 1 : covered.end());
     return corners[static_cast<std::size_t>(best - covered.begin())];
   }
 
@@ -612,7 +613,7 @@ class Picture {
     if (!entries.empty()) {
       const int boxWidth = 150;
       const int boxHeight = static_cast<int>(entries.size()) * 18 + 8;
-      const auto [boxLeft, boxTop] = legendCorner(boxWidth, boxHeight);
+      const auto [boxLeft, boxTop] = legendCorner(boxWidth, boxHeight, !notes.empty());
       out += "<g id=\"legend\" transform=\"translate(" + std::to_string(boxLeft) + ',' +
              std::to_string(boxTop) + ")\">\n";
       out += "<rect width=\"" + std::to_string(boxWidth) + "\" height=\"" +
