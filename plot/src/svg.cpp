@@ -521,9 +521,9 @@ class Picture {
   }
 
   // The corner of the plot area (top right, top left, bottom right, bottom left, in that
-  // order of preference) where a box of this size covers the fewest of the curve's columns'
-  // values at the points, extrema and marks.
-  // The lower left corner is left to the notes when there are any.
+  // order of preference) where a box of this size covers the fewest of the curve's values at
+  // one x per column (beyond the points too, where drawn), the points and the at values. The
+  // lower left corner is left to the notes when there are any.
   [[nodiscard]] std::pair<int, int> legendCorner(int boxWidth, int boxHeight, bool notes) const {
     const std::array<std::pair<int, int>, 4> corners{{
         {kLeft + plotWidth_ - boxWidth - 8, kTop + 8},
@@ -548,6 +548,8 @@ class Picture {
       const double x = map_.columnX(0) + (map_.xHigh - map_.xLow) * (i / double(samples));
       if (x >= curve_.xMin() && x <= curve_.xMax()) {
         count(x, curve_.value(x));
+      } else if (extends()) {
+        count(x, curve_.value(x, options_.extrapolate));
       }
     }
     for (const Point& p : marked()) {
