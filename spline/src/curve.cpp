@@ -58,6 +58,17 @@ void throwUnlessDefined(const std::string& who, const std::string& name, double 
   }
 }
 
+// A copy of the four coefficient arrays.
+std::unique_ptr<CubicSpline> copied(const CubicSpline& from) {
+  auto copy = std::make_unique<CubicSpline>(from.pointCount);
+  const auto segments = static_cast<std::size_t>(from.segmentCount());
+  std::copy_n(from.a.get(), segments, copy->a.get());
+  std::copy_n(from.b.get(), segments, copy->b.get());
+  std::copy_n(from.c.get(), segments, copy->c.get());
+  std::copy_n(from.d.get(), segments, copy->d.get());
+  return copy;
+}
+
 // The core's refusal, as Curve's own.
 InvalidPoints asCurves(const InvalidPoints& refusal) {
   return {std::string("spline::Curve: ") + refusal.what(), refusal.index()};
@@ -104,24 +115,12 @@ Curve::Curve(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficient
 
 Curve::Curve(const Curve& other) : points_(other.points_), method_(other.method_) {
   if (other.coefficients_) {
-    const CubicSpline& from = *other.coefficients_;
-    coefficients_ = std::make_unique<CubicSpline>(from.pointCount);
-    const auto segments = static_cast<std::size_t>(from.segmentCount());
-    std::copy_n(from.a.get(), segments, coefficients_->a.get());
-    std::copy_n(from.b.get(), segments, coefficients_->b.get());
-    std::copy_n(from.c.get(), segments, coefficients_->c.get());
-    std::copy_n(from.d.get(), segments, coefficients_->d.get());
+    coefficients_ = copied(*other.coefficients_);
   }
 }
 
 Curve detail::curveWith(std::vector<Point> points, const CubicSpline& coefficients, Method method) {
-  auto copy = std::make_unique<CubicSpline>(coefficients.pointCount);
-  const auto segments = static_cast<std::size_t>(coefficients.segmentCount());
-  std::copy_n(coefficients.a.get(), segments, copy->a.get());
-  std::copy_n(coefficients.b.get(), segments, copy->b.get());
-  std::copy_n(coefficients.c.get(), segments, copy->c.get());
-  std::copy_n(coefficients.d.get(), segments, copy->d.get());
-  return {std::move(points), std::move(copy), std::move(method)};
+  return {std::move(points), copied(coefficients), std::move(method)};
 }
 
 Curve& Curve::operator=(const Curve& other) {
