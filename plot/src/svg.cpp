@@ -508,13 +508,17 @@ class Picture {
       out += "</g>\n";
     }
     if (!byColumns_) {
+      // Points closer than four pixels apart on average get smaller dots, which leave the
+      // curve between them in sight.
+      const std::string radius =
+          marked().size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "3";
       out += "<g id=\"points\" fill=\"" + std::string(kPointColour) + "\">\n";
       for (const Point& p : marked()) {
         out += "<circle cx=\"";
         appendFixed(out, map_.px(p.x));
         out += "\" cy=\"";
         appendFixed(out, map_.py(p.y));
-        out += "\" r=\"3\"/>\n";
+        out += "\" r=\"" + radius + "\"/>\n";
       }
       out += "</g>\n";
     }
