@@ -362,7 +362,7 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) { o.grid = parseGridCount(v); }},
     {"--every", "STEP", false,
      "... and at the first point's x and every STEP after it, up to the\n"
-     "last point's x (--every 0.25)",
+     "last point's x (for x in hours, every 15 minutes is --every 0.25)",
      [](Options& o, std::string_view v) { o.every = parseStep(v); }},
     {"--samples", "N", false, "sample each segment N times instead of 4 (1 to 1000000)",
      [](Options& o, std::string_view v) {
