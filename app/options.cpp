@@ -270,8 +270,9 @@ std::int64_t parseGridCount(std::string_view text) {
   return value;
 }
 
-// --every STEP: the one place where a step is read, as a finite number above 0 in the units
-// of x. (A step written as a duration, for x that are times, is read here too.)
+// --every STEP: the one place where a step is read, once every option is known, as a finite
+// number above 0 in the units of x. (A step written as a duration, for x that are times,
+// is to be read here too.)
 double parseStep(std::string_view text) {
   const std::string_view item = trimmed(text);
   const input::Number number = input::readNumber(item);
@@ -363,7 +364,7 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--every", "STEP", false,
      "... and at the first point's x and every STEP after it, up to the\n"
      "last point's x (for x in hours, every 15 minutes is --every 0.25)",
-     [](Options& o, std::string_view v) { o.every = parseStep(v); }},
+     [](Options& o, std::string_view v) { o.everyText = std::string(v); }},
     {"--samples", "N", false, "sample each segment N times instead of 4 (1 to 1000000)",
      [](Options& o, std::string_view v) {
        o.samplesPerSegment = parseCount("--samples", v, kMaxSamplesPerSegment);
@@ -541,6 +542,9 @@ Options parseOptions(std::span<const char* const> args) {
     }
     given.push_back(entry);
     entry->apply(options, value);
+  }
+  if (options.everyText.has_value()) {
+    options.every = parseStep(*options.everyText);
   }
   const auto wasGiven = [&](std::string_view name) {
     return std::any_of(given.begin(), given.end(),

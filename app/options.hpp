@@ -33,8 +33,10 @@ struct Options {
   std::optional<std::string> atFile;  // --at-file, "-" for standard input
   // --grid N: N evenly spaced x from the first point's x to the last's.
   std::optional<std::int64_t> grid;
-  // --every STEP: x from the first point's x on, STEP apart, up to the last point's x.
+  // --every STEP: x from the first point's x on, STEP apart, up to the last point's x. Its
+  // text is read once every option is known (a step may depend on how x is read).
   std::optional<double> every;
+  std::optional<std::string> everyText;
   ReportFormat format = ReportFormat::text;            // --format
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact
@@ -65,7 +67,7 @@ struct Options {
   spline::Extrapolate extrapolate = spline::Extrapolate::refuse();  // --extrapolate
 
   [[nodiscard]] bool hasEvaluation() const {
-    return !at.empty() || atFile.has_value() || grid.has_value() || every.has_value();
+    return !at.empty() || atFile.has_value() || grid.has_value() || everyText.has_value();
   }
   // Whether anything beyond the plain run without arguments was asked for.
   [[nodiscard]] bool changesReport() const {
