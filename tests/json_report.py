@@ -35,6 +35,8 @@ CASES = [
     ["small.txt", "--smooth", "lambda=0", "--integral", "0,1", "--extrema", "--solve", "3"],
     ["small.txt", "--smooth", "gcv", "--exact"],
     ["zeros.txt", "--solve", "0", "--extrapolate", "linear", "--at", "-1,1"],
+    # A section without rows: the solve section of a level the curve never reaches.
+    ["small.txt", "--solve", "100", "--sections", "solve,integral", "--integral", "8,-3.5"],
     ["small.txt", "--sections", "coefficient,evaluation", "--grid", "9", "--derivatives"],
     # Many blocks on several threads: 6 x 5000 + 1 samples.
     ["small.txt", "--threads", "7", "--samples", "5000", "--every", "0.001"],
