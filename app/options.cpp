@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -265,6 +266,46 @@ Options::Interval parseInterval(std::string_view text) {
   return {values[0], values[1]};
 }
 
+// --grid N: a whole number from 2 to kMaxEvenValues.
+std::int64_t parseGridCount(std::string_view text) {
+  std::int64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 2 ||
+      value > kMaxEvenValues) {
+    throw UsageError("--grid: " + input::quote(text) + " is not a whole number from 2 to " +
+                     std::to_string(kMaxEvenValues));
+  }
+  return value;
+}
+
+// --every STEP: the one place where a step is read, once every option is known, as a finite
+// number above 0 in the units of x. (A step written as a duration, for x that are times,
+// is to be read here too.)
+double parseStep(std::string_view text) {
+  const std::string_view item = trimmed(text);
+  const input::Number number = input::readNumber(item);
+  if (number.status != input::NumberStatus::ok) {
+    throw UsageError("--every: " + input::describeRefusal("the step", item, number.status));
+  }
+  if (!(number.value > 0.0)) {
+    throw UsageError("--every: the step " + input::quote(item) + " is not above 0");
+  }
+  return number.value;
+}
+
+// "text" or "json".
+ReportFormat parseFormat(std::string_view text) {
+  const std::string_view name = trimmed(text);
+  if (name == "text") {
+    return ReportFormat::text;
+  }
+  if (name == "json") {
+    return ReportFormat::json;
+  }
+  throw UsageError("--format: unknown format " + input::quote(text) +
+                   " (the formats are text and json)");
+}
+
 std::vector<Section> parseSections(std::string_view list) {
   std::vector<Section> sections;
   for (const std::string_view name : splitList(list)) {
@@ -324,12 +365,24 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--at-file", "FILE", false,
      "... and at the x values of FILE, one per line (- for standard input)",
      [](Options& o, std::string_view v) { o.atFile = parseFileName("--at-file", v); }},
+    {"--grid", "N", false,
+     "... and at N evenly spaced x from the first point's x to the last's\n"
+     "(2 to 1000000000), the last exactly the last point's x",
+     [](Options& o, std::string_view v) { o.grid = parseGridCount(v); }},
+    {"--every", "STEP", false,
+     "... and at the first point's x and every STEP after it, up to the\n"
+     "last point's x (for x in hours, every 15 minutes is --every 0.25)",
+     [](Options& o, std::string_view v) { o.everyText = std::string(v); }},
     {"--samples", "N", false, "sample each segment N times instead of 4 (1 to 1000000)",
      [](Options& o, std::string_view v) {
        o.samplesPerSegment = parseCount("--samples", v, kMaxSamplesPerSegment);
      }},
     {"--exact", "", false, "print every number with the digits that read back as its exact value",
      [](Options& o, std::string_view) { o.exact = true; }},
+    {"--format", "FORMAT", false,
+     "text (the default) or json: the whole report as one JSON document,\n"
+     "each section an object of its column names and rows",
+     [](Options& o, std::string_view v) { o.format = parseFormat(v); }},
     {"--sections", "LIST", false,
      "print only these sections: input, smoothing, coefficient,\n"
      "interpolation, evaluation, integral, solve, extrema (comma-separated)",
@@ -357,7 +410,7 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) { o.ends = parseEnds(v); }, kindLines},
     {"--derivatives", "", false,
      "give the slope dy and the second derivative d2y beside each\n"
-     "evaluated y (needs --at or --at-file)",
+     "evaluated y (needs --at, --at-file, --grid or --every)",
      [](Options& o, std::string_view) { o.derivatives = true; }},
     {"--integral", "A,B", true, "also give the area under the curve from A to B (may be repeated)",
      [](Options& o, std::string_view v) { o.integrals.push_back(parseInterval(v)); }},
@@ -502,6 +555,9 @@ Options parseOptions(std::span<const char* const> args) {
     given.push_back(entry);
     entry->apply(options, value);
   }
+  if (options.everyText.has_value()) {
+    options.every = parseStep(*options.everyText);
+  }
   const auto wasGiven = [&](std::string_view name) {
     return std::any_of(given.begin(), given.end(),
                        [&](const OptionSpec* entry) { return entry->name == name; });
@@ -554,7 +610,7 @@ Options parseOptions(std::span<const char* const> args) {
     throw UsageError("--sections: no section named");
   }
   if (printsSection(Section::evaluation) && !options.hasEvaluation()) {
-    throw UsageError("--sections: evaluation needs --at or --at-file");
+    throw UsageError("--sections: evaluation needs --at, --at-file, --grid or --every");
   }
   if (printsSection(Section::smoothing) && !options.smooth.has_value()) {
     throw UsageError("--sections: smoothing needs --smooth");
@@ -574,7 +630,7 @@ Options parseOptions(std::span<const char* const> args) {
     throw UsageError("--sections: integral needs --integral");
   }
   if (options.derivatives && !options.hasEvaluation()) {
-    throw UsageError("--derivatives needs --at or --at-file");
+    throw UsageError("--derivatives needs --at, --at-file, --grid or --every");
   }
   return options;
 }

@@ -2,6 +2,7 @@
 
 // The command line of spline-report.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -21,13 +22,22 @@ namespace app {
 
 inline constexpr int kMaxSamplesPerSegment = 1000000;
 inline constexpr int kMaxThreads = 64;
+// The most x values --grid and --every may add to the evaluation section.
+inline constexpr std::int64_t kMaxEvenValues = 1000000000;
 
 struct Options {
   bool help = false;
   bool version = false;
-  std::optional<std::string> file;                     // the points' file, "-" for standard input
-  std::vector<double> at;                              // --at values, in the order given
-  std::optional<std::string> atFile;                   // --at-file, "-" for standard input
+  std::optional<std::string> file;    // the points' file, "-" for standard input
+  std::vector<double> at;             // --at values, in the order given
+  std::optional<std::string> atFile;  // --at-file, "-" for standard input
+  // --grid N: N evenly spaced x from the first point's x to the last's.
+  std::optional<std::int64_t> grid;
+  // --every STEP: x from the first point's x on, STEP apart, up to the last point's x. Its
+  // text is read once every option is known (a step may depend on how x is read).
+  std::optional<double> every;
+  std::optional<std::string> everyText;
+  ReportFormat format = ReportFormat::text;            // --format
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact
   // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing).
@@ -57,11 +67,14 @@ struct Options {
   spline::Extrapolate extrapolate = spline::Extrapolate::refuse();  // --extrapolate
   std::optional<std::string> plot;  // --plot: the picture's file, never standard output
 
-  [[nodiscard]] bool hasEvaluation() const { return !at.empty() || atFile.has_value(); }
+  [[nodiscard]] bool hasEvaluation() const {
+    return !at.empty() || atFile.has_value() || grid.has_value() || everyText.has_value();
+  }
   // Whether anything beyond the plain run without arguments was asked for.
   [[nodiscard]] bool changesReport() const {
-    return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
-           sections.has_value() || method != spline::Method::Kind::spline || smooth.has_value() ||
+    return hasEvaluation() || format != ReportFormat::text ||
+           samplesPerSegment != spline::kSamplesPerSegment || exact || sections.has_value() ||
+           method != spline::Method::Kind::spline || smooth.has_value() ||
            ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty() ||
            !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse ||
            plot.has_value();

@@ -26,6 +26,9 @@ inline constexpr std::array<std::string_view, kSectionCount> kSectionNames{
     "input",      "smoothing", "coefficient", "interpolation",
     "evaluation", "integral",  "solve",       "extrema"};
 
+// How the report is written (--format): the text of the sections, or one JSON document.
+enum class ReportFormat { text, json };
+
 // The heading lines of each section: its title, the coefficient section's formula, and
 // the column names.
 inline constexpr std::string_view kInputHeading = "input data\nn,xn,yn\n";

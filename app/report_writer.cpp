@@ -9,43 +9,141 @@
 #include <optional>
 #include <string_view>
 
+#include "json_writer.hpp"
 #include "platform/number_format.hpp"
 #include "platform/ordered_writer.hpp"
 #include "report.hpp"
+#include "report_blocks.hpp"
 #include "spline/interpolate.hpp"
 
 namespace app {
-namespace {
+namespace detail {
 
-// Each block is handed from a worker to the writer once, which costs a wake-up of a waiting
-// thread; blocks this large keep that small beside their formatting, and the ring of
-// 2 * threads of them still small beside the points.
-constexpr std::int64_t kRowsPerBlock = 4096;
+bool ReportBlocks::next(Block& block, bool closing) {
+  while (section_ < layout_.sections.size()) {
+    const Section section = layout_.sections[section_];
+    const std::int64_t rows = rowCount(section);
+    // A section's first block carries its heading, even when it has no rows.
+    if (!headed_ || row_ < rows) {
+      block.section = section;
+      block.first = !headed_;
+      block.afterOther = section_ > 0;
+      block.closing = false;
+      block.row = row_;
+      block.count = std::min(kRowsPerBlock, rows - row_);
+      block.walk.reset();
+      if (section == Section::interpolation) {
+        if (!walk_.has_value()) {
+          walk_.emplace(curve_, points_, layout_.samplesPerSegment);
+        }
+        block.walk = walk_;
+        walk_->skip(block.count);
+      }
+      row_ += block.count;
+      headed_ = true;
+      return true;
+    }
+    ++section_;
+    row_ = 0;
+    headed_ = false;
+  }
+  if (closing && !closed_) {
+    closed_ = true;
+    block.first = false;
+    block.afterOther = true;
+    block.closing = true;
+    block.row = 0;
+    block.count = 0;
+    block.walk.reset();
+    return true;
+  }
+  return false;
+}
 
-// The smoothing section's rows, in their order.
-constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss", "merged"};
-
-constexpr std::string_view heading(Section section, bool derivatives) {
+std::int64_t ReportBlocks::rowCount(Section section) const {
+  const auto n = static_cast<std::int64_t>(curve_.pointCount);
   switch (section) {
     case Section::input:
-      return kInputHeading;
+      return static_cast<std::int64_t>(input().size());
     case Section::smoothing:
-      return kSmoothingHeading;
+      return static_cast<std::int64_t>(kSmoothingRows.size());
     case Section::coefficient:
-      return kCoefficientHeading;
+      return n - 1;
     case Section::interpolation:
-      return kInterpolationHeading;
-    case Section::evaluation:
-      return derivatives ? kDerivativesHeading : kEvaluationHeading;
+      return layout_.samplesPerSegment * (n - 1) + 1;
+    case Section::evaluation: {
+      auto rows = static_cast<std::int64_t>(layout_.at.size());
+      for (const EvenRows& even : layout_.even) {
+        rows += even.count;
+      }
+      return rows;
+    }
     case Section::integral:
-      return kIntegralHeading;
+      return static_cast<std::int64_t>(layout_.integrals.size());
     case Section::solve:
-      return kSolveHeading;
+      return static_cast<std::int64_t>(layout_.solves.size());
     case Section::extrema:
-      return kExtremaHeading;
+      return static_cast<std::int64_t>(layout_.extrema.size());
   }
-  return "";
+  return 0;
 }
+
+EvaluationRows::EvaluationRows(const ReportBlocks& blocks, std::int64_t first)
+    : blocks_(blocks), row_(first) {
+  // Beyond the listed rows: the part and the index of the first row.
+  std::int64_t rest = row_ - static_cast<std::int64_t>(blocks_.layout().at.size());
+  const std::span<const EvenRows> even = blocks_.layout().even;
+  while (rest > 0 && part_ < even.size() && rest >= even[part_].count) {
+    rest -= even[part_].count;
+    ++part_;
+  }
+  index_ = std::max<std::int64_t>(rest, 0);
+}
+
+EvaluationRow EvaluationRows::take() {
+  const ReportLayout& layout = blocks_.layout();
+  EvaluationRow row;
+  if (row_ < static_cast<std::int64_t>(layout.at.size())) {
+    const auto i = static_cast<std::size_t>(row_++);
+    row.x = layout.at[i];
+    row.y = layout.atY[i];
+    if (layout.derivatives) {
+      row.dy = layout.atDy[i];
+      row.d2y = layout.atD2y[i];
+    }
+    row.beyond = !layout.beyond.empty() && layout.beyond[i] != 0;
+    return row;
+  }
+  while (index_ == layout.even[part_].count) {  // the part is done: the next one's first row
+    ++part_;
+    index_ = 0;
+    searched_ = false;
+  }
+  const spline::CubicSpline& curve = blocks_.curve();
+  const std::span<const spline::Point> points = blocks_.points();
+  row.x = layout.even[part_].x(index_++);
+  segment_ = searched_ ? spline::segmentFrom(curve, points, row.x, segment_)
+                       : spline::segmentOf(curve, points, row.x);
+  searched_ = true;
+  row.y = spline::valueInSegment(curve, points, segment_, row.x);
+  if (layout.derivatives) {
+    row.dy = spline::slopeInSegment(curve, points, segment_, row.x);
+    row.d2y = spline::secondDerivativeInSegment(curve, points, segment_, row.x);
+  }
+  return row;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Block;
+using detail::EvaluationRow;
+using detail::EvaluationRows;
+using detail::heading;
+using detail::kRowsPerBlock;
+using detail::kSmoothingRows;
+using detail::ReportBlocks;
 
 // The bounds of a block, from the headings: each section's last heading line names its
 // columns, and each row has one number (the row's, then the values) per column.
@@ -78,52 +176,11 @@ constexpr std::size_t kMaxRowChars = largestOverSections([](std::string_view tex
 });
 constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
 
-// A run of rows of one section; the first block of a section carries its heading.
-struct Block {
-  Section section = Section::input;
-  bool first = false;       // the section's first block
-  bool afterOther = false;  // another section came before: an empty line first
-  std::int64_t row = 0;     // the first row
-  std::int64_t count = 0;
-  std::optional<spline::SampleWalk> walk;  // interpolation: standing at the first row
-};
-
-class ReportBlocks {
+// The text of the report's blocks.
+class TextBlocks {
  public:
-  ReportBlocks(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-               const ReportLayout& layout)
-      : curve_(curve), points_(points), layout_(layout) {}
-
-  // The next block, in order.
-  bool next(Block& block) {
-    while (section_ < layout_.sections.size()) {
-      const Section section = layout_.sections[section_];
-      const std::int64_t rows = rowCount(section);
-      // A section's first block carries its heading, even when it has no rows.
-      if (!headed_ || row_ < rows) {
-        block.section = section;
-        block.first = !headed_;
-        block.afterOther = section_ > 0;
-        block.row = row_;
-        block.count = std::min(kRowsPerBlock, rows - row_);
-        block.walk.reset();
-        if (section == Section::interpolation) {
-          if (!walk_.has_value()) {
-            walk_.emplace(curve_, points_, layout_.samplesPerSegment);
-          }
-          block.walk = walk_;
-          walk_->skip(block.count);
-        }
-        row_ += block.count;
-        headed_ = true;
-        return true;
-      }
-      ++section_;
-      row_ = 0;
-      headed_ = false;
-    }
-    return false;
-  }
+  explicit TextBlocks(const ReportBlocks& blocks)
+      : blocks_(blocks), curve_(blocks.curve()), layout_(blocks.layout()) {}
 
   char* format(const Block& block, char* out) const {
     if (block.first) {
@@ -135,6 +192,10 @@ class ReportBlocks {
       out += text.size();
     }
     std::optional<spline::SampleWalk> walk = block.walk;
+    std::optional<EvaluationRows> evaluation;
+    if (block.section == Section::evaluation) {
+      evaluation.emplace(blocks_, block.row);
+    }
     spline::platform::IntCounter number(block.row);
     for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
       const auto i = static_cast<std::size_t>(r);
@@ -159,12 +220,13 @@ class ReportBlocks {
           break;
         }
         case Section::evaluation: {
+          const EvaluationRow row = evaluation->take();
           if (layout_.derivatives) {
-            out = numbers(out, {layout_.at[i], layout_.atY[i], layout_.atDy[i], layout_.atD2y[i]});
+            out = numbers(out, {row.x, row.y, row.dy, row.d2y});
           } else {
-            out = numbers(out, {layout_.at[i], layout_.atY[i]});
+            out = numbers(out, {row.x, row.y});
           }
-          if (!layout_.beyond.empty() && layout_.beyond[i] != 0) {
+          if (row.beyond) {
             out = text(out, kBeyondMark);
           }
           break;
@@ -196,38 +258,12 @@ class ReportBlocks {
   }
 
  private:
-  [[nodiscard]] std::int64_t rowCount(Section section) const {
-    const auto n = static_cast<std::int64_t>(curve_.pointCount);
-    switch (section) {
-      case Section::input:
-        return static_cast<std::int64_t>(input().size());
-      case Section::smoothing:
-        return static_cast<std::int64_t>(kSmoothingRows.size());
-      case Section::coefficient:
-        return n - 1;
-      case Section::interpolation:
-        return layout_.samplesPerSegment * (n - 1) + 1;
-      case Section::evaluation:
-        return static_cast<std::int64_t>(layout_.at.size());
-      case Section::integral:
-        return static_cast<std::int64_t>(layout_.integrals.size());
-      case Section::solve:
-        return static_cast<std::int64_t>(layout_.solves.size());
-      case Section::extrema:
-        return static_cast<std::int64_t>(layout_.extrema.size());
-    }
-    return 0;
-  }
-
   static char* text(char* out, std::string_view words) {
     std::memcpy(out, words.data(), words.size());
     return out + words.size();
   }
 
-  // The points of the input section.
-  [[nodiscard]] std::span<const spline::Point> input() const {
-    return layout_.input.empty() ? points_ : layout_.input;
-  }
+  [[nodiscard]] std::span<const spline::Point> input() const { return blocks_.input(); }
 
   // Row i of the smoothing section, "name,value".
   char* smoothingRow(char* out, std::size_t i) const {
@@ -262,13 +298,9 @@ class ReportBlocks {
     return out;
   }
 
+  const ReportBlocks& blocks_;
   const spline::CubicSpline& curve_;
-  std::span<const spline::Point> points_;
   const ReportLayout& layout_;
-  std::size_t section_ = 0;  // the section next() stands in, as an index into the layout
-  std::int64_t row_ = 0;     // its next row
-  bool headed_ = false;      // its heading has been given out
-  std::optional<spline::SampleWalk> walk_;
 };
 
 }  // namespace
@@ -277,9 +309,13 @@ bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point
                  const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
                  const spline::platform::Resources& resources) {
   ReportBlocks blocks(curve, points, layout);
+  if (layout.format == ReportFormat::json) {
+    return detail::writeJson(blocks, write, resources);
+  }
+  const TextBlocks text(blocks);
   return spline::platform::writeInOrder<Block>(
-      resources, kBlockChars, [&](Block& block) { return blocks.next(block); },
-      [&](const Block& block, char* text) { return blocks.format(block, text); }, write);
+      resources, kBlockChars, [&](Block& block) { return blocks.next(block, false); },
+      [&](const Block& block, char* out) { return text.format(block, out); }, write);
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "even_rows.hpp"
 #include "platform/resources.hpp"
 #include "report.hpp"
 #include "spline/cubic_spline.hpp"
@@ -52,7 +53,7 @@ struct ReportLayout {
   std::vector<Section> sections;  // in the report's order
   int samplesPerSegment = spline::kSamplesPerSegment;
   bool exact = false;           // every number with the digits that read back exactly
-  std::span<const double> at;   // the x values of the evaluation section
+  std::span<const double> at;   // the listed x values of the evaluation section
   std::span<const double> atY;  // the curve's values there
   // With derivatives, the evaluation section also gives the slope and second derivative.
   bool derivatives = false;
@@ -68,11 +69,15 @@ struct ReportLayout {
   std::span<const char> beyond{};
   std::span<const SolveRow> solves{};      // the solve section's rows
   std::span<const ExtremumRow> extrema{};  // the extrema section's rows
+  // The evaluation section's rows after the listed ones (--grid, --every), each within the
+  // points, in order; their values are computed as they are written.
+  std::span<const EvenRows> even{};
+  ReportFormat format = ReportFormat::text;
 };
 
-// Passes the report of the curve through points to write, piece by piece and in order,
-// formatted on the run's threads; the pieces are the same bytes whatever their number. Stops
-// at the first write that returns false, and then returns false.
+// Passes the report of the curve through points to write, as text or as JSON (layout.format), piece
+// by piece and in order, formatted on the run's threads; the pieces are the same bytes whatever
+// their number. Stops at the first write that returns false, and then returns false.
 bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
                  const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
                  const spline::platform::Resources& resources);

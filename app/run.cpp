@@ -8,11 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "even_rows.hpp"
 #include "input/read_points.hpp"
 #include "input_points.hpp"
 #include "options.hpp"
@@ -272,6 +275,73 @@ Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> 
   return answers;
 }
 
+// The rows of --grid and --every over the points' range, in that order.
+std::vector<EvenRows> evenRows(const Options& options, std::span<const spline::Point> points) {
+  std::vector<EvenRows> rows;
+  const double first = points.front().x;
+  const double last = points.back().x;
+  if (options.grid.has_value()) {
+    const std::optional<EvenRows> grid = gridOver(first, last, *options.grid);
+    if (!grid.has_value()) {
+      throw Refusal{"--grid: the points' range from x = " + spline::platform::exactText(first) +
+                        " to x = " + spline::platform::exactText(last) +
+                        " is wider than the largest double",
+                    kUsage};
+    }
+    rows.push_back(*grid);
+  }
+  if (options.every.has_value()) {
+    const std::optional<EvenRows> every = everyOver(first, last, *options.every, kMaxEvenValues);
+    if (!every.has_value()) {
+      throw Refusal{"--every: a step of " + spline::platform::exactText(*options.every) +
+                        " makes more than " + std::to_string(kMaxEvenValues) +
+                        " x values from x = " + spline::platform::exactText(first) +
+                        " to x = " + spline::platform::exactText(last),
+                    kUsage};
+    }
+    rows.push_back(*every);
+  }
+  return rows;
+}
+
+// The curve's values (and slopes and second derivatives) at the even rows' x are finite.
+// Each segment's are bounded by |a| w^3 + |b| w^2 + |c| w + |d| (and 3 |a| w^2 + 2 |b| w + |c|,
+// 6 |a| w + 2 |b|) for its width w; only when a bound is near the largest double are the
+// rows' values computed here, one by one, and the first that is not finite refused as an
+// --at value is.
+void checkEvenRows(const spline::CubicSpline& curve, std::span<const spline::Point> points,
+                   std::span<const EvenRows> even, bool derivatives, const std::string& name) {
+  constexpr double kSafe = 1e300;
+  bool safe = true;
+  for (std::size_t k = 0; k + 1 < static_cast<std::size_t>(curve.pointCount) && safe; ++k) {
+    const double w = points[k + 1].x - points[k].x;
+    const double a = std::abs(curve.a[k]);
+    const double b = std::abs(curve.b[k]);
+    const double c = std::abs(curve.c[k]);
+    const double value = ((a * w) * w) * w + (b * w) * w + c * w + std::abs(curve.d[k]);
+    const double slope = ((a * 3) * w) * w + (b * 2) * w + c;
+    const double second = (a * 6) * w + b * 2;
+    safe = value < kSafe && (!derivatives || (slope < kSafe && second < kSafe));
+  }
+  if (safe) {
+    return;
+  }
+  for (const EvenRows& rows : even) {
+    for (std::int64_t i = 0; i < rows.count; ++i) {
+      const double x = rows.x(i);
+      bool finite = std::isfinite(spline::evaluate(curve, points, x));
+      if (derivatives) {
+        finite = finite && std::isfinite(spline::evaluateSlope(curve, points, x)) &&
+                 std::isfinite(spline::evaluateSecondDerivative(curve, points, x));
+      }
+      if (!finite) {
+        throw Refusal{name + ": the curve leaves the range of double at x = " +
+                      spline::platform::exactText(x)};
+      }
+    }
+  }
+}
+
 int writeHelp() {
   return spline::platform::writeStandardOutput(usageText(), kProgram) ? kSuccess : kFailure;
 }
@@ -327,6 +397,8 @@ int report(const Options& options, const spline::platform::Resources& resources)
   const Questions questions = askedQuestions(options, points, resources);
   const Answers answers =
       answer(*built.curve, points, input.name, questions, options.derivatives, options.extrapolate);
+  const std::vector<EvenRows> even = evenRows(options, points);
+  checkEvenRows(*built.curve, points, even, options.derivatives, input.name);
 
   ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
                       questions.at, answers.y};
@@ -337,6 +409,8 @@ int report(const Options& options, const spline::platform::Resources& resources)
   layout.input = input.points;
   layout.smoothing = built.smoothing;
   layout.beyond = answers.beyond;
+  layout.even = even;
+  layout.format = options.format;
   std::vector<SolveRow> solves;
   std::vector<ExtremumRow> extrema;
   try {
@@ -375,10 +449,13 @@ int report(const Options& options, const spline::platform::Resources& resources)
       throw Refusal{*options.plot + ": " + failure};
     }
   }
-  const std::int64_t rows =
+  std::int64_t rows =
       static_cast<std::int64_t>(points.size()) * (3 + std::int64_t{options.samplesPerSegment}) +
       static_cast<std::int64_t>(questions.at.size() + answers.integrals.size() + solves.size() +
                                 extrema.size());
+  for (const EvenRows& part : even) {
+    rows += part.count;
+  }
   spline::platform::StandardOutput out(kProgram);
   const bool written = writeReport(
       *built.curve, points, layout, [&](std::string_view text) { return out.write(text); },

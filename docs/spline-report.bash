@@ -4,12 +4,16 @@ _spline_report() {
   _init_completion -s || return
 
   case $prev in
-    --at | --samples | --integral | --solve | --columns | --slopes | --weights | --threads)
+    --at | --grid | --every | --samples | --integral | --solve | --columns | --slopes | --weights | --threads)
       return
       ;;
     --smooth)
       COMPREPLY=($(compgen -W 'gcv lambda= df=' -- "$cur"))
       [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+      return
+      ;;
+    --format)
+      COMPREPLY=($(compgen -W 'text json' -- "$cur"))
       return
       ;;
     --extrapolate)
@@ -49,7 +53,7 @@ extrema' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --samples --exact --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -61,4 +61,36 @@ TEST(Options, AnOptionWithOneValueIsGivenOnce) {
   EXPECT_EQ(refusal({"--derivatives", "--at", "1", "--derivatives"}), "accepted");
 }
 
+TEST(Options, EvenRowsAndTheFormat) {
+  const app::Options options =
+      parse({"--grid", "1000000000", "--every= 0.25 ", "--format", " json", "--derivatives"});
+  EXPECT_EQ(options.grid, 1000000000);
+  EXPECT_EQ(options.every, 0.25);
+  EXPECT_EQ(options.format, app::ReportFormat::json);
+  EXPECT_TRUE(options.hasEvaluation());
+  EXPECT_EQ(parse({"--format=text"}).format, app::ReportFormat::text);
+  EXPECT_FALSE(parse({"--format=text"}).changesReport());
+  EXPECT_TRUE(parse({"--format=json"}).changesReport());
+  // The sections printed by default: evaluation after interpolation, for even rows alone.
+  EXPECT_EQ(parse({"--every", "2"}).printedSections(),
+            (std::vector<app::Section>{app::Section::input, app::Section::coefficient,
+                                       app::Section::interpolation, app::Section::evaluation}));
+  const struct {
+    std::vector<const char*> args;
+    const char* reason;
+  } refused[] = {
+      {{"--grid", "1000000001"}, "--grid: '1000000001' is not a whole number from 2 to 1000000000"},
+      {{"--grid", "-2"}, "--grid: '-2' is not a whole number from 2 to 1000000000"},
+      {{"--grid="}, "--grid: '' is not a whole number from 2 to 1000000000"},
+      {{"--every", "inf"}, "--every: the step is not a finite number: 'inf'"},
+      {{"--every", "nan"}, "--every: the step is not a finite number: 'nan'"},
+      {{"--every", "-0"}, "--every: the step '-0' is not above 0"},
+      {{"--format", "JSON"}, "--format: unknown format 'JSON' (the formats are text and json)"},
+      {{"--grid", "3", "--grid", "3"}, "option '--grid' given twice"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(refusal(c.args), c.reason) << c.args.front();
+  }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "refused_start.hpp"
 #include "report.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
 
 namespace {
 
@@ -143,3 +146,83 @@ TEST(WriteReport, HoldsBlocksOfTheWidestRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The evaluation section of a layout that lists x values, or makes them from even rows.
+app::ReportLayout evaluationLayout(std::span<const double> at, std::span<const double> y,
+                                   std::span<const double> dy, std::span<const double> d2y,
+                                   std::span<const app::EvenRows> even, app::ReportFormat format) {
+  app::ReportLayout layout{{app::Section::evaluation}, 4, true, at, y};
+  layout.derivatives = true;
+  layout.atDy = dy;
+  layout.atD2y = d2y;
+  layout.even = even;
+  layout.format = format;
+  return layout;
+}
+
+}  // namespace
+
+TEST(WriteReport, EvenRowsAreTheCurveAtTheirX) {
+  // Rows over many blocks (4096 rows each) and segments, on one thread and on seven: the
+  // same bytes as the rows of the x values listed, with the values of evaluate,
+  // evaluateSlope and evaluateSecondDerivative (each a binary search over the points).
+  const std::vector<Point> points = wavyPoints(3000);
+  spline::CubicSpline curve(static_cast<int>(points.size()));
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const double first = points.front().x;
+  const double last = points.back().x;
+  const std::vector<app::EvenRows> even{*app::gridOver(first, last, 20001),
+                                        *app::everyOver(first, last, 0.125, 100000)};
+  std::vector<double> x{first + 1.0};  // a listed row before the even ones
+  for (const app::EvenRows& rows : even) {
+    for (std::int64_t i = 0; i < rows.count; ++i) {
+      x.push_back(rows.x(i));
+    }
+  }
+  std::vector<double> y;
+  std::vector<double> dy;
+  std::vector<double> d2y;
+  for (const double value : x) {
+    y.push_back(spline::evaluate(curve, points, value));
+    dy.push_back(spline::evaluateSlope(curve, points, value));
+    d2y.push_back(spline::evaluateSecondDerivative(curve, points, value));
+  }
+  // The grid's last row is the last point's x; --every's last is within a step of it.
+  EXPECT_EQ(x[20001], last);
+  EXPECT_LE(x.back(), last);
+  EXPECT_GT(x.back() + 0.125, last);
+  for (const app::ReportFormat format : {app::ReportFormat::text, app::ReportFormat::json}) {
+    const app::ReportLayout listed = evaluationLayout(x, y, dy, d2y, {}, format);
+    const std::span<const double> one(x.data(), 1);
+    const app::ReportLayout made = evaluationLayout(
+        one, std::span(y).first(1), std::span(dy).first(1), std::span(d2y).first(1), even, format);
+    const std::string expected = reportText(curve, points, listed, spline::platform::Resources(1));
+    EXPECT_EQ(reportText(curve, points, made, spline::platform::Resources(1)), expected);
+    EXPECT_EQ(reportText(curve, points, made, spline::platform::Resources(7)), expected);
+  }
+}
+
+TEST(WriteReport, TheJsonBytesDoNotDependOnTheThreads) {
+  const std::vector<Point> points = wavyPoints(20000);
+  spline::CubicSpline curve(static_cast<int>(points.size()));
+  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  app::ReportLayout layout{
+      {app::Section::input, app::Section::coefficient, app::Section::interpolation},
+      3,
+      false,
+      {},
+      {}};
+  layout.format = app::ReportFormat::json;
+  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
+  EXPECT_TRUE(one.starts_with("{\n\"input\":{\"columns\":[\"n\",\"xn\",\"yn\"],\"rows\":[\n[0,"));
+  EXPECT_TRUE(one.ends_with("]\n]}\n}\n"));
+  // A line end before each row; "{\n" opens the document, "\n]},\n" ends each section but
+  // the last, and "\n]}\n}\n" the last section and the document.
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n'),
+            (20000 + 19999 + (3 * 19999 + 1)) + 1 + 2 * 2 + 3);
+  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7)), one);
+  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7, refusingStart(3))),
+            one);
+}

@@ -89,18 +89,7 @@ void interpolate(const CubicSpline& spline, std::span<const Point> points, std::
 }
 
 double evaluate(const CubicSpline& curve, std::span<const Point> points, double x) {
-  const auto n = static_cast<std::size_t>(curve.pointCount);
-  const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
-  // The first point beyond x; the segment starts at the point before it.
-  const auto after =
-      std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
-  auto k = static_cast<std::size_t>(after - points.begin());
-  k = k == 0 ? 0 : k - 1;
-  if (points[k].x == x) {
-    return points[k].y;
-  }
-  k = std::min(k, n - 2);
-  return segmentValue(curve, static_cast<int>(k), x - points[k].x);
+  return valueInSegment(curve, points, segmentOf(curve, points, x), x);
 }
 
 std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
@@ -110,6 +99,41 @@ std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, d
       std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
   const auto k = static_cast<std::size_t>(after - points.begin());
   return std::min(k == 0 ? 0 : k - 1, n - 2);
+}
+
+std::size_t segmentFrom(const CubicSpline& curve, std::span<const Point> points, double x,
+                        std::size_t from) {
+  const auto last = static_cast<std::size_t>(curve.pointCount) - 2;
+  std::size_t k = from;
+  while (k < last && points[k + 1].x <= x) {
+    ++k;
+  }
+  return k;
+}
+
+double valueInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
+                      double x) {
+  // segmentOf puts an inner point's x in the segment to its right, so only the last point
+  // can be the right end of its segment.
+  if (points[k].x == x) {
+    return points[k].y;
+  }
+  if (points[k + 1].x == x) {
+    return points[k + 1].y;
+  }
+  return segmentValue(curve, static_cast<int>(k), x - points[k].x);
+}
+
+double slopeInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
+                      double x) {
+  const double t = x - points[k].x;
+  return ((curve.a[k] * 3) * t + curve.b[k] * 2) * t + curve.c[k];
+}
+
+double secondDerivativeInSegment(const CubicSpline& curve, std::span<const Point> points,
+                                 std::size_t k, double x) {
+  const double t = x - points[k].x;
+  return (curve.a[k] * 6) * t + curve.b[k] * 2;
 }
 
 namespace {
@@ -181,15 +205,11 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
 }  // namespace
 
 double evaluateSlope(const CubicSpline& curve, std::span<const Point> points, double x) {
-  const std::size_t k = segmentOf(curve, points, x);
-  const double t = x - points[k].x;
-  return ((curve.a[k] * 3) * t + curve.b[k] * 2) * t + curve.c[k];
+  return slopeInSegment(curve, points, segmentOf(curve, points, x), x);
 }
 
 double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point> points, double x) {
-  const std::size_t k = segmentOf(curve, points, x);
-  const double t = x - points[k].x;
-  return (curve.a[k] * 6) * t + curve.b[k] * 2;
+  return secondDerivativeInSegment(curve, points, segmentOf(curve, points, x), x);
 }
 
 double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b) {

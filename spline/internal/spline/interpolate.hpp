@@ -73,6 +73,20 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
 // last segment (and anything left of x[0] in the first).
 std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x);
 
+// For x values in increasing order: the segment of x as segmentOf chooses it, searched
+// forward from segment from, which is at most that segment.
+std::size_t segmentFrom(const CubicSpline& curve, std::span<const Point> points, double x,
+                        std::size_t from);
+
+// The value, slope and second derivative at x in segment k, the segment segmentOf gives
+// for x: what evaluate, evaluateSlope and evaluateSecondDerivative return.
+double valueInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
+                      double x);
+double slopeInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
+                      double x);
+double secondDerivativeInSegment(const CubicSpline& curve, std::span<const Point> points,
+                                 std::size_t k, double x);
+
 // The curve's slope and second derivative at x, for x within [x[0], x[n - 1]], with the
 // segment k and t = x - x[k] chosen as evaluate chooses them (at an inner point's x, the
 // segment to its right):

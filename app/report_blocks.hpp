@@ -1,0 +1,122 @@
+#pragma once
+
+// The report's rows, in blocks: which rows a block holds and what each row says, for the
+// writers of its text and of its JSON document.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "report.hpp"
+#include "report_writer.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
+#include "spline/point.hpp"
+
+namespace app::detail {
+
+// Each block is handed from a worker to the writer once, which costs a wake-up of a waiting
+// thread; blocks this large keep that small beside their formatting, and the ring of
+// 2 * threads of them still small beside the points.
+inline constexpr std::int64_t kRowsPerBlock = 4096;
+
+// The smoothing section's rows, in their order.
+inline constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss",
+                                                                "merged"};
+
+constexpr std::string_view heading(Section section, bool derivatives) {
+  switch (section) {
+    case Section::input:
+      return kInputHeading;
+    case Section::smoothing:
+      return kSmoothingHeading;
+    case Section::coefficient:
+      return kCoefficientHeading;
+    case Section::interpolation:
+      return kInterpolationHeading;
+    case Section::evaluation:
+      return derivatives ? kDerivativesHeading : kEvaluationHeading;
+    case Section::integral:
+      return kIntegralHeading;
+    case Section::solve:
+      return kSolveHeading;
+    case Section::extrema:
+      return kExtremaHeading;
+  }
+  return "";
+}
+
+// A run of rows of one section; the first block of a section carries its heading.
+struct Block {
+  Section section = Section::input;
+  bool first = false;       // the section's first block
+  bool afterOther = false;  // another section came before: an empty line first
+  bool closing = false;     // after the last section, no rows: the end of a JSON document
+  std::int64_t row = 0;     // the first row
+  std::int64_t count = 0;
+  std::optional<spline::SampleWalk> walk;  // interpolation: standing at the first row
+};
+
+// One row of the evaluation section.
+struct EvaluationRow {
+  double x = 0.0;
+  double y = 0.0;
+  double dy = 0.0;   // with derivatives
+  double d2y = 0.0;  // with derivatives
+  bool beyond = false;
+};
+
+class ReportBlocks {
+ public:
+  ReportBlocks(const spline::CubicSpline& curve, std::span<const spline::Point> points,
+               const ReportLayout& layout)
+      : curve_(curve), points_(points), layout_(layout) {}
+
+  // The next block, in order; with closing, a last block with no rows after the sections.
+  bool next(Block& block, bool closing);
+
+  [[nodiscard]] const spline::CubicSpline& curve() const { return curve_; }
+  [[nodiscard]] std::span<const spline::Point> points() const { return points_; }
+  [[nodiscard]] const ReportLayout& layout() const { return layout_; }
+  // The points of the input section.
+  [[nodiscard]] std::span<const spline::Point> input() const {
+    return layout_.input.empty() ? points_ : layout_.input;
+  }
+
+ private:
+  [[nodiscard]] std::int64_t rowCount(Section section) const;
+
+  const spline::CubicSpline& curve_;
+  std::span<const spline::Point> points_;
+  const ReportLayout& layout_;
+  std::size_t section_ = 0;  // the section next() stands in, as an index into the layout
+  std::int64_t row_ = 0;     // its next row
+  bool headed_ = false;      // its heading has been given out
+  bool closed_ = false;      // the closing block has been given out
+  std::optional<spline::SampleWalk> walk_;
+};
+
+// The rows of the evaluation section from one row on, in order: the listed x (--at,
+// --at-file) with their values, then the even rows, whose values are computed here, each
+// as evaluate, evaluateSlope and evaluateSecondDerivative give it, with the segment searched
+// forward from the row before.
+class EvaluationRows {
+ public:
+  EvaluationRows(const ReportBlocks& blocks, std::int64_t first);
+
+  // The current row; then moves on to the next.
+  EvaluationRow take();
+
+ private:
+  const ReportBlocks& blocks_;
+  std::int64_t row_;         // the current row, among the listed ones
+  std::size_t part_ = 0;     // beyond them: the even rows' part
+  std::int64_t index_ = 0;   // and the index in it
+  std::size_t segment_ = 0;  // the segment of the part's row before
+  bool searched_ = false;    // whether segment_ has been found in this part
+};
+
+}  // namespace app::detail
