@@ -30,7 +30,8 @@ struct Options {
   std::optional<std::string> atFile;                   // --at-file, "-" for standard input
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact
-  // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing).
+  // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing, --missing,
+  // --time); with --time, the x of --at, --at-file, --integral and --solve's range are dates.
   input::ReadOptions reading;
   // --threads: the threads to read, solve and write on; by default the processors this
   // process may run on. The report is the same for every count.
@@ -62,7 +63,8 @@ struct Options {
     return hasEvaluation() || samplesPerSegment != spline::kSamplesPerSegment || exact ||
            sections.has_value() || method != spline::Method::Kind::spline || smooth.has_value() ||
            ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty() ||
-           !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse;
+           !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse ||
+           reading.time;
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).
   [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;

@@ -68,6 +68,9 @@ struct ReportLayout {
   std::span<const char> beyond{};
   std::span<const SolveRow> solves{};      // the solve section's rows
   std::span<const ExtremumRow> extrema{};  // the extrema section's rows
+  // Every x (of the points, the samples, the evaluation, the integral's bounds, the roots and
+  // the extrema) is a time, written as an ISO 8601 UTC date-time; y and the rest stay numbers.
+  bool time = false;
 };
 
 // Passes the report of the curve through points to write, piece by piece and in order,

@@ -336,6 +336,7 @@ int report(const Options& options, const spline::platform::Resources& resources)
   layout.input = input.points;
   layout.smoothing = built.smoothing;
   layout.beyond = answers.beyond;
+  layout.time = options.reading.time;
   std::vector<SolveRow> solves;
   std::vector<ExtremumRow> extrema;
   try {
