@@ -239,6 +239,27 @@ Expansion expand(double r) {
   return expansion;
 }
 
+// The expansion of 1 - a, for a double a in (0, 1), from that of a: a is 0.D + e with D its
+// kept digits and 0 <= e < one unit in D's last place, e > 0 just when a's expansion is
+// sticky; 1 - a is then (10^K - 1 - D) + (1 - e) units, the nines' complement of D plus one
+// unit when e = 0, and with e > 0 the nines' complement and a remainder above zero.
+Expansion expandComplement(double a) {
+  Expansion expansion = expand(a);
+  for (char& digit : expansion.digits) {
+    digit = static_cast<char>('9' - digit + '0');
+  }
+  if (!expansion.sticky) {
+    std::size_t i = expansion.digits.size();
+    while (i > 0 && expansion.digits[i - 1] == '9') {
+      expansion.digits[--i] = '0';
+    }
+    if (i > 0) {  // always: a > 0, so its digits and remainder are not all zero
+      ++expansion.digits[i - 1];
+    }
+  }
+  return expansion;
+}
+
 // The k digits of the expansion rounded down (up = false) or up by one in the last place;
 // false when rounding up carries into the whole seconds.
 bool roundedDigits(const Expansion& expansion, int k, bool up, std::array<char, 32>& out) {
@@ -382,17 +403,19 @@ char* formatTime(char* out, double seconds) {
   if (!std::isfinite(seconds) || seconds >= kWholeLimit || seconds <= -kWholeLimit) {
     return formatExact(out, seconds);
   }
-  // The whole seconds, rounded down, and the fraction beyond them: exact, as x and its
-  // floor are doubles within 1 of each other.
+  // The whole seconds, rounded down, and the fraction beyond them. x - floor(x) is exact
+  // when |x| >= 1 (x and its floor are then within a factor 2 of each other) and for x in
+  // [0, 1); for x in (-1, 0) it is 1 - |x|, whose digits come from those of |x|.
   auto whole = static_cast<std::int64_t>(seconds);
   if (static_cast<double>(whole) > seconds) {
     --whole;
   }
-  const double rest = seconds - static_cast<double>(whole);
+  const bool belowZero = seconds < 0.0 && seconds > -1.0;
+  const double rest = belowZero ? -seconds : seconds - static_cast<double>(whole);
   std::array<char, 32> fraction{};
   int fractionDigits = 0;
   if (rest > 0.0) {
-    const Expansion expansion = expand(rest);
+    const Expansion expansion = belowZero ? expandComplement(rest) : expand(rest);
     bool found = false;
     for (int k = 1; k <= kMaxFractionDigits && !found; ++k) {
       // The k-digit decimal nearest first, then the one on the other side of x.
