@@ -323,8 +323,8 @@ std::string methodLines();
 const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--columns", "X,Y", false,
      "take x and y from these fields: numbers from 1, or names from the\n"
-     "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); X 0\n"
-     "makes x the point's line, counted from 0 (--columns 0,1)",
+     "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); with\n"
+     "X 0, x is the number of the point's line, from 0 (--columns 0,1)",
      [](Options& o, std::string_view v) { o.reading.columns = parseColumns(v); }},
     {"--decimal-comma", "", false,
      "numbers have a decimal comma (1,5); fields are separated by ';' or\n"

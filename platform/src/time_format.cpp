@@ -167,7 +167,7 @@ TimeStatus readTimeOfDay(std::string_view text, std::size_t at, std::int64_t& wh
       if (hours > 23 || minutes > 59) {
         return TimeStatus::offset;
       }
-      offset = (zone == '-' ? -1 : 1) * (std::int64_t{hours} * 3600 + minutes * 60);
+      offset = (zone == '-' ? -1 : 1) * (std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60);
     } else {
       return TimeStatus::notATime;
     }
@@ -182,7 +182,7 @@ TimeStatus readTimeOfDay(std::string_view text, std::size_t at, std::int64_t& wh
     return TimeStatus::second;
   }
   // The local time less the zone's offset is UTC.
-  whole += std::int64_t{hour} * 3600 + minute * 60 + second - offset;
+  whole += std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second - offset;
   return TimeStatus::ok;
 }
 
