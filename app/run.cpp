@@ -19,6 +19,7 @@
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
 #include "platform/parallel.hpp"
+#include "platform/time_format.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/build.hpp"
@@ -177,8 +178,15 @@ std::vector<SolveRow> solveRows(const spline::CubicSpline& curve,
   return rows;
 }
 
+// How messages write an x: a date with --time, else the number that reads back as itself.
+using XText = std::string (*)(double);
+XText xTextOf(const Options& options) {
+  return options.reading.time ? spline::platform::timeText : spline::platform::exactText;
+}
+
 Questions askedQuestions(const Options& options, std::span<const spline::Point> points,
                          const spline::platform::Resources& resources) {
+  const XText xText = xTextOf(options);
   // Beyond the points, an x is refused unless --extrapolate says what the curve is there.
   const bool refuseBeyond = options.extrapolate.kind() == spline::Extrapolate::Kind::refuse;
   const auto allowed = [&](double x) {
@@ -186,8 +194,9 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
   };
   const auto checkOption = [&](const char* option, double x) {
     if (!allowed(x)) {
-      throw Refusal{std::string(option) + ": " + spline::detail::outsideRangeReason(x, points),
-                    kUsage};
+      throw Refusal{
+          std::string(option) + ": " + spline::detail::outsideRangeReason(x, points, "x", xText),
+          kUsage};
     }
   };
   Questions questions{options.at, options.integrals};
@@ -201,7 +210,8 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
       const std::vector<double> more = input::readValues(
           stream,
           [&](double x) {
-            return allowed(x) ? std::string() : spline::detail::outsideRangeReason(x, points);
+            return allowed(x) ? std::string()
+                              : spline::detail::outsideRangeReason(x, points, "x", xText);
           },
           options.reading, resources);
       questions.at.insert(questions.at.end(), more.begin(), more.end());
@@ -234,7 +244,7 @@ struct Answers {
 
 Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> points,
                const std::string& name, const Questions& questions, bool derivatives,
-               spline::Extrapolate how) {
+               spline::Extrapolate how, XText xText) {
   const std::size_t count = questions.at.size();
   Answers answers{std::vector<double>(count),
                   std::vector<double>(derivatives ? count : 0),
@@ -255,16 +265,14 @@ Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> 
       finite = finite && std::isfinite(answers.dy[i]) && std::isfinite(answers.d2y[i]);
     }
     if (!finite) {
-      throw Refusal{
-          name + ": the curve leaves the range of double at x = " + spline::platform::exactText(x)};
+      throw Refusal{name + ": the curve leaves the range of double at x = " + xText(x)};
     }
   }
   for (const Options::Interval& interval : questions.integrals) {
     const double area = spline::areaWith(curve, points, interval.a, interval.b, how);
     if (!std::isfinite(area)) {
-      throw Refusal{name + ": the area from x = " + spline::platform::exactText(interval.a) +
-                    " to x = " + spline::platform::exactText(interval.b) +
-                    " leaves the range of double"};
+      throw Refusal{name + ": the area from x = " + xText(interval.a) +
+                    " to x = " + xText(interval.b) + " leaves the range of double"};
     }
     answers.integrals.push_back({interval.a, interval.b, area});
   }
@@ -324,8 +332,8 @@ int report(const Options& options, const spline::platform::Resources& resources)
   const std::span<const spline::Point> points =
       built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
   const Questions questions = askedQuestions(options, points, resources);
-  const Answers answers =
-      answer(*built.curve, points, input.name, questions, options.derivatives, options.extrapolate);
+  const Answers answers = answer(*built.curve, points, input.name, questions, options.derivatives,
+                                 options.extrapolate, xTextOf(options));
 
   ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
                       questions.at, answers.y};
