@@ -1,8 +1,6 @@
 #include "platform/time_format.hpp"
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +16,8 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 // 2^53: below it every whole number of seconds is a double, and a day count an int64.
 constexpr double kWholeLimit = 9007199254740992.0;
+// Nearer zero than this, a time's shortest fraction may need more than kMaxFractionDigits.
+constexpr double kSmallest = 1e-7;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -186,99 +186,6 @@ TimeStatus readTimeOfDay(std::string_view text, std::size_t at, std::int64_t& wh
   return TimeStatus::ok;
 }
 
-// The exact decimal digits after the point of r, a double in (0, 1), up to digits of them,
-// and whether any digit after those is not zero. r is m / 2^e exactly; m's decimal digits
-// halved e times are r's, each halving exact but for the digits beyond the kept ones, whose
-// being not zero only is kept (a remainder halved stays above zero).
-struct Expansion {
-  std::array<char, kMaxFractionDigits + 2> digits{};  // '0' to '9'
-  bool sticky = false;
-};
-
-Expansion expand(double r) {
-  const auto bits = std::bit_cast<std::uint64_t>(r);
-  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-  int e = 0;
-  if (biased == 0) {
-    e = 1074;  // subnormal
-  } else {
-    m |= std::uint64_t{1} << 52;
-    e = 1075 - biased;
-  }
-  while ((m & 1U) == 0) {
-    m >>= 1;
-    --e;
-  }
-  // The working number: integer digits of m, then the kept fraction digits.
-  constexpr std::size_t kKept = kMaxFractionDigits + 2;
-  std::array<char, 20 + kKept> work{};
-  const std::string integer = std::to_string(m);
-  const std::size_t intDigits = integer.size();
-  std::memcpy(work.data(), integer.data(), intDigits);
-  const std::size_t length = intDigits + kKept;
-  for (std::size_t i = intDigits; i < length; ++i) {
-    work[i] = 0;
-  }
-  for (std::size_t i = 0; i < intDigits; ++i) {
-    work[i] = static_cast<char>(work[i] - '0');
-  }
-  Expansion expansion;
-  for (int step = 0; step < e; ++step) {
-    int carry = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-      const int v = carry * 10 + work[i];
-      work[i] = static_cast<char>(v / 2);
-      carry = v % 2;
-    }
-    expansion.sticky = expansion.sticky || carry != 0;
-  }
-  for (std::size_t i = 0; i < kKept; ++i) {
-    expansion.digits[i] = static_cast<char>('0' + work[intDigits + i]);
-  }
-  return expansion;
-}
-
-// The expansion of 1 - a, for a double a in (0, 1), from that of a: a is 0.D + e with D its
-// kept digits and 0 <= e < one unit in D's last place, e > 0 just when a's expansion is
-// sticky; 1 - a is then (10^K - 1 - D) + (1 - e) units, the nines' complement of D plus one
-// unit when e = 0, and with e > 0 the nines' complement and a remainder above zero.
-Expansion expandComplement(double a) {
-  Expansion expansion = expand(a);
-  for (char& digit : expansion.digits) {
-    digit = static_cast<char>('9' - digit + '0');
-  }
-  if (!expansion.sticky) {
-    std::size_t i = expansion.digits.size();
-    while (i > 0 && expansion.digits[i - 1] == '9') {
-      expansion.digits[--i] = '0';
-    }
-    if (i > 0) {  // always: a > 0, so its digits and remainder are not all zero
-      ++expansion.digits[i - 1];
-    }
-  }
-  return expansion;
-}
-
-// The k digits of the expansion rounded down (up = false) or up by one in the last place;
-// false when rounding up carries into the whole seconds.
-bool roundedDigits(const Expansion& expansion, int k, bool up, std::array<char, 32>& out) {
-  const auto count = static_cast<std::size_t>(k);
-  std::memcpy(out.data(), expansion.digits.data(), count);
-  if (!up) {
-    return true;
-  }
-  std::size_t i = count;
-  while (i > 0 && out[i - 1] == '9') {
-    out[--i] = '0';
-  }
-  if (i == 0) {
-    return false;
-  }
-  ++out[i - 1];
-  return true;
-}
-
 char* writeDigits(char* out, std::int64_t value, int width) {
   std::array<char, 24> digits{};
   int count = 0;
@@ -403,48 +310,45 @@ char* formatTime(char* out, double seconds) {
   if (!std::isfinite(seconds) || seconds >= kWholeLimit || seconds <= -kWholeLimit) {
     return formatExact(out, seconds);
   }
-  // The whole seconds, rounded down, and the fraction beyond them. x - floor(x) is exact
-  // when |x| >= 1 (x and its floor are then within a factor 2 of each other) and for x in
-  // [0, 1); for x in (-1, 0) it is 1 - |x|, whose digits come from those of |x|.
-  auto whole = static_cast<std::int64_t>(seconds);
-  if (static_cast<double>(whole) > seconds) {
-    --whole;
+  // The shortest fixed-point text that reads back as the same double, from std::to_chars
+  // (which ignores the locale): for x not a whole number, no integer lies in its rounding
+  // interval, so its whole part is x's and its fraction has the fewest digits that read
+  // back; the same decimal read as a date gives the same double. From 1e-7 on it has at most
+  // 17 significant digits, so 24 fraction digits at most; nearer zero, it is rounded to 24.
+  std::array<char, 48> text{};
+  char* const first = text.data();
+  char* const last = first + text.size();
+  const bool tiny = seconds != 0.0 && seconds > -kSmallest && seconds < kSmallest;
+  const char* const end =
+      tiny ? std::to_chars(first, last, seconds, std::chars_format::fixed, kMaxFractionDigits).ptr
+           : std::to_chars(first, last, seconds, std::chars_format::fixed).ptr;
+  const std::string_view number(first, static_cast<std::size_t>(end - first));
+  const bool negative = number.front() == '-';
+  const std::size_t point = number.find('.');
+  const std::string_view integer = number.substr(negative ? 1 : 0, point - (negative ? 1 : 0));
+  std::string_view digits =
+      point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+  while (!digits.empty() && digits.back() == '0') {
+    digits.remove_suffix(1);
   }
-  const bool belowZero = seconds < 0.0 && seconds > -1.0;
-  const double rest = belowZero ? -seconds : seconds - static_cast<double>(whole);
-  std::array<char, 32> fraction{};
-  int fractionDigits = 0;
-  if (rest > 0.0) {
-    const Expansion expansion = belowZero ? expandComplement(rest) : expand(rest);
-    bool found = false;
-    for (int k = 1; k <= kMaxFractionDigits && !found; ++k) {
-      // The k-digit decimal nearest first, then the one on the other side of x.
-      const auto next = static_cast<std::size_t>(k);
-      const bool nearerUp =
-          expansion.digits[next] > '5' ||
-          (expansion.digits[next] == '5' &&
-           (expansion.sticky ||
-            std::any_of(expansion.digits.begin() + static_cast<std::ptrdiff_t>(next) + 1,
-                        expansion.digits.end(), [](char c) { return c != '0'; })));
-      for (const bool up : {nearerUp, !nearerUp}) {
-        if (roundedDigits(expansion, k, up, fraction) &&
-            compose(whole, std::string_view(fraction.data(), next)) == seconds) {
-          fractionDigits = k;
-          found = true;
-          break;
-        }
+  std::int64_t whole = 0;
+  for (const char c : integer) {
+    whole = whole * 10 + (c - '0');
+  }
+  std::array<char, kMaxFractionDigits> fraction{};
+  std::memcpy(fraction.data(), digits.data(), digits.size());
+  const std::size_t fractionDigits = digits.size();
+  if (negative) {
+    whole = -whole;
+    if (fractionDigits > 0) {
+      // -(I + 0.F) = -(I + 1) + (1 - 0.F): the last digit (not zero) from 10, every digit
+      // before it from 9, as compose undoes.
+      whole -= 1;
+      for (std::size_t i = 0; i + 1 < fractionDigits; ++i) {
+        fraction[i] = static_cast<char>('9' - fraction[i] + '0');
       }
-    }
-    if (!found) {  // nearer zero than 1e-7: rounded to the most digits written
-      fractionDigits = kMaxFractionDigits;
-      const bool up = expansion.digits[static_cast<std::size_t>(kMaxFractionDigits)] >= '5';
-      if (!roundedDigits(expansion, kMaxFractionDigits, up, fraction)) {
-        ++whole;
-        fractionDigits = 0;
-      }
-    }
-    while (fractionDigits > 0 && fraction[static_cast<std::size_t>(fractionDigits) - 1] == '0') {
-      --fractionDigits;
+      fraction[fractionDigits - 1] =
+          static_cast<char>('9' - fraction[fractionDigits - 1] + '0' + 1);
     }
   }
   // The day, rounded down, and the second of that day.
@@ -476,7 +380,7 @@ char* formatTime(char* out, double seconds) {
   out = writeDigits(out, ofDay % 60, 2);
   if (fractionDigits > 0) {
     *out++ = '.';
-    std::memcpy(out, fraction.data(), static_cast<std::size_t>(fractionDigits));
+    std::memcpy(out, fraction.data(), fractionDigits);
     out += fractionDigits;
   }
   *out++ = 'Z';
