@@ -1,5 +1,6 @@
 #include "platform/time_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -336,7 +337,7 @@ char* formatTime(char* out, double seconds) {
     whole = whole * 10 + (c - '0');
   }
   std::array<char, kMaxFractionDigits> fraction{};
-  std::memcpy(fraction.data(), digits.data(), digits.size());
+  std::copy(digits.begin(), digits.end(), fraction.begin());  // digits may be empty, and null
   const std::size_t fractionDigits = digits.size();
   if (negative) {
     whole = -whole;
