@@ -89,6 +89,25 @@ TEST(TimeInput, DatesInAFileAreSecondsSince1970) {
                {{-0.5, 1.5}, {0.0, -2.0}});
 }
 
+// Split at blanks, a date and its time of day after one space are one field. 1579084200 is
+// 2020-01-15T10:30:00Z, as in time_format_test.
+TEST(TimeInput, ADateAndItsTimeOfDayAreOneFieldBetweenBlanks) {
+  expectPoints(read("2020-01-15 10:30 1.5\n2020-01-15 11:00:30\t2\n", withTime()),
+               {{1579084200.0, 1.5}, {1579086030.0, 2}});
+  input::ReadOptions options = withTime();
+  options.columns = std::array<input::Column, 2>{input::Column{2, ""}, input::Column{0, "y"}};
+  expectPoints(read("site when y\na 2020-01-15 10:30 7\nb 2020-01-15T11:30Z 8\n", options),
+               {{1579084200.0, 7}, {1579087800.0, 8}});
+  // Two spaces part them; a text that only looks like a date stays its own field too.
+  EXPECT_EQ(refusalOf("2020-01-15  10:30 1.5\n", withTime()).reason,
+            "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)");
+  const std::vector<double> values = input::readValues(
+      streamOf("1970-01-01 00:01 a note\n").get(), [](double) { return std::string(); },
+      withTime());
+  ASSERT_EQ(values.size(), 1U);
+  EXPECT_TRUE(sameBits(values[0], 60.0));
+}
+
 TEST(TimeInput, ATextThatIsNoTimeIsRefusedAtItsLine) {
   struct Case {
     std::string_view text;

@@ -36,6 +36,22 @@ bool isPlainCommaFormat(const RowFormat& format) {
          !format.positive[1] && !format.timeX && !format.rowAsX && format.missing.empty();
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// YYYY-MM-DD, by its shape alone.
+bool isDate(std::string_view text) {
+  constexpr std::string_view kShape = "dddd-dd-dd";
+  return text.size() == kShape.size() &&
+         std::equal(text.begin(), text.end(), kShape.begin(),
+                    [](char c, char shape) { return shape == 'd' ? isDigit(c) : c == shape; });
+}
+
+// HH:MM first, by its shape alone.
+bool startsWithTimeOfDay(std::string_view text) {
+  return text.size() >= 5 && isDigit(text[0]) && isDigit(text[1]) && text[2] == ':' &&
+         isDigit(text[3]) && isDigit(text[4]);
+}
+
 }  // namespace
 
 Separator separatorOf(std::string_view line, bool decimalComma) {
@@ -121,8 +137,8 @@ bool hasTabBetweenFields(std::string_view line) {
   return false;
 }
 
-FieldCursor::FieldCursor(std::string_view line, Separator separator)
-    : line_(line), separator_(separatorChar(separator)) {}
+FieldCursor::FieldCursor(std::string_view line, Separator separator, bool joinDateAndTime)
+    : line_(line), separator_(separatorChar(separator)), joinDateAndTime_(joinDateAndTime) {}
 
 bool FieldCursor::next(Field& field) {
   if (done_) {
@@ -180,6 +196,12 @@ bool FieldCursor::next(Field& field) {
     std::size_t end = i;
     while (end < n && !isBlank(line_[end])) {
       ++end;
+    }
+    if (joinDateAndTime_ && isDate(line_.substr(i, end - i)) && end + 1 < n && line_[end] == ' ' &&
+        startsWithTimeOfDay(line_.substr(end + 1))) {
+      for (++end; end < n && !isBlank(line_[end]);) {
+        ++end;
+      }
     }
     field.text = line_.substr(i, end - i);
     position_ = end;
@@ -271,7 +293,7 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   for (std::size_t v = firstRead; v < valueCount; ++v) {
     needed = std::max(needed, format.fields[v] + 1);
   }
-  FieldCursor cursor(line, own);
+  FieldCursor cursor(line, own, format.timeX);
   Field field;
   std::size_t count = 0;
   while ((format.exact || count < needed) && cursor.next(field)) {

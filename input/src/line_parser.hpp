@@ -57,7 +57,9 @@ enum class Fault {
 // field are not part of it; at tabs, only spaces are blanks there.
 class FieldCursor {
  public:
-  FieldCursor(std::string_view line, Separator separator);
+  // With joinDateAndTime, split at blanks, a date (YYYY-MM-DD) and a time of day after one
+  // space (HH:MM...) are one field, "2020-01-15 10:30", as a file of dates writes them.
+  FieldCursor(std::string_view line, Separator separator, bool joinDateAndTime = false);
   // Reads the next field into field; returns false when there is none, or on a fault.
   bool next(Field& field);
   [[nodiscard]] Fault fault() const { return fault_; }
@@ -69,6 +71,7 @@ class FieldCursor {
 
   std::string_view line_;
   char separator_;  // '\0' for blanks, '\t' for tabs
+  bool joinDateAndTime_;
   std::size_t position_ = 0;
   bool done_ = false;
   Fault fault_ = Fault::none;

@@ -432,7 +432,7 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
   }
   layout.format.semicolons = separator == Separator::semicolon;
   std::vector<Field> fields;
-  detail::FieldCursor cursor(line, separator);
+  detail::FieldCursor cursor(line, separator, options.time);
   bool header = true;
   for (Field field; cursor.next(field);) {
     fields.push_back(field);

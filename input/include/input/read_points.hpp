@@ -107,7 +107,8 @@ struct ReadOptions {
   // refusing it; an x smaller than the one before is refused all the same without sort.
   bool equalX = false;
   // x is a date or a time, in a form that spline::platform::parseTime reads, and becomes the
-  // seconds since 1970-01-01T00:00:00Z (for a list of x values as well).
+  // seconds since 1970-01-01T00:00:00Z (for a list of x values as well). Split at blanks, a
+  // date and a time of day after one space are then one field ("2020-01-15 10:30").
   bool time = false;
   // Texts beyond the usual words that mark a missing value (matched exactly, without the
   // quotes and blanks around a field): a line holding one is refused, or left out with

@@ -61,12 +61,12 @@ inline constexpr int kMaxFractionDigits = 24;
 
 // Writes seconds as an ISO 8601 UTC date-time, "2020-01-15T10:30:00Z", with the fewest
 // fraction digits (none when the time is a whole second) that parseTime reads back as the
-// same double. Years beyond 0000 to 9999 are written with a sign and as many digits as they
-// need (+10000-01-01T00:00:00Z), which parseTime does not read. That holds for every
-// |seconds| from 1e-7 to 2^53 and for zero; nearer zero than 1e-7 the fraction is rounded to
-// kMaxFractionDigits digits, and from 2^53 on, or for a value that is not finite, the number
-// is written as formatExact writes it. Returns the end of the text; out has room for
-// kMaxTimeChars characters.
+// same double: for every time of the years 0000 to 9999 but those nearer zero than 1e-7,
+// whose fraction is rounded to kMaxFractionDigits digits. Years beyond are written with a
+// sign and as many digits as they need (+10000-01-01T00:00:00Z), which parseTime does not
+// read; from 2^53 on, or for a value that is not finite, the number is written as
+// formatExact writes it. Returns the end of the text; out has room for kMaxTimeChars
+// characters.
 char* formatTime(char* out, double seconds);
 
 // The text formatTime writes, as a string: for messages and tests.
