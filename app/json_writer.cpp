@@ -12,6 +12,7 @@
 
 #include "platform/number_format.hpp"
 #include "platform/ordered_writer.hpp"
+#include "platform/time_format.hpp"
 #include "report.hpp"
 
 namespace app::detail {
@@ -47,7 +48,9 @@ constexpr std::size_t kMaxOpeningChars = [] {
   }
   return 3 * largest + 96;
 }();
-constexpr std::size_t kMaxRowChars = kMostColumns * (spline::platform::kMaxNumberChars + 3) + 8;
+// A row has at most two x (the integral's bounds), each perhaps a quoted date.
+constexpr std::size_t kMaxRowChars = kMostColumns * (spline::platform::kMaxNumberChars + 3) +
+                                     2 * (spline::platform::kMaxTimeChars + 3) + 8;
 constexpr std::size_t kBlockChars = kMaxOpeningChars + kRowsPerBlock * kMaxRowChars;
 
 char* text(char* out, std::string_view words) {
@@ -204,8 +207,18 @@ class JsonBlocks {
     }
   }
 
-  // ",x" for a value of x: every x of the document goes through here.
-  [[nodiscard]] char* x(char* out, double value) const { return numbers(out, {value}); }
+  // ",x" for a value of x: every x of the document goes through here. With times, x is the
+  // text report's date as a JSON string (the date's characters need no escape).
+  [[nodiscard]] char* x(char* out, double value) const {
+    if (!layout_.time) {
+      return numbers(out, {value});
+    }
+    *out++ = ',';
+    *out++ = '"';
+    out = spline::platform::formatTime(out, value);
+    *out++ = '"';
+    return out;
+  }
 
   // ",v1,v2,..." with the digits of the text report; the text's "%g" form is a JSON number
   // ("1e-007" among them). A value that is not finite, which JSON cannot hold, is null (the

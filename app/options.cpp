@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "input/number.hpp"
+#include "platform/time_format.hpp"
 #include "spline/kinds.hpp"
 #include "spline/methods.hpp"
 
@@ -50,10 +51,20 @@ std::string listedWithAnd(const std::vector<std::string>& words) {
   return text;
 }
 
+// The values of a comma-separated list; with time, x values, each a date or a time.
 std::vector<double> parseValues(std::string_view option, std::string_view list,
-                                std::string_view name) {
+                                std::string_view name, bool time = false) {
   std::vector<double> values;
   for (const std::string_view item : splitList(list)) {
+    if (time) {
+      const spline::platform::Time read = spline::platform::parseTime(item);
+      if (read.status != spline::platform::TimeStatus::ok) {
+        throw UsageError(std::string(option) + ": " +
+                         input::describeTimeRefusal(name, item, read.status));
+      }
+      values.push_back(read.seconds);
+      continue;
+    }
     const input::Number number = input::readNumber(item);
     if (number.status != input::NumberStatus::ok) {
       throw UsageError(std::string(option) + ": " +
@@ -113,14 +124,28 @@ input::Column parseColumn(std::string_view option, std::string_view item, std::s
   return column;
 }
 
-// "X,Y": each a field number from 1, or a name from the header.
+// "X,Y": each a field number from 1, or a name from the header; X may be 0, the row.
 std::array<input::Column, 2> parseColumns(std::string_view list) {
   const std::vector<std::string_view> items = splitList(list);
   if (items.size() != 2) {
     throw UsageError("--columns: " + input::quote(list) +
                      " is not two fields X,Y (numbers from 1, or names from the header)");
   }
-  return {parseColumn("--columns", items[0], "x"), parseColumn("--columns", items[1], "y")};
+  const bool row = items[0].find_first_not_of('0') == std::string_view::npos && !items[0].empty();
+  return {row ? input::Column{} : parseColumn("--columns", items[0], "x"),
+          parseColumn("--columns", items[1], "y")};
+}
+
+// A text that marks a missing value, without the quotes and blanks around it.
+std::string parseMissing(std::string_view text) {
+  std::string_view token = trimmed(text);
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+    token = trimmed(token.substr(1, token.size() - 2));
+  }
+  if (token.empty()) {
+    throw UsageError("--missing: the text is empty (an empty field is missing already)");
+  }
+  return std::string(token);
 }
 
 // A kind's name as --ends takes it, with its parameters: "clamped:S0,SN".
@@ -221,7 +246,7 @@ spline::Smoothing parseSmoothing(std::string_view text) {
 }
 
 // "Y" or "Y@A,B".
-Options::Level parseLevel(std::string_view text) {
+Options::Level parseLevel(std::string_view text, bool time) {
   const std::size_t at = text.find('@');
   const std::vector<double> y = parseValues("--solve", text.substr(0, at), "y");
   if (y.size() != 1) {
@@ -229,7 +254,7 @@ Options::Level parseLevel(std::string_view text) {
   }
   Options::Level level{y[0], std::nullopt};
   if (at != std::string_view::npos) {
-    const std::vector<double> bounds = parseValues("--solve", text.substr(at + 1), "a bound");
+    const std::vector<double> bounds = parseValues("--solve", text.substr(at + 1), "a bound", time);
     if (bounds.size() != 2 || !(bounds[0] < bounds[1])) {
       throw UsageError("--solve: the range after '@' needs two values A,B with A < B, got " +
                        input::quote(text));
@@ -258,8 +283,8 @@ spline::Extrapolate parseExtrapolate(std::string_view text) {
                    " (the policies are refuse, cubic, linear, constant and periodic)");
 }
 
-Options::Interval parseInterval(std::string_view text) {
-  const std::vector<double> values = parseValues("--integral", text, "a bound");
+Options::Interval parseInterval(std::string_view text, bool time) {
+  const std::vector<double> values = parseValues("--integral", text, "a bound", time);
   if (values.size() != 2) {
     throw UsageError("--integral: needs two values A,B, got " + input::quote(text));
   }
@@ -279,11 +304,20 @@ std::int64_t parseGridCount(std::string_view text) {
 }
 
 // --every STEP: the one place where a step is read, once every option is known, as a finite
-// number above 0 in the units of x. (A step written as a duration, for x that are times,
-// is to be read here too.)
-double parseStep(std::string_view text) {
+// number above 0 in the units of x; for x that are times, also a duration with its unit
+// ("15min"), in seconds.
+double parseStep(std::string_view text, bool time) {
   const std::string_view item = trimmed(text);
+  if (time) {
+    if (const std::optional<double> seconds = spline::platform::parseDuration(item)) {
+      return *seconds;
+    }
+  }
   const input::Number number = input::readNumber(item);
+  if (time && number.status != input::NumberStatus::ok) {
+    throw UsageError("--every: the step " + input::quote(item) +
+                     " is neither a number of seconds nor a duration (90s, 15min, 1.5h, 7d)");
+  }
   if (number.status != input::NumberStatus::ok) {
     throw UsageError("--every: " + input::describeRefusal("the step", item, number.status));
   }
@@ -347,7 +381,8 @@ std::string methodLines();
 const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--columns", "X,Y", false,
      "take x and y from these fields: numbers from 1, or names from the\n"
-     "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY)",
+     "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); with\n"
+     "X 0, x is the number of the point's line, from 0 (--columns 0,1)",
      [](Options& o, std::string_view v) { o.reading.columns = parseColumns(v); }},
     {"--decimal-comma", "", false,
      "numbers have a decimal comma (1,5); fields are separated by ';' or\n"
@@ -357,9 +392,19 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view) { o.reading.sort = true; }},
     {"--skip-missing", "", false, "leave out a line whose x or y is empty, NA, N/A, NaN or null",
      [](Options& o, std::string_view) { o.reading.skipMissing = true; }},
+    {"--missing", "TEXT", true,
+     "TEXT marks a missing value too, for --skip-missing (may be\n"
+     "repeated: --missing - --missing -999)",
+     [](Options& o, std::string_view v) { o.reading.missing.push_back(parseMissing(v)); }},
+    {"--time", "", false,
+     "x is a date or a time (2020-01-15, 2020-01-15T10:30:00Z, 2019-07,\n"
+     "1974Q1; UTC when no zone is given), made seconds since 1970 and\n"
+     "printed back as dates; so are the x of --at, --at-file, --integral\n"
+     "and the range of --solve",
+     [](Options& o, std::string_view) { o.reading.time = true; }},
     {"--at", "LIST", true, "also evaluate the curve at the x values of LIST (comma-separated)",
      [](Options& o, std::string_view v) {
-       const std::vector<double> values = parseValues("--at", v, "x");
+       const std::vector<double> values = parseValues("--at", v, "x", o.reading.time);
        o.at.insert(o.at.end(), values.begin(), values.end());
      }},
     {"--at-file", "FILE", false,
@@ -371,7 +416,8 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) { o.grid = parseGridCount(v); }},
     {"--every", "STEP", false,
      "... and at the first point's x and every STEP after it, up to the\n"
-     "last point's x (for x in hours, every 15 minutes is --every 0.25)",
+     "last point's x (for x in hours, every 15 minutes is --every 0.25;\n"
+     "with --time, STEP may carry a unit: 90s, 15min, 1.5h, 7d)",
      [](Options& o, std::string_view v) { o.everyText = std::string(v); }},
     {"--samples", "N", false, "sample each segment N times instead of 4 (1 to 1000000)",
      [](Options& o, std::string_view v) {
@@ -413,11 +459,13 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "evaluated y (needs --at, --at-file, --grid or --every)",
      [](Options& o, std::string_view) { o.derivatives = true; }},
     {"--integral", "A,B", true, "also give the area under the curve from A to B (may be repeated)",
-     [](Options& o, std::string_view v) { o.integrals.push_back(parseInterval(v)); }},
+     [](Options& o, std::string_view v) {
+       o.integrals.push_back(parseInterval(v, o.reading.time));
+     }},
     {"--solve", "Y", true,
      "also give every x where the curve equals Y (may be repeated); Y@A,B\n"
      "searches [A, B], beyond the points with --extrapolate",
-     [](Options& o, std::string_view v) { o.solves.push_back(parseLevel(v)); }},
+     [](Options& o, std::string_view v) { o.solves.push_back(parseLevel(v, o.reading.time)); }},
     {"--extrema", "", false, "also give every place where the curve turns, a min or a max",
      [](Options& o, std::string_view) { o.extrema = true; }},
     {"--extrapolate", "POLICY", false,
@@ -511,6 +559,7 @@ Options parseOptions(std::span<const char* const> args) {
   Options options;
   bool optionsEnded = false;
   std::vector<const OptionSpec*> given;
+  std::vector<std::string_view> values;  // of each option given
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
@@ -553,15 +602,25 @@ Options parseOptions(std::span<const char* const> args) {
       throw UsageError("option '" + std::string(name) + "' given twice");
     }
     given.push_back(entry);
-    entry->apply(options, value);
-  }
-  if (options.everyText.has_value()) {
-    options.every = parseStep(*options.everyText);
+    values.push_back(value);
   }
   const auto wasGiven = [&](std::string_view name) {
     return std::any_of(given.begin(), given.end(),
                        [&](const OptionSpec* entry) { return entry->name == name; });
   };
+  // Applied once all are known, so that --time reads the x of the options before it too.
+  options.reading.time = wasGiven("--time");
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    given[i]->apply(options, values[i]);
+  }
+  if (options.everyText.has_value()) {
+    options.every = parseStep(*options.everyText, options.reading.time);
+  }
+  if (options.reading.columns.has_value() && (*options.reading.columns)[0].isRowNumber() &&
+      (options.reading.sort || options.reading.time)) {
+    throw UsageError(std::string("--columns 0,Y (the row as x) does not go with ") +
+                     (options.reading.sort ? "--sort" : "--time"));
+  }
   if (options.smooth.has_value() && (wasGiven("--ends") || wasGiven("--method"))) {
     throw UsageError(std::string("option '") + (wasGiven("--ends") ? "--ends" : "--method") +
                      "' does not go with --smooth, whose curve has natural ends");
@@ -592,6 +651,7 @@ Options parseOptions(std::span<const char* const> args) {
                          : reading.weights.has_value()                         ? "--weights"
                          : reading.sort                                        ? "--sort"
                          : reading.skipMissing                                 ? "--skip-missing"
+                         : !reading.missing.empty()                            ? "--missing"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
                                                                                : nullptr;
     if (unused != nullptr) {

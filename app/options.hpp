@@ -40,7 +40,8 @@ struct Options {
   ReportFormat format = ReportFormat::text;            // --format
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact
-  // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing).
+  // How FILE is written (--columns, --decimal-comma, --sort, --skip-missing, --missing,
+  // --time); with --time, the x of --at, --at-file, --integral and --solve's range are dates.
   input::ReadOptions reading;
   // --threads: the threads to read, solve and write on; by default the processors this
   // process may run on. The report is the same for every count.
@@ -77,7 +78,7 @@ struct Options {
            method != spline::Method::Kind::spline || smooth.has_value() ||
            ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty() ||
            !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse ||
-           plot.has_value();
+           plot.has_value() || reading.time;
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).
   [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;

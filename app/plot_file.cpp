@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "platform/time_format.hpp"
 #include "spline/curve.hpp"
 
 namespace app {
@@ -27,6 +30,59 @@ std::string plotText(const spline::CubicSpline& coefficients, std::span<const sp
   const spline::Curve curve = spline::detail::curveWith(
       std::vector<spline::Point>(points.begin(), points.end()), coefficients, std::move(method));
   return spline::svgText(curve, options);
+}
+
+void useTimeAxis(spline::SvgOptions& options) {
+  options.xLabel = [](double x) {
+    std::string text = spline::platform::timeText(x);
+    constexpr std::string_view kMidnight = "T00:00:00Z";
+    constexpr std::string_view kWholeMinute = ":00Z";
+    if (text.ends_with(kMidnight)) {
+      text.resize(text.size() - kMidnight.size());
+    } else if (text.ends_with(kWholeMinute) && text.size() == kMidnight.size() + 10) {
+      text.replace(text.size() - kWholeMinute.size(), kWholeMinute.size(), "Z");
+    }
+    return text;
+  };
+  options.xTicks = [](double low, double high) {
+    constexpr int kMostTicks = 6;
+    constexpr double kDay = 86400.0;
+    // Steps in seconds, from a second to a week; below and beyond, 1, 2 or 5 times a power
+    // of ten of seconds or of days.
+    constexpr std::array<double, 20> kSteps{1,     2,     5,     10,       15,       30,      60,
+                                            120,   300,   600,   900,      1800,     3600,    7200,
+                                            10800, 21600, 43200, 1 * kDay, 2 * kDay, 7 * kDay};
+    const double span = high - low;
+    double step = 0.0;
+    if (span / kSteps.front() < kMostTicks) {
+      step = 1.0;
+      while (span / (step / 10.0) <= kMostTicks && step > 1e-9) {
+        step /= 10.0;
+      }
+    }
+    for (const double s : kSteps) {
+      if (step == 0.0 && span / s <= kMostTicks) {
+        step = s;
+      }
+    }
+    for (double days = 10.0; step == 0.0; days *= 10.0) {
+      for (const double factor : {1.0, 2.0, 5.0}) {
+        if (step == 0.0 && span / (factor * days * kDay) <= kMostTicks) {
+          step = factor * days * kDay;
+        }
+      }
+    }
+    // Steps of a second and more are whole multiples of their step since 1970; a fraction of
+    // a second is counted from the whole second before low, origin + k * step, so that the
+    // product stays small and the tick is the double nearest to its decimal.
+    const double origin = step < 1.0 ? std::floor(low) : 0.0;
+    std::vector<double> ticks;
+    for (double k = std::ceil((low - origin) / step); origin + k * step <= high; k += 1.0) {
+      const double x = origin + k * step;
+      ticks.push_back(x == 0.0 ? 0.0 : x);
+    }
+    return ticks;
+  };
 }
 
 namespace {

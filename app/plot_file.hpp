@@ -22,6 +22,12 @@ std::string plotText(const spline::CubicSpline& coefficients, std::span<const sp
                      spline::Method method, spline::SvgOptions options,
                      std::span<const SolveRow> solves, std::span<const ExtremumRow> extrema);
 
+// Makes the picture's x axis one of dates: about five ticks at whole seconds, minutes,
+// hours or days (or at 1, 2 or 5 times a power of ten of seconds, or of days), each labelled
+// in ISO 8601 UTC, without the time of day at midnight and without the seconds when whole
+// minutes.
+void useTimeAxis(spline::SvgOptions& options);
+
 // Writes text to file so that file is either as it was or the whole text: into a new file in
 // the same folder, renamed over file at the end, removed on any failure. Returns the reason
 // of a failure, as strerror gives it, or an empty string.

@@ -12,6 +12,7 @@
 #include "json_writer.hpp"
 #include "platform/number_format.hpp"
 #include "platform/ordered_writer.hpp"
+#include "platform/time_format.hpp"
 #include "report.hpp"
 #include "report_blocks.hpp"
 #include "spline/interpolate.hpp"
@@ -174,7 +175,13 @@ constexpr std::size_t kMaxRowChars = largestOverSections([](std::string_view tex
   return columns * spline::platform::kMaxNumberChars + (columns - 1) +
          std::max(kBeyondMark.size(), kConstantMark.size()) + 1;
 });
-constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowChars;
+// A row has at most two x (the integral's bounds), each perhaps a date.
+constexpr std::size_t kMaxTimeExtra =
+    spline::platform::kMaxTimeChars > spline::platform::kMaxNumberChars
+        ? spline::platform::kMaxTimeChars - spline::platform::kMaxNumberChars
+        : 0;
+constexpr std::size_t kMaxRowCharsWithTimes = kMaxRowChars + 2 * kMaxTimeExtra;
+constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowCharsWithTimes;
 
 // The text of the report's blocks.
 class TextBlocks {
@@ -205,7 +212,7 @@ class TextBlocks {
       }
       switch (block.section) {
         case Section::input:
-          out = numbers(out, {input()[i].x, input()[i].y});
+          out = xAndNumbers(out, input()[i].x, {input()[i].y});
           break;
         case Section::smoothing:
           out = smoothingRow(out, i);
@@ -216,15 +223,15 @@ class TextBlocks {
         case Section::interpolation: {
           const spline::Point sample = walk->current();
           walk->advance();
-          out = numbers(out, {sample.x, sample.y});
+          out = xAndNumbers(out, sample.x, {sample.y});
           break;
         }
         case Section::evaluation: {
           const EvaluationRow row = evaluation->take();
           if (layout_.derivatives) {
-            out = numbers(out, {row.x, row.y, row.dy, row.d2y});
+            out = xAndNumbers(out, row.x, {row.y, row.dy, row.d2y});
           } else {
-            out = numbers(out, {row.x, row.y});
+            out = xAndNumbers(out, row.x, {row.y});
           }
           if (row.beyond) {
             out = text(out, kBeyondMark);
@@ -233,7 +240,8 @@ class TextBlocks {
         }
         case Section::solve: {
           const SolveRow& root = layout_.solves[i];
-          out = numbers(out, {root.y, root.x});
+          out = numbers(out, {root.y});
+          out = xAndNumbers(out, root.x, {});
           if (root.constant) {
             out = text(out, kConstantMark);
           }
@@ -241,18 +249,23 @@ class TextBlocks {
         }
         case Section::extrema: {
           const ExtremumRow& turn = layout_.extrema[i];
-          out = numbers(out, {turn.x, turn.y});
+          out = xAndNumbers(out, turn.x, {turn.y});
           out = text(out, turn.maximum ? ",max" : ",min");
           break;
         }
         case Section::integral: {
           const IntegralRow& integral = layout_.integrals[i];
-          out = numbers(out, {integral.a, integral.b, integral.area});
+          if (layout_.time) {
+            out = xAndNumbers(out, integral.a, {});
+            out = xAndNumbers(out, integral.b, {integral.area});
+          } else {
+            out = numbers(out, {integral.a, integral.b, integral.area});
+          }
           break;
         }
       }
       *out++ = '\n';
-      assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
+      assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowCharsWithTimes);
     }
     return out;
   }
@@ -286,10 +299,27 @@ class TextBlocks {
     }
   }
 
-  // ",v1,v2,..." in the report's number form.
+  // ",x,v1,v2,...": x a date with times, else as the values; the values in the report's
+  // number form. Without times, the same call as numbers with x first.
+  char* xAndNumbers(char* out, double x, std::initializer_list<double> values) const {
+    if (!layout_.time) {
+      std::array<double, 4> all{x};
+      std::copy(values.begin(), values.end(), all.begin() + 1);
+      return numbersOf(out, {all.data(), values.size() + 1});
+    }
+    *out++ = ',';
+    out = spline::platform::formatTime(out, x);
+    return numbersOf(out, {values.begin(), values.size()});
+  }
+
   char* numbers(char* out, std::initializer_list<double> values) const {
+    return numbersOf(out, {values.begin(), values.size()});
+  }
+
+  // ",v1,v2,..." in the report's number form.
+  char* numbersOf(char* out, std::span<const double> values) const {
     if (!layout_.exact) {
-      return spline::platform::formatFieldsG(out, {values.begin(), values.size()});
+      return spline::platform::formatFieldsG(out, values);
     }
     for (const double value : values) {
       *out++ = ',';

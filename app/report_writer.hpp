@@ -73,6 +73,9 @@ struct ReportLayout {
   // points, in order; their values are computed as they are written.
   std::span<const EvenRows> even{};
   ReportFormat format = ReportFormat::text;
+  // Every x (of the points, the samples, the evaluation, the integral's bounds, the roots and
+  // the extrema) is a time, written as an ISO 8601 UTC date-time; y and the rest stay numbers.
+  bool time = false;
 };
 
 // Passes the report of the curve through points to write, as text or as JSON (layout.format), piece

@@ -22,6 +22,7 @@
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
 #include "platform/parallel.hpp"
+#include "platform/time_format.hpp"
 #include "plot_file.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
@@ -181,8 +182,15 @@ std::vector<SolveRow> solveRows(const spline::CubicSpline& curve,
   return rows;
 }
 
+// How messages write an x: a date with --time, else the number that reads back as itself.
+using XText = std::string (*)(double);
+XText xTextOf(const Options& options) {
+  return options.reading.time ? spline::platform::timeText : spline::platform::exactText;
+}
+
 Questions askedQuestions(const Options& options, std::span<const spline::Point> points,
                          const spline::platform::Resources& resources) {
+  const XText xText = xTextOf(options);
   // Beyond the points, an x is refused unless --extrapolate says what the curve is there.
   const bool refuseBeyond = options.extrapolate.kind() == spline::Extrapolate::Kind::refuse;
   const auto allowed = [&](double x) {
@@ -190,8 +198,9 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
   };
   const auto checkOption = [&](const char* option, double x) {
     if (!allowed(x)) {
-      throw Refusal{std::string(option) + ": " + spline::detail::outsideRangeReason(x, points),
-                    kUsage};
+      throw Refusal{
+          std::string(option) + ": " + spline::detail::outsideRangeReason(x, points, "x", xText),
+          kUsage};
     }
   };
   Questions questions{options.at, options.integrals};
@@ -205,7 +214,8 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
       const std::vector<double> more = input::readValues(
           stream,
           [&](double x) {
-            return allowed(x) ? std::string() : spline::detail::outsideRangeReason(x, points);
+            return allowed(x) ? std::string()
+                              : spline::detail::outsideRangeReason(x, points, "x", xText);
           },
           options.reading, resources);
       questions.at.insert(questions.at.end(), more.begin(), more.end());
@@ -238,7 +248,7 @@ struct Answers {
 
 Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> points,
                const std::string& name, const Questions& questions, bool derivatives,
-               spline::Extrapolate how) {
+               spline::Extrapolate how, XText xText) {
   const std::size_t count = questions.at.size();
   Answers answers{std::vector<double>(count),
                   std::vector<double>(derivatives ? count : 0),
@@ -259,16 +269,14 @@ Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> 
       finite = finite && std::isfinite(answers.dy[i]) && std::isfinite(answers.d2y[i]);
     }
     if (!finite) {
-      throw Refusal{
-          name + ": the curve leaves the range of double at x = " + spline::platform::exactText(x)};
+      throw Refusal{name + ": the curve leaves the range of double at x = " + xText(x)};
     }
   }
   for (const Options::Interval& interval : questions.integrals) {
     const double area = spline::areaWith(curve, points, interval.a, interval.b, how);
     if (!std::isfinite(area)) {
-      throw Refusal{name + ": the area from x = " + spline::platform::exactText(interval.a) +
-                    " to x = " + spline::platform::exactText(interval.b) +
-                    " leaves the range of double"};
+      throw Refusal{name + ": the area from x = " + xText(interval.a) +
+                    " to x = " + xText(interval.b) + " leaves the range of double"};
     }
     answers.integrals.push_back({interval.a, interval.b, area});
   }
@@ -395,8 +403,8 @@ int report(const Options& options, const spline::platform::Resources& resources)
   const std::span<const spline::Point> points =
       built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
   const Questions questions = askedQuestions(options, points, resources);
-  const Answers answers =
-      answer(*built.curve, points, input.name, questions, options.derivatives, options.extrapolate);
+  const Answers answers = answer(*built.curve, points, input.name, questions, options.derivatives,
+                                 options.extrapolate, xTextOf(options));
   const std::vector<EvenRows> even = evenRows(options, points);
   checkEvenRows(*built.curve, points, even, options.derivatives, input.name);
 
@@ -411,6 +419,7 @@ int report(const Options& options, const spline::platform::Resources& resources)
   layout.beyond = answers.beyond;
   layout.even = even;
   layout.format = options.format;
+  layout.time = options.reading.time;
   std::vector<SolveRow> solves;
   std::vector<ExtremumRow> extrema;
   try {
@@ -433,6 +442,9 @@ int report(const Options& options, const spline::platform::Resources& resources)
     // The picture, whole, before the report's first byte; the same curve as the report's.
     spline::SvgOptions picture;
     picture.title = input.name;
+    if (options.reading.time) {
+      useTimeAxis(picture);
+    }
     picture.extrapolate = options.extrapolate;
     picture.at = questions.at;
     picture.extrema = options.extrema;

@@ -4,7 +4,7 @@ _spline_report() {
   _init_completion -s || return
 
   case $prev in
-    --at | --grid | --every | --samples | --integral | --solve | --columns | --slopes | --weights | --threads)
+    --at | --grid | --every | --samples | --integral | --solve | --columns | --slopes | --weights | --threads | --missing)
       return
       ;;
     --smooth)
@@ -53,7 +53,7 @@ extrema' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --missing --time --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/time_format.hpp"
+
 #include <string>
 #include <vector>
 
@@ -91,6 +93,44 @@ TEST(Options, EvenRowsAndTheFormat) {
   for (const auto& c : refused) {
     EXPECT_EQ(refusal(c.args), c.reason) << c.args.front();
   }
+}
+
+// With --time every x of the command line is a date, wherever --time stands: the seconds
+// by hand, 1970-01-02 being 86400 and 1970-01-01T00:01:00+01:00 being -3540.
+TEST(Options, TimeMakesTheXOfEveryOptionADate) {
+  const app::Options options = parse({"--at", "1970-01-02, 1970-01-01T00:01:00+01:00", "--integral",
+                                      "1970-01-01,1970-01-01T00:00:00.5", "--solve",
+                                      "2.5@1969-12-31,1970-01-03", "f.csv", "--time"});
+  EXPECT_TRUE(options.reading.time);
+  EXPECT_EQ(options.at, (std::vector<double>{86400, -3540}));
+  ASSERT_EQ(options.integrals.size(), 1U);
+  EXPECT_EQ(options.integrals[0].a, 0.0);
+  EXPECT_EQ(options.integrals[0].b, 0.5);
+  ASSERT_EQ(options.solves.size(), 1U);
+  EXPECT_EQ(options.solves[0].y, 2.5);  // y stays a number
+  ASSERT_TRUE(options.solves[0].within.has_value());
+  EXPECT_EQ(options.solves[0].within->a, -86400.0);
+  EXPECT_EQ(options.solves[0].within->b, 172800.0);
+  EXPECT_EQ(refusal({"--time", "--integral", "1970-01-01,1", "f.csv"}),
+            "--integral: a bound is not a date or time: '1' (the forms are " +
+                std::string(spline::platform::kTimeForms) + ")");
+  // Without it, a date is no number.
+  EXPECT_EQ(refusal({"--at", "1970-01-02", "f.csv"}), "--at: x is not a number: '1970-01-02'");
+}
+
+TEST(Options, ColumnZeroIsTheRowAndMissingTextsAddUp) {
+  const app::Options options =
+      parse({"--columns", "0,3", "--missing", " \"-999\" ", "--missing=?", "f.csv"});
+  ASSERT_TRUE(options.reading.columns.has_value());
+  EXPECT_TRUE((*options.reading.columns)[0].isRowNumber());
+  EXPECT_EQ((*options.reading.columns)[1].number, 3);
+  EXPECT_EQ(options.reading.missing, (std::vector<std::string>{"-999", "?"}));
+  EXPECT_EQ(refusal({"--columns", "1,0", "f.csv"}),
+            "--columns: '0' is not a field number (they count from 1)");
+  EXPECT_EQ(refusal({"--columns", "0,1", "--time", "f.csv"}),
+            "--columns 0,Y (the row as x) does not go with --time");
+  EXPECT_EQ(refusal({"--missing", "\"\"", "f.csv"}),
+            "--missing: the text is empty (an empty field is missing already)");
 }
 
 }  // namespace

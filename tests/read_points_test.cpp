@@ -143,7 +143,9 @@ const std::vector<Refused> kRefused{
     {"1,+-2\n", 1, "y is not a number: '+-2'"},
     {"1,.\n", 1, "y is not a number: '.'"},
     {"1,2\nx,y\n", 2, "x is not a number: 'x'"},  // a header only as the first line
-    {std::string_view("1,2\n3,4\0\n", 9), 2, "y is not a number: '4\\x00'"},
+    // A NUL byte in the first 4096 bytes makes the input binary: byte 8, counted from 1.
+    {std::string_view("1,2\n3,4\0\n", 9), 0,
+     "binary input: a NUL byte at byte 8 (a text in UTF-16 starts with its byte-order mark)"},
     {"1,\xff\xfe\n", 1, "y is not a number: '\\xff\\xfe'"},
     {"1,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\n", 1,
      "y is not a number: 'abcdefghijklmnopqrstuvwxyzabcdefghijklmn'..."},

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "plot_file.hpp"
 #include "spline/curve.hpp"
 #include "spline/method.hpp"
 
@@ -241,6 +242,41 @@ TEST(Svg, RefusesAPictureSmallerThanItsMargins) {
   std::ostringstream out;
   spline::writeSvg(taken, {}, out);
   EXPECT_EQ(out.str(), spline::svgText(curve, {}));
+}
+
+// An axis of dates: ticks at whole steps of time since 1970-01-01T00:00:00Z, at most six,
+// labelled without the time at midnight and without the seconds at whole minutes. The
+// seconds by hand: 2020-01-13 is day 18274 since 1970, 1578873600 s.
+TEST(Svg, AnAxisOfDatesHasTicksAtWholeTimes) {
+  spline::SvgOptions options;
+  app::useTimeAxis(options);
+  constexpr double kJan13 = 1578873600.0;
+  const struct {
+    double low, high;
+    std::vector<std::string> labels;
+  } cases[] = {
+      // A week of hourly readings: every two days, the even days since 1970.
+      {kJan13, kJan13 + 167 * 3600.0, {"2020-01-13", "2020-01-15", "2020-01-17", "2020-01-19"}},
+      // Ten hours from 00:30: every two hours.
+      {kJan13 + 1800.0,
+       kJan13 + 1800.0 + 36000.0,
+       {"2020-01-13T02:00Z", "2020-01-13T04:00Z", "2020-01-13T06:00Z", "2020-01-13T08:00Z",
+        "2020-01-13T10:00Z"}},
+      // Half a second: every tenth.
+      {kJan13,
+       kJan13 + 0.5,
+       {"2020-01-13", "2020-01-13T00:00:00.1Z", "2020-01-13T00:00:00.2Z", "2020-01-13T00:00:00.3Z",
+        "2020-01-13T00:00:00.4Z", "2020-01-13T00:00:00.5Z"}},
+      // A year before 1970: every 100 days (the dates from Python's datetime).
+      {-365 * 86400.0, 0.0, {"1969-03-07", "1969-06-15", "1969-09-23", "1970-01-01"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> labels;
+    for (const double x : options.xTicks(c.low, c.high)) {
+      labels.push_back(options.xLabel(x));
+    }
+    EXPECT_EQ(labels, c.labels) << c.low;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The first buffers are small, for small inputs; they double up to the chunk size.
 constexpr std::size_t kFirstChunk = std::size_t{1} << 16;
+// A NUL byte in this many first bytes makes an input binary, unless it is UTF-16.
+constexpr std::size_t kBinaryCheckBytes = 4096;
+constexpr std::string_view kUtf16LittleEndian = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndian = "\xFE\xFF";
 
 }  // namespace
 
@@ -32,17 +36,144 @@ void ChunkReader::reserve(Buffer& buffer, std::size_t size, std::size_t kept) {
   buffer.capacity = size;
 }
 
-std::size_t ChunkReader::fill(Buffer& buffer, std::size_t end) {
-  while (!atEnd_ && end < buffer.capacity) {
+std::size_t ChunkReader::readRaw(char* out, std::size_t size) {
+  std::size_t got = 0;
+  if (headUsed_ < head_.size()) {
+    got = std::min(size, head_.size() - headUsed_);
+    std::memcpy(out, head_.data() + headUsed_, got);
+    headUsed_ += got;
+  }
+  while (got < size) {
     errno = 0;
-    const std::size_t got = std::fread(buffer.data.get() + end, 1, buffer.capacity - end, stream_);
-    end += got;
-    if (got == 0) {
+    const std::size_t more = std::fread(out + got, 1, size - got, stream_);
+    if (more == 0) {
       if (std::ferror(stream_) != 0) {
         const int error = errno;
         throw InputError(0, error != 0 ? std::strerror(error) : "read error");
       }
-      atEnd_ = true;
+      break;
+    }
+    got += more;
+  }
+  rawOffset_ += got;
+  return got;
+}
+
+void ChunkReader::start() {
+  head_.resize(kBinaryCheckBytes);
+  errno = 0;
+  std::size_t got = 0;
+  while (got < head_.size()) {
+    const std::size_t more = std::fread(head_.data() + got, 1, head_.size() - got, stream_);
+    if (more == 0) {
+      if (std::ferror(stream_) != 0) {
+        const int error = errno;
+        throw InputError(0, error != 0 ? std::strerror(error) : "read error");
+      }
+      break;
+    }
+    got += more;
+  }
+  head_.resize(got);
+  const std::string_view head = head_;
+  if (head.starts_with(kUtf16LittleEndian) || head.starts_with(kUtf16BigEndian)) {
+    encoding_ = head.starts_with(kUtf16LittleEndian) ? Encoding::utf16le : Encoding::utf16be;
+    headUsed_ = 2;
+    rawOffset_ = 2;
+    return;
+  }
+  if (const std::size_t nul = head.find('\0'); nul != std::string_view::npos) {
+    throw InputError(0, "binary input: a NUL byte at byte " + std::to_string(nul + 1) +
+                            " (a text in UTF-16 starts with its byte-order mark)");
+  }
+}
+
+std::size_t ChunkReader::readUtf16(char* out, std::size_t room) {
+  // Each 2 bytes of UTF-16 are at most 3 of UTF-8, a pair of surrogates (4 bytes) 4 of them:
+  // read two thirds of the room.
+  // What units_ keeps from before (at most 3 bytes) takes 6 of the room; room is at least
+  // kLeastRoom.
+  const std::size_t wanted = (room - 6) / 3 * 2;
+  const std::size_t kept = units_.size();
+  units_.resize(kept + wanted);
+  units_.resize(kept + readRaw(units_.data() + kept, wanted));
+  const bool last = units_.size() < kept + wanted;
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(units_[i]));
+  };
+  const auto unit = [&](std::size_t i) {
+    return encoding_ == Encoding::utf16le ? byte(i) | (byte(i + 1) << 8U)
+                                          : (byte(i) << 8U) | byte(i + 1);
+  };
+  // The byte of the input where units_ starts, for messages.
+  const std::size_t startOffset = rawOffset_ - units_.size();
+  const auto broken = [&](std::size_t i) {
+    return InputError(
+        0, "broken UTF-16: an unpaired surrogate at byte " + std::to_string(startOffset + i + 1));
+  };
+  std::size_t written = 0;
+  std::size_t i = 0;
+  for (; i + 1 < units_.size(); i += 2) {
+    unsigned code = unit(i);
+    std::size_t used = 2;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (i + 3 >= units_.size()) {
+        if (last) {
+          throw broken(i);
+        }
+        break;  // its pair comes with the next bytes
+      }
+      const unsigned low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) {
+        throw broken(i);
+      }
+      code = 0x10000 + ((code - 0xD800) << 10U) + (low - 0xDC00);
+      used = 4;
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      throw broken(i);
+    }
+    // UTF-8: 7, 11, 16 or 21 bits in 1 to 4 bytes.
+    if (code < 0x80) {
+      out[written++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+      out[written++] = static_cast<char>(0xC0U | (code >> 6U));
+      out[written++] = static_cast<char>(0x80U | (code & 0x3FU));
+    } else if (code < 0x10000) {
+      out[written++] = static_cast<char>(0xE0U | (code >> 12U));
+      out[written++] = static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
+      out[written++] = static_cast<char>(0x80U | (code & 0x3FU));
+    } else {
+      out[written++] = static_cast<char>(0xF0U | (code >> 18U));
+      out[written++] = static_cast<char>(0x80U | ((code >> 12U) & 0x3FU));
+      out[written++] = static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
+      out[written++] = static_cast<char>(0x80U | (code & 0x3FU));
+    }
+    i += used - 2;
+  }
+  if (last && i < units_.size()) {
+    throw InputError(0, "broken UTF-16: an odd number of bytes");
+  }
+  units_.erase(0, i);
+  if (last && units_.empty()) {
+    atEnd_ = true;
+  }
+  return written;
+}
+
+std::size_t ChunkReader::fill(Buffer& buffer, std::size_t end) {
+  // Room for a character of UTF-8 from UTF-16 at least, else the buffer counts as full.
+  constexpr std::size_t kLeastRoom = 16;
+  while (!atEnd_ && end + kLeastRoom <= buffer.capacity) {
+    const std::size_t before = end;
+    if (encoding_ == Encoding::utf8) {
+      const std::size_t got = readRaw(buffer.data.get() + end, buffer.capacity - end);
+      end += got;
+      atEnd_ = got < buffer.capacity - before;
+    } else {
+      end += readUtf16(buffer.data.get() + end, buffer.capacity - end);
+    }
+    if (crLines_) {
+      std::replace(buffer.data.get() + before, buffer.data.get() + end, '\r', '\n');
     }
   }
   return end;
@@ -51,6 +182,9 @@ std::size_t ChunkReader::fill(Buffer& buffer, std::size_t end) {
 bool ChunkReader::next(std::string_view& text) {
   if (atEnd_ && tail_.empty()) {
     return false;
+  }
+  if (!started_) {
+    start();
   }
   Buffer& buffer = buffers_[1 - last_];
   const std::size_t grown = std::max(kFirstChunk, std::min(buffer.capacity * 2, chunkBytes_));
@@ -62,6 +196,16 @@ bool ChunkReader::next(std::string_view& text) {
   std::size_t lineEnd = 0;  // after the last newline found
   for (;;) {
     end = fill(buffer, end);
+    if (!started_ && !crLines_) {
+      // Lines end with CR alone when the first line's end is a CR that no LF follows.
+      const std::string_view read(buffer.data.get(), end);
+      const std::size_t firstEnd = read.find_first_of("\r\n");
+      if (firstEnd != std::string_view::npos && read[firstEnd] == '\r' &&
+          (firstEnd + 1 == end ? atEnd_ : read[firstEnd + 1] != '\n')) {
+        crLines_ = true;
+        std::replace(buffer.data.get(), buffer.data.get() + end, '\r', '\n');
+      }
+    }
     const std::size_t newline = std::string_view(buffer.data.get(), end).rfind('\n');
     if (newline != std::string_view::npos) {
       lineEnd = newline + 1;

@@ -33,7 +33,23 @@ char separatorChar(Separator separator) {
 bool isPlainCommaFormat(const RowFormat& format) {
   return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
          format.fields[0] == 0 && format.fields[1] == 1 && !format.positive[0] &&
-         !format.positive[1];
+         !format.positive[1] && !format.timeX && !format.rowAsX && format.missing.empty();
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// YYYY-MM-DD, by its shape alone.
+bool isDate(std::string_view text) {
+  constexpr std::string_view kShape = "dddd-dd-dd";
+  return text.size() == kShape.size() &&
+         std::equal(text.begin(), text.end(), kShape.begin(),
+                    [](char c, char shape) { return shape == 'd' ? isDigit(c) : c == shape; });
+}
+
+// HH:MM first, by its shape alone.
+bool startsWithTimeOfDay(std::string_view text) {
+  return text.size() >= 5 && isDigit(text[0]) && isDigit(text[1]) && text[2] == ':' &&
+         isDigit(text[3]) && isDigit(text[4]);
 }
 
 }  // namespace
@@ -121,8 +137,8 @@ bool hasTabBetweenFields(std::string_view line) {
   return false;
 }
 
-FieldCursor::FieldCursor(std::string_view line, Separator separator)
-    : line_(line), separator_(separatorChar(separator)) {}
+FieldCursor::FieldCursor(std::string_view line, Separator separator, bool joinDateAndTime)
+    : line_(line), separator_(separatorChar(separator)), joinDateAndTime_(joinDateAndTime) {}
 
 bool FieldCursor::next(Field& field) {
   if (done_) {
@@ -181,6 +197,12 @@ bool FieldCursor::next(Field& field) {
     while (end < n && !isBlank(line_[end])) {
       ++end;
     }
+    if (joinDateAndTime_ && isDate(line_.substr(i, end - i)) && end + 1 < n && line_[end] == ' ' &&
+        startsWithTimeOfDay(line_.substr(end + 1))) {
+      for (++end; end < n && !isBlank(line_[end]);) {
+        ++end;
+      }
+    }
     field.text = line_.substr(i, end - i);
     position_ = end;
     return true;
@@ -217,9 +239,14 @@ std::string unquoted(const Field& field) {
   return text;
 }
 
-bool isMissing(std::string_view text) {
+bool isMissing(std::string_view text, std::span<const std::string> more) {
   if (text.empty()) {
     return true;
+  }
+  for (const std::string& word : more) {
+    if (text == word) {
+      return true;
+    }
   }
   if (text.size() > 4 || lower(text.front()) != 'n') {
     return false;  // the usual field, at once: every word below is so short, with an n first
@@ -260,11 +287,13 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     return;
   }
   // Fields past the last one used are not read, unless the line must end with it.
+  // With the row as x, the first value is read from no field.
+  const std::size_t firstRead = format.rowAsX ? 1 : 0;
   std::size_t needed = 0;
-  for (std::size_t v = 0; v < valueCount; ++v) {
+  for (std::size_t v = firstRead; v < valueCount; ++v) {
     needed = std::max(needed, format.fields[v] + 1);
   }
-  FieldCursor cursor(line, own);
+  FieldCursor cursor(line, own, format.timeX);
   Field field;
   std::size_t count = 0;
   while ((format.exact || count < needed) && cursor.next(field)) {
@@ -281,7 +310,7 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     result.position = cursor.faultPosition();
     return;
   }
-  for (std::size_t v = 0; v < valueCount; ++v) {
+  for (std::size_t v = firstRead; v < valueCount; ++v) {
     if (format.fields[v] >= count) {
       // A line too short at the input's separator may be written with another one.
       const Separator seen = !format.fixedSeparator ? Separator::none
@@ -305,9 +334,9 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   // In the values' order, the first that is wrong; a missing one, when such lines are left
   // out, only after every other has been read, so that a bad number (or one not positive
   // where it must be) is never skipped.
-  for (std::size_t v = 0; v < valueCount; ++v) {
+  for (std::size_t v = firstRead; v < valueCount; ++v) {
     const std::string_view text = result.fields[v].text;
-    if (isMissing(text)) {
+    if (isMissing(text, format.missing)) {
       if (format.skipMissing) {
         result.skipped = true;
         continue;
@@ -315,6 +344,17 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
       result.fault = Fault::missingValue;
       result.value = v;
       return;
+    }
+    if (v == 0 && format.timeX) {
+      const spline::platform::Time time = spline::platform::parseTime(text);
+      if (time.status != spline::platform::TimeStatus::ok) {
+        result.fault = Fault::badTime;
+        result.value = v;
+        result.timeStatus = time.status;
+        return;
+      }
+      values[v] = time.seconds;
+      continue;
     }
     const Number number = format.decimalComma ? readNumberWithDecimalComma(text) : readNumber(text);
     if (number.status != NumberStatus::ok) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,7 @@ enum class Fault {
   extraFields,     // count: the fields of a line that must hold only its values
   missingValue,    // value, field: empty, or a word that stands for no value (such as NA)
   badNumber,       // value, field, status
+  badTime,         // value, field, timeStatus: the first value, read as a date or a time
   notPositive,     // value, field: a number, but not greater than zero where it must be
 };
 
@@ -55,7 +57,9 @@ enum class Fault {
 // field are not part of it; at tabs, only spaces are blanks there.
 class FieldCursor {
  public:
-  FieldCursor(std::string_view line, Separator separator);
+  // With joinDateAndTime, split at blanks, a date (YYYY-MM-DD) and a time of day after one
+  // space (HH:MM...) are one field, "2020-01-15 10:30", as a file of dates writes them.
+  FieldCursor(std::string_view line, Separator separator, bool joinDateAndTime = false);
   // Reads the next field into field; returns false when there is none, or on a fault.
   bool next(Field& field);
   [[nodiscard]] Fault fault() const { return fault_; }
@@ -67,6 +71,7 @@ class FieldCursor {
 
   std::string_view line_;
   char separator_;  // '\0' for blanks, '\t' for tabs
+  bool joinDateAndTime_;
   std::size_t position_ = 0;
   bool done_ = false;
   Fault fault_ = Fault::none;
@@ -92,6 +97,9 @@ struct RowFormat {
   bool exact = true;                                    // the line holds those fields and no others
   bool skipMissing = false;                             // a missing value skips its line
   std::array<bool, kMaxValues> positive{};              // the values that must exceed zero
+  bool timeX = false;   // the first value is a date or a time (spline::platform::parseTime)
+  bool rowAsX = false;  // the first value is read from no field: the reader numbers the line
+  std::span<const std::string> missing{};  // more texts that stand for no value
 };
 
 // What parseRow found.
@@ -103,6 +111,7 @@ struct LineResult {
   std::size_t position = 0;
   Separator separator = Separator::none;
   NumberStatus status = NumberStatus::ok;
+  spline::platform::TimeStatus timeStatus = spline::platform::TimeStatus::ok;
   std::array<Field, kMaxValues> fields{};  // of the values, as far as found
 };
 
@@ -111,7 +120,8 @@ struct LineResult {
 // reads only what the fault names).
 void parseRow(std::string_view line, const RowFormat& format, Values& values, LineResult& result);
 
-// Whether a field's text stands for no value: empty, or NA, N/A, NaN or null in any case.
-bool isMissing(std::string_view text);
+// Whether a field's text stands for no value: empty, or NA, N/A, NaN or null in any case, or
+// one of the more texts given, exactly.
+bool isMissing(std::string_view text, std::span<const std::string> more = {});
 
 }  // namespace input::detail

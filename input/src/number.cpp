@@ -170,6 +170,44 @@ std::string describeRefusal(std::string_view name, std::string_view text, Number
   return reason + quote(text) + std::string(why);
 }
 
+std::string describeTimeRefusal(std::string_view name, std::string_view text,
+                                spline::platform::TimeStatus status) {
+  using spline::platform::TimeStatus;
+  std::string_view why;
+  switch (status) {
+    case TimeStatus::yearOnly:
+      why = "a year alone is a number; write its first day, YYYY-01-01";
+      break;
+    case TimeStatus::month:
+      why = "no such month";
+      break;
+    case TimeStatus::day:
+      why = "its month has no such day";
+      break;
+    case TimeStatus::hour:
+      why = "the hour is not 00 to 23";
+      break;
+    case TimeStatus::minute:
+      why = "the minute is not 00 to 59";
+      break;
+    case TimeStatus::second:
+      why = "the second is not 00 to 59; POSIX time has no leap seconds";
+      break;
+    case TimeStatus::offset:
+      why = "the zone's offset is not +HH:MM or -HH:MM with HH to 23 and MM to 59";
+      break;
+    case TimeStatus::quarter:
+      why = "the quarter is not 1 to 4";
+      break;
+    case TimeStatus::ok:
+    case TimeStatus::notATime:
+      return std::string(name) + " is not a date or time: " + quote(text) + " (the forms are " +
+             std::string(spline::platform::kTimeForms) + ")";
+  }
+  return std::string(name) + " is not a date or time: " + quote(text) + " (" + std::string(why) +
+         ")";
+}
+
 std::string quote(std::string_view text) {
   std::string out = "'";
   const bool shortened = text.size() > kQuotedLength;

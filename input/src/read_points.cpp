@@ -203,8 +203,11 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
                   : ", but x, y and " + std::string(layout.names[2]) +
                         " are 3; choose x and y with --columns (such as --columns 1,2)");
     case Fault::missingValue: {
-      std::string words =
-          text.empty() ? "missing " + name : describeRefusal(name, text, readNumber(text).status);
+      const bool given = !text.empty() && !detail::isMissing(text);  // by --missing
+      std::string words = text.empty() ? "missing " + name
+                          : given
+                              ? name + " is missing: " + quote(text) + " (marked so by --missing)"
+                              : describeRefusal(name, text, readNumber(text).status);
       if (layout.skippable) {
         words += " (to leave out lines with missing values, use --skip-missing)";
       }
@@ -212,12 +215,19 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     }
     case Fault::badNumber:
       return describeRefusal(name, text, found.status);
+    case Fault::badTime:
+      return describeTimeRefusal(name, text, found.timeStatus);
     case Fault::notPositive:
       return name + " is not positive: " + quote(text);
     case Fault::none:
       break;
   }
   return "cannot be read";  // not reached: a refusal of a line has a fault
+}
+
+// An x as messages give it: a date with --time, else the number that reads back as itself.
+std::string xText(double x, const Layout& layout) {
+  return layout.format.timeX ? spline::platform::timeText(x) : spline::platform::exactText(x);
 }
 
 // The one place that puts a refusal into words, and throws it.
@@ -231,15 +241,15 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
       words = decimalCommaWords(refusal.reason);
       break;
     case Kind::notIncreasing:
-      words = "x = " + spline::platform::exactText(refusal.x) +
-              " is not greater than x = " + spline::platform::exactText(refusal.before) +
-              " on line " + std::to_string(refusal.otherLine);
+      words = "x = " + xText(refusal.x, layout) +
+              " is not greater than x = " + xText(refusal.before, layout) + " on line " +
+              std::to_string(refusal.otherLine);
       if (layout.sortable && refusal.x < refusal.before) {
         words += " (to sort the points by x, use --sort)";
       }
       break;
     case Kind::duplicate:
-      words = "x = " + spline::platform::exactText(refusal.x) + " is the x of line " +
+      words = "x = " + xText(refusal.x, layout) + " is the x of line " +
               std::to_string(refusal.otherLine) + " too";
       break;
     case Kind::reason:
@@ -288,6 +298,13 @@ constexpr bool kIsNumbered<Numbered<Row>> = true;
 
 double xOf(const spline::Point& point) { return point.x; }
 double xOf(const PointAndValue& row) { return row.point.x; }
+void addToX(spline::Point& point, double shift) { point.x += shift; }
+void addToX(PointAndValue& row, double shift) { row.point.x += shift; }
+void addToX(double& x, double shift) { x += shift; }
+template <typename Row>
+void addToX(Numbered<Row>& row, double shift) {
+  addToX(row.row, shift);
+}
 template <typename Row>
 double xOf(const Numbered<Row>& row) {
   return xOf(row.row);
@@ -316,6 +333,7 @@ struct Piece {
   std::int64_t lines = 0;        // physical lines
   std::int64_t firstLine = 0;    // of the first row
   std::int64_t lastLine = 0;     // of the last row
+  std::int64_t dataLines = 0;    // lines read as points, left out by skipMissing or not
   std::optional<Refusal> error;  // the first; nothing after it is read
 };
 
@@ -345,6 +363,11 @@ void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
                             .reason = std::string(*fraction)};
       return;
     }
+    // With the row as x, x counts the piece's point lines from 0 until the pieces are joined.
+    if (layout.format.rowAsX) {
+      values[0] = static_cast<double>(piece.dataLines);
+    }
+    ++piece.dataLines;
     if (found.skipped) {
       continue;
     }
@@ -409,7 +432,7 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
   }
   layout.format.semicolons = separator == Separator::semicolon;
   std::vector<Field> fields;
-  detail::FieldCursor cursor(line, separator);
+  detail::FieldCursor cursor(line, separator, options.time);
   bool header = true;
   for (Field field; cursor.next(field);) {
     fields.push_back(field);
@@ -448,13 +471,13 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     return *found;
   };
   if (fixed) {
-    for (std::size_t v = 0; v < 2; ++v) {
+    for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
       layout.format.fields[v] = fieldOf((*options.columns)[v]);
     }
   }
   if (points && layout.third.has_value()) {
     const std::size_t third = fieldOf(*layout.third);
-    for (std::size_t v = 0; v < 2; ++v) {
+    for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
       if (third == layout.format.fields[v]) {
         refuse({.kind = Kind::sameField,
                 .line = lineNumber,
@@ -483,8 +506,9 @@ void readRows(std::FILE* stream, const ReadOptions& options,
               std::vector<Row>& out) {
   const auto threads = static_cast<std::size_t>(resources.threads());
   detail::ChunkReader reader(stream, kPieceBytes * threads);
-  std::int64_t linesBefore = 0;   // in the text already read
-  std::int64_t previousLine = 0;  // of the last row merged
+  std::int64_t linesBefore = 0;      // in the text already read
+  std::int64_t previousLine = 0;     // of the last row merged
+  std::int64_t dataLinesBefore = 0;  // lines read as points, in the pieces merged
   std::string_view text;
 
   bool more = reader.next(text);
@@ -539,6 +563,13 @@ void readRows(std::FILE* stream, const ReadOptions& options,
         for (Row& row : piece.rows) {
           row.line += linesBefore;
         }
+      }
+      if (layout.format.rowAsX) {
+        // Whole numbers below 2^53, so that each sum is exact.
+        for (Row& row : piece.rows) {
+          addToX(row, static_cast<double>(dataLinesBefore));
+        }
+        dataLinesBefore += piece.dataLines;
       }
       if (!piece.rows.empty()) {
         const Row* previous = out.empty() ? nullptr : &out.back();
@@ -658,6 +689,12 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
     layout.format.positive[2] = true;
   }
   layout.format.valueCount = layout.third.has_value() ? 3 : 2;
+  layout.format.timeX = options.time;
+  layout.format.rowAsX = options.columns.has_value() && (*options.columns)[0].isRowNumber();
+  layout.format.missing = options.missing;
+  if (layout.format.rowAsX && (options.sort || options.time)) {
+    throw std::invalid_argument("the row as x is read with neither sorting nor times");
+  }
   layout.columnsChosen = options.columns.has_value();
   layout.sortable = true;
   layout.skippable = true;
@@ -728,6 +765,7 @@ std::vector<double> readValues(std::FILE* stream, const std::function<std::strin
   layout.format.decimalComma = options.decimalComma;
   layout.format.valueCount = 1;
   layout.format.exact = false;
+  layout.format.timeX = options.time;
   layout.list = true;
   std::vector<double> values;
   readRows(stream, options, resources, layout, CallersValues{refuse}, values);

@@ -315,7 +315,10 @@ class Picture {
     const double right = kLeft + plotWidth_;
     std::string grid;
     std::string labels;
-    for (const double x : ticks(map_.xLow, map_.xHigh, plotWidth_ / 100 + 1)) {
+    const std::vector<double> xTicks = options_.xTicks
+                                           ? options_.xTicks(map_.xLow, map_.xHigh)
+                                           : ticks(map_.xLow, map_.xHigh, plotWidth_ / 100 + 1);
+    for (const double x : xTicks) {
       const double px = map_.px(x);
       grid += " M";
       appendFixed(grid, px);

@@ -99,9 +99,10 @@ bool inRange(double x, std::span<const Point> points) {
   return x >= points.front().x && x <= points.back().x;
 }
 
-std::string outsideRangeReason(double x, std::span<const Point> points, std::string_view name) {
-  return std::string(name) + " = " + exactText(x) + " is outside the points' range [" +
-         exactText(points.front().x) + ", " + exactText(points.back().x) + "]";
+std::string outsideRangeReason(double x, std::span<const Point> points, std::string_view name,
+                               std::string (*text)(double)) {
+  return std::string(name) + " = " + text(x) + " is outside the points' range [" +
+         text(points.front().x) + ", " + text(points.back().x) + "]";
 }
 
 }  // namespace spline::detail

@@ -28,11 +28,19 @@ void checkRefusal(const input::InputError& error) {
 }
 
 // The ways a pass reads the bytes: as they are, and in the dialects the options name; passes
-// 4 and 5 with a slope at each point, 6 and 7 with a weight and equal x taken.
-constexpr int kPasses = 8;
+// 4 and 5 with a slope at each point, 6 and 7 with a weight and equal x taken, 8 with dates
+// as x and more missing texts, 9 with the row as x.
+constexpr int kPasses = 10;
 input::ReadOptions passOptions(int pass) {
   input::ReadOptions options;
-  if (pass == 6) {
+  if (pass == 8) {
+    options.time = true;
+    options.skipMissing = true;
+    options.missing = {"-", "?"};
+  } else if (pass == 9) {
+    options.columns = {input::Column{}, input::Column{2, ""}};
+    options.skipMissing = true;
+  } else if (pass == 6) {
     options.weights = input::Column{3, ""};
     options.equalX = true;
     options.sort = true;
@@ -70,7 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* stream = fmemopen(bytes.data(), size == 0 ? 1 : size, "rb");
     require(stream != nullptr);
     try {
-      if (pass >= 6) {
+      if (pass >= 8) {
+        const std::vector<spline::Point> points = input::readPoints(
+            stream, passOptions(pass), spline::platform::Resources(pass == 9 ? 2 : 1));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+          require(std::isfinite(points[i].x) && std::isfinite(points[i].y));
+          require(i == 0 || points[i].x > points[i - 1].x);
+          // The row as x is a line's number: whole, from 0, one at least per point.
+          require(pass != 9 || (points[i].x >= static_cast<double>(i) &&
+                                points[i].x == std::floor(points[i].x)));
+        }
+      } else if (pass >= 6) {
         const input::PointsWithWeights read = input::readPointsWithWeights(
             stream, passOptions(pass), spline::platform::Resources(pass == 7 ? 2 : 1));
         require(read.weights.size() == read.points.size());

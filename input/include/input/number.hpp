@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/time_format.hpp"
+
 namespace input {
 
 enum class NumberStatus {
@@ -35,6 +37,12 @@ bool looksNumeric(std::string_view text);
 // The reason a field named name (such as "x") was refused, with the field quoted:
 // "x is not a number: 'abc'". Only for a status other than ok.
 std::string describeRefusal(std::string_view name, std::string_view text, NumberStatus status);
+
+// The reason a field named name was refused as a date or time (with --time), naming the
+// forms that are read: "x is not a date or time: 'abc' (the forms: ...)". Only for a status
+// other than ok.
+std::string describeTimeRefusal(std::string_view name, std::string_view text,
+                                spline::platform::TimeStatus status);
 
 // text between single quotes, shortened when long, with bytes outside printable ASCII
 // written as \xNN, so that a message stays one line of plain text.

@@ -38,8 +38,12 @@
 // - a list of x values takes the first field of each line, but without a decimal
 //   comma a line whose first field, read with decimal commas, is a number with digits after
 //   its comma ("2500,5", not "2500, note" or "2500,abc") is refused, as it may be one;
-// - lines end with LF or CRLF, the last one perhaps with neither; a UTF-8 byte-order mark
-//   at the very start is skipped;
+// - lines end with LF or CRLF, the last one perhaps with neither; or, when the first line
+//   ends with a CR that no LF follows, with CR alone, as old files do. A UTF-8 byte-order
+//   mark at the very start is skipped; a UTF-16 one (either byte order) makes the input
+//   UTF-16, read as its text converted to UTF-8 (its lines and their numbers unchanged). An
+//   input that is not UTF-16 and holds a NUL byte in its first 4096 bytes is refused as
+//   binary, naming the byte;
 // - blank lines, and lines whose first non-blank character is '#', are skipped;
 // - the first line that is not skipped, and only that one, may be a header: a line none of
 //   whose fields looks like a number (such as x,y or time value or "YEAR","SUNACTIVITY");
@@ -77,9 +81,13 @@ class InputError : public std::runtime_error {
 
 // A field of a line chosen as x, y, the slope or the weight: its number counted from 1, or,
 // when number is 0, the name a header line gives it (matched exactly, without its quotes).
+// As x only, a column of number 0 and no name stands for the line's number among the lines
+// read as points, counted from 0 (comments, blank lines and the header not counted; a line
+// that skipMissing leaves out counted all the same, so that its gap stays).
 struct Column {
   int number = 0;
   std::string name;
+  [[nodiscard]] bool isRowNumber() const { return number == 0 && name.empty(); }
 };
 
 // How an input is written, beyond what the format above settles by itself.
@@ -98,6 +106,14 @@ struct ReadOptions {
   // Take a point whose x equals the x before it (after sorting, with sort), rather than
   // refusing it; an x smaller than the one before is refused all the same without sort.
   bool equalX = false;
+  // x is a date or a time, in a form that spline::platform::parseTime reads, and becomes the
+  // seconds since 1970-01-01T00:00:00Z (for a list of x values as well). Split at blanks, a
+  // date and a time of day after one space are then one field ("2020-01-15 10:30").
+  bool time = false;
+  // Texts beyond the usual words that mark a missing value (matched exactly, without the
+  // quotes and blanks around a field): a line holding one is refused, or left out with
+  // skipMissing. Not for a list of x values.
+  std::vector<std::string> missing;
 };
 
 // The points, with x strictly increasing (never decreasing, with options.equalX) and every

@@ -53,6 +53,10 @@ struct SvgOptions {
   // The text of an axis's tick label for a value; when empty, "%g" (six significant
   // digits, as the report writes its numbers). The x axis's may write dates instead.
   std::function<std::string(double)> xLabel;
+  // Where the x axis's ticks go, from the axis's least and greatest x, when not at the
+  // multiples of a "nice" step (1, 2 or 5 times a power of ten): at whole hours or days for
+  // an axis of dates, say.
+  std::function<std::vector<double>(double low, double high)> xTicks;
   std::function<std::string(double)> yLabel;
   // The curve beyond its points: with a rule other than refuse, the x axis reaches the
   // at values and roots beyond the points, and the curve is drawn there dashed.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/number_format.hpp"
 #include "platform/resources.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/ends.hpp"
@@ -45,8 +46,9 @@ std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Met
 bool inRange(double x, std::span<const Point> points);
 
 // "x = X is outside the points' range [A, B]", the reason an x outside it is refused; name
-// stands for "x" where the caller names the value otherwise ("x[3]").
-std::string outsideRangeReason(double x, std::span<const Point> points,
-                               std::string_view name = "x");
+// stands for "x" where the caller names the value otherwise ("x[3]"), and text writes each x
+// (a date, for a caller whose x are times).
+std::string outsideRangeReason(double x, std::span<const Point> points, std::string_view name = "x",
+                               std::string (*text)(double) = platform::exactText);
 
 }  // namespace spline::detail
