@@ -4,7 +4,8 @@
 # pybind11 are found), ON (the same, and configuring fails without them) or OFF. The Python is
 # Python3_EXECUTABLE when given; otherwise the first of /usr/bin/python3 (Debian's, with
 # Debian's numpy) and the python3 on PATH that can import numpy. The configure says which,
-# or why there is no module, either way.
+# or why there is no module, either way. There is none in a cross build, a sanitizer build or
+# a project that takes this one in.
 set(SPLINE_REPORT_PYTHON "AUTO" CACHE STRING "Build the Python module spline_report: AUTO, ON or OFF")
 set_property(CACHE SPLINE_REPORT_PYTHON PROPERTY STRINGS AUTO ON OFF)
 set(spline_report_python_reason "")
@@ -12,6 +13,13 @@ if(SPLINE_REPORT_PYTHON STREQUAL "OFF")
   set(spline_report_python_reason "SPLINE_REPORT_PYTHON is OFF")
 elseif(NOT SPLINE_REPORT_PYTHON MATCHES "^(AUTO|ON)$")
   message(FATAL_ERROR "SPLINE_REPORT_PYTHON is AUTO, ON or OFF, not '${SPLINE_REPORT_PYTHON}'")
+elseif(NOT PROJECT_IS_TOP_LEVEL)
+  set(spline_report_python_reason "a project that takes this one in gets the library only")
+elseif(CMAKE_CROSSCOMPILING)
+  set(spline_report_python_reason "a cross build: this machine's Python cannot load it")
+elseif("${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" MATCHES "-fsanitize")
+  # Python loads a sanitized module only with the sanitizer's runtime preloaded.
+  set(spline_report_python_reason "a sanitizer build")
 else()
   if(NOT Python3_EXECUTABLE)
     find_program(spline_report_path_python3 NAMES python3)

@@ -61,14 +61,15 @@ Doubles realArray(const py::handle& values, const char* name) {
       py::reinterpret_borrow<py::array>(values).dtype().kind() == 'c') {
     throw py::type_error(std::string(name) + " must be real numbers, not complex");
   }
-  return Doubles::ensure(values);
+  Doubles array = Doubles::ensure(values);
+  if (!array) {
+    throw py::type_error(std::string(name) + " must be real numbers (an array-like of them)");
+  }
+  return array;
 }
 
 Doubles vectorOf(const py::handle& values, const char* name) {
   Doubles array = realArray(values, name);
-  if (!array) {
-    throw py::error_already_set();
-  }
   if (array.ndim() != 1) {
     throw py::value_error(std::string(name) + " must be one-dimensional, got " +
                           std::to_string(array.ndim()) + " dimensions");
@@ -363,9 +364,6 @@ std::optional<double> scalarOf(const py::handle& x) {
   }
   if (py::hasattr(x, "dtype") && py::hasattr(x, "item")) {  // numpy's scalars
     const Doubles one = realArray(x, "x");
-    if (!one) {
-      throw py::error_already_set();
-    }
     return *one.data();
   }
   return std::nullopt;
@@ -389,9 +387,6 @@ py::object call(const PyCurve& self, const py::handle& x, int nu, const py::hand
     }
   }
   const Doubles xs = realArray(x, "x");
-  if (!xs) {
-    throw py::error_already_set();
-  }
   std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
   Doubles ys(shape);
   const auto count = static_cast<std::size_t>(xs.size());
