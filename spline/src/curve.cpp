@@ -58,6 +58,43 @@ void throwUnlessDefined(const std::string& who, const std::string& name, double 
   }
 }
 
+// y[i] = inSegment(k, x[i]) for each x[i] within the points, with k its segment, and
+// beyond(x[i]) for the others: the bits of the single calls, for which beyond (valueWith and
+// the like) finds the segment by segmentOf. For more x than an eighth of the segments, the
+// segments are found by a SegmentIndex, which chooses the same ones without a binary search
+// for each x; for fewer, making it costs more than it saves.
+// (A template, so that the calls are inlined into the loop.)
+template <typename InSegment, typename Beyond>
+void eachValue(const CubicSpline& curve, std::span<const Point> points, std::span<const double> x,
+               std::span<double> y, Extrapolate how, InSegment inSegment, Beyond beyond) {
+  constexpr std::size_t kFewestPointsForIndex = 64;
+  const std::size_t n = points.size();
+  if (n < kFewestPointsForIndex || x.size() < n / 8) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      y[i] = beyond(curve, points, x[i], how);
+    }
+    return;
+  }
+  const SegmentIndex index(curve, points);
+  const double first = points.front().x;
+  const double last = points.back().x;
+  const std::size_t lastSegment = n - 2;
+  std::size_t k = 0;  // the segment of the x before: for sorted x, most often this one's
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double at = x[i];
+    if (!(first <= at && at <= last)) {
+      y[i] = beyond(curve, points, at, how);
+      continue;
+    }
+    // segmentOf's choice: x[k] <= at < x[k + 1], or at x[n - 1] the last segment.
+    const bool same = points[k].x <= at && (at < points[k + 1].x || k == lastSegment);
+    if (!same) {
+      k = index.segmentOf(at);
+    }
+    y[i] = inSegment(curve, points, k, at);
+  }
+}
+
 // The core's refusal, as Curve's own.
 InvalidPoints asCurves(const InvalidPoints& refusal) {
   return {std::string("spline::Curve: ") + refusal.what(), refusal.index()};
@@ -205,6 +242,21 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
   if (!points_.empty()) {
     throwUnlessRuleFits(who, method_, how);
   }
+  // First one pass of comparisons alone, which the compiler can vectorise: every x within
+  // [lo, hi] (finite, for a rule that goes beyond the points; NaN is never within). Only
+  // when one is not is each x looked at, and the message made for the first refused.
+  const bool refuses = how.kind() == Extrapolate::Kind::refuse;
+  if (!points_.empty()) {
+    const double lo = refuses ? points_.front().x : -std::numeric_limits<double>::max();
+    const double hi = refuses ? points_.back().x : std::numeric_limits<double>::max();
+    bool within = true;
+    for (const double v : x) {
+      within = within & (lo <= v) & (v <= hi);
+    }
+    if (within) {
+      return;
+    }
+  }
   for (std::size_t i = 0; i < x.size(); ++i) {
     throwUnlessDefined(who, "x[" + std::to_string(i) + "]", x[i], points_, method_, how);
   }
@@ -212,24 +264,18 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
 
 void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "values", how);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = valueWith(*coefficients_, points_, x[i], how);
-  }
+  eachValue(*coefficients_, points_, x, y, how, valueInSegment, valueWith);
 }
 
 void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "slopes", how);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = slopeWith(*coefficients_, points_, x[i], how);
-  }
+  eachValue(*coefficients_, points_, x, y, how, slopeInSegment, slopeWith);
 }
 
 void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
                               Extrapolate how) const {
   checkBatch(x, y, "secondDerivatives", how);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = secondDerivativeWith(*coefficients_, points_, x[i], how);
-  }
+  eachValue(*coefficients_, points_, x, y, how, secondDerivativeInSegment, secondDerivativeWith);
 }
 
 std::vector<Root> Curve::solve(double y) const {
