@@ -580,6 +580,7 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
 
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The compiled core of spline_report; use the package spline_report.";
+  module.attr("__version__") = SPLINE_REPORT_VERSION;
 
   // The library's refusals as ValueError, with the library's own message.
   py::register_exception_translator([](std::exception_ptr thrown) {

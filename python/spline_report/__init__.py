@@ -23,10 +23,9 @@ The face:
   (x, y) arrays, as the program reads a file.
 """
 
-from spline_report._core import Curve, SmoothCurve, read_points, smooth
+from spline_report._core import Curve, SmoothCurve, __version__, read_points, smooth
 
 __all__ = ["Curve", "SmoothCurve", "read_points", "smooth"]
-__version__ = "1.0.0"
 
 # A picture of the curve for notebooks: Curve._repr_svg_ is to be defined here, as a
 # function of the curve that returns the SVG text of the program's plot writer, and set on
