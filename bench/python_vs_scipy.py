@@ -9,8 +9,9 @@ For each kind of ends (natural, not-a-knot, clamped and periodic by default), it
 building the curve through N points (default 10^6) on a jittered grid, and evaluating it at
 M x (default 10^7), sorted and in random order, on one thread. It prints a table of the
 median wall time of each side over the rounds and their ratio (spline_report's time over
-scipy's), with the targets: building at most 0.25x, evaluating at most 0.5x. Both sides get
-C-contiguous float64 arrays; the times are of the calls alone. Run it with the build's
+scipy's), with the targets: building at most 0.25x, evaluating at most 0.5x, and the floor
+of an evaluation that returns a new array (numpy's x * 2.0). A first round, untimed, warms
+both up. Both sides get C-contiguous float64 arrays; the times are of the calls alone. Run it with the build's
 package on PYTHONPATH (PYTHONPATH=build/python), under the Python that has scipy.
 """
 
@@ -58,6 +59,7 @@ def main():
     rng = np.random.default_rng(2026)
 
     rows = []
+    floors = []
     for ends in args.ends.split(","):
         ours_ends, scipy_ends = kinds(ends)
         x, y = points(args.points, ends, rng)
@@ -65,7 +67,8 @@ def main():
         at_sorted = np.sort(at_random)
         times = {(side, task): [] for side in ("ours", "scipy")
                  for task in ("build", "sorted", "random")}
-        for _ in range(args.rounds):
+        floor = []
+        for round_number in range(args.rounds + 1):  # the first round warms up, untimed
             t, ours = timed(lambda: spline_report.Curve(x, y, ends=ours_ends))
             times["ours", "build"].append(t)
             t, theirs = timed(lambda: CubicSpline(x, y, bc_type=scipy_ends))
@@ -75,13 +78,23 @@ def main():
                 times["ours", task].append(t)
                 t, other = timed(lambda: theirs(at))
                 times["scipy", task].append(t)
-                # Not a check of the curve (the tests do that), only that both did the work.
-                if not np.allclose(mine[::9973], other[::9973], rtol=1e-9, atol=1e-9):
-                    sys.exit(f"python_vs_scipy: the two curves differ ({ends}, {task})")
+                del mine, other
+            if round_number == 0:
+                # Not a check of the curve (the tests do that), only that both do the work.
+                for key in times:
+                    times[key].clear()
+                check = at_random[::9973]
+                if not np.allclose(ours(check), theirs(check), rtol=1e-9, atol=1e-9):
+                    sys.exit(f"python_vs_scipy: the two curves differ ({ends})")
+            else:
+                # What no evaluation can beat: a new array of M doubles, each written once
+                # from one read of x (the kernel clears every fresh page first).
+                floor.append(timed(lambda: at_sorted * 2.0)[0])
         for task in ("build", "sorted", "random"):
             ours_s = statistics.median(times["ours", task])
             scipy_s = statistics.median(times["scipy", task])
             rows.append((ends, task, ours_s, scipy_s, ours_s / scipy_s))
+        floors.append((ends, statistics.median(floor)))
 
     print(f"spline_report {spline_report.__version__} against scipy "
           f"{__import__('scipy').__version__}, numpy {np.__version__}, Python "
@@ -95,6 +108,10 @@ def main():
         what = f"build, {args.points} points" if task == "build" else f"{task} x"
         print(f"| {ends} | {what} | {ours_s:.4f} | {scipy_s:.4f} | {ratio:.3f} | "
               f"<= {TARGETS[task]} {verdict} |")
+    print()
+    for ends, seconds in floors:
+        print(f"floor ({ends}): numpy's x * 2.0 into a new array of {args.values} doubles, "
+              f"{seconds:.4f} s")
 
 
 if __name__ == "__main__":

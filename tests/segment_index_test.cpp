@@ -112,7 +112,10 @@ TEST_P(SegmentIndexSpread, CurveBatchesGiveTheSingleCallsBits) {
       curve.values(x, values, how);
       curve.slopes(x, slopes, how);
       curve.secondDerivatives(x, curvatures, how);
+      std::vector<double> inPlace = x;  // y may be x itself
+      curve.values(inPlace, inPlace, how);
       for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_TRUE(sameBits(inPlace[i], curve.value(x[i], how))) << x[i];
         EXPECT_TRUE(sameBits(values[i], curve.value(x[i], how))) << x[i];
         EXPECT_TRUE(sameBits(slopes[i], curve.slope(x[i], how))) << x[i];
         EXPECT_TRUE(sameBits(curvatures[i], curve.secondDerivative(x[i], how))) << x[i];

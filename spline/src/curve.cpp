@@ -79,19 +79,37 @@ void eachValue(const CubicSpline& curve, std::span<const Point> points, std::spa
   const double first = points.front().x;
   const double last = points.back().x;
   const std::size_t lastSegment = n - 2;
+  // segmentOf's choice for at is k when x[k] <= at < x[k + 1], or k is the last segment and
+  // at <= x[n - 1].
+  const auto holds = [&](std::size_t k, double at) {
+    return points[k].x <= at && (at < points[k + 1].x || k == lastSegment);
+  };
+  // The x within the points first, in a loop that calls nothing; the others after, unless y
+  // is x itself (evaluated in place), where the first loop would overwrite the x the second
+  // needs, and each x is taken in turn.
+  const bool inPlace = x.data() == y.data();
+  bool anyBeyond = false;
   std::size_t k = 0;  // the segment of the x before: for sorted x, most often this one's
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double at = x[i];
     if (!(first <= at && at <= last)) {
-      y[i] = beyond(curve, points, at, how);
+      if (inPlace) {
+        y[i] = beyond(curve, points, at, how);
+      }
+      anyBeyond = true;
       continue;
     }
-    // segmentOf's choice: x[k] <= at < x[k + 1], or at x[n - 1] the last segment.
-    const bool same = points[k].x <= at && (at < points[k + 1].x || k == lastSegment);
-    if (!same) {
-      k = index.segmentOf(at);
+    if (!holds(k, at)) {
+      k = k < lastSegment && holds(k + 1, at) ? k + 1 : index.segmentOf(at);
     }
     y[i] = inSegment(curve, points, k, at);
+  }
+  if (anyBeyond && !inPlace) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (!(first <= x[i] && x[i] <= last)) {
+        y[i] = beyond(curve, points, x[i], how);
+      }
+    }
   }
 }
 

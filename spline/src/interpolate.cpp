@@ -92,15 +92,6 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
   return valueInSegment(curve, points, segmentOf(curve, points, x), x);
 }
 
-std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
-  const auto n = static_cast<std::size_t>(curve.pointCount);
-  const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
-  const auto after =
-      std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
-  const auto k = static_cast<std::size_t>(after - points.begin());
-  return std::min(k == 0 ? 0 : k - 1, n - 2);
-}
-
 SegmentIndex::SegmentIndex(const CubicSpline& curve, std::span<const Point> points)
     : curve_(&curve),
       points_(points),

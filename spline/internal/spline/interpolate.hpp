@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +73,15 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
 
 // The segment of x as evaluate chooses it: x[k] <= x < x[k + 1], the last point's x in the
 // last segment (and anything left of x[0] in the first).
-std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x);
+// (Inline, so that a loop over many x calls nothing.)
+inline std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
+  const auto n = static_cast<std::size_t>(curve.pointCount);
+  const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
+  const auto after =
+      std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
+  const auto k = static_cast<std::size_t>(after - points.begin());
+  return std::min(k == 0 ? 0 : k - 1, n - 2);
+}
 
 // The value, slope and second derivative at x, within [x[0], x[n - 1]], in segment k, which
 // must be the one segmentOf chooses for x: the same bits as evaluate, evaluateSlope and
