@@ -129,3 +129,38 @@ def test_complex_and_misshapen_input_is_refused():
         spline_report.Curve(["a", "b", "c", "d"], [1, 2, 3, 4])
     with pytest.raises(TypeError, match="real numbers"):
         reference()(["a"])
+
+
+def traced_peak(call):
+    """The most memory numpy and Python held above the start while call ran, in bytes:
+    numpy reports its arrays' data to tracemalloc; the library's own memory is not counted."""
+    import tracemalloc
+
+    tracemalloc.start()
+    try:
+        start = tracemalloc.get_traced_memory()[0]
+        tracemalloc.reset_peak()
+        result = call()
+        peak = tracemalloc.get_traced_memory()[1] - start
+    finally:
+        tracemalloc.stop()
+    del result
+    return peak
+
+
+def test_contiguous_float64_is_read_where_it_lies():
+    count = 1_000_000
+    size = 8 * count
+    x = np.linspace(0.0, 7.0, count)
+    narrow = x.astype(np.float32)
+    strided = np.repeat(x, 2)[::2]
+    curve = reference()
+    # The result is the one new array; a float64 copy of the x would double it.
+    assert traced_peak(lambda: curve(x)) < 1.5 * size
+    assert traced_peak(lambda: curve(narrow)) >= 2 * size
+    assert traced_peak(lambda: curve(strided)) >= 2 * size
+    xs = np.linspace(0.0, 1.0, count)
+    ys = np.sin(xs)
+    ys_narrow = ys.astype(np.float32)
+    assert traced_peak(lambda: spline_report.Curve(xs, ys)) < 0.1 * size
+    assert traced_peak(lambda: spline_report.Curve(xs, ys_narrow)) >= size  # y widened
