@@ -605,7 +605,9 @@ PYBIND11_MODULE(_core, module) {
       .def(
           "integrate",
           [](const PyCurve& self, double a, double b, const py::handle& extrapolate) {
-            return self.curve().integral(a, b, self.ruleOf(extrapolate));
+            const spline::Extrapolate how = self.ruleOf(extrapolate);
+            const py::gil_scoped_release unlocked;  // the area of many segments takes a while
+            return self.curve().integral(a, b, how);
           },
           py::arg("a"), py::arg("b"), py::arg("extrapolate") = py::none())
       .def("solve", &rootsOf, py::arg("y") = 0.0)

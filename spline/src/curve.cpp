@@ -267,11 +267,11 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
   if (!points_.empty()) {
     const double lo = refuses ? points_.front().x : -std::numeric_limits<double>::max();
     const double hi = refuses ? points_.back().x : std::numeric_limits<double>::max();
-    bool within = true;
+    std::size_t outside = 0;
     for (const double v : x) {
-      within = within & (lo <= v) & (v <= hi);
+      outside += lo <= v && v <= hi ? 0 : 1;
     }
-    if (within) {
+    if (outside == 0) {
       return;
     }
   }

@@ -141,7 +141,7 @@ inline std::size_t SegmentIndex::bucketOf(double x) const {
   if (!(guess >= 0.0)) {  // left of the range, or NaN
     return 0;
   }
-  const double last = static_cast<double>(firstSegment_.size() - 1);
+  const auto last = static_cast<double>(firstSegment_.size() - 1);
   return guess >= last ? firstSegment_.size() - 1 : static_cast<std::size_t>(guess);
 }
 
