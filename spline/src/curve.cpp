@@ -58,12 +58,12 @@ void throwUnlessDefined(const std::string& who, const std::string& name, double 
   }
 }
 
-// y[i] = inSegment(k, x[i]) for each x[i] within the points, with k its segment, and
-// beyond(x[i]) for the others: the bits of the single calls, for which beyond (valueWith and
-// the like) finds the segment by segmentOf. For more x than an eighth of the segments, the
+// y[i] = inSegment(segment, x[i]) for each x[i] within the points, with segment the
+// SegmentAt of its segment, and beyond(x[i]) for the others: the bits of the single calls,
+// which find the segment by segmentOf. For more x than an eighth of the segments, the
 // segments are found by a SegmentIndex, which chooses the same ones without a binary search
-// for each x; for fewer, making it costs more than it saves.
-// (A template, so that the calls are inlined into the loop.)
+// for each x; for fewer, making it costs more than it saves. (A template, so that the calls
+// are inlined into the loop.)
 template <typename InSegment, typename Beyond>
 void eachValue(const CubicSpline& curve, std::span<const Point> points, std::span<const double> x,
                std::span<double> y, Extrapolate how, InSegment inSegment, Beyond beyond) {
@@ -79,17 +79,20 @@ void eachValue(const CubicSpline& curve, std::span<const Point> points, std::spa
   const double first = points.front().x;
   const double last = points.back().x;
   const std::size_t lastSegment = n - 2;
-  // segmentOf's choice for at is k when x[k] <= at < x[k + 1], or k is the last segment and
-  // at <= x[n - 1].
+  // segmentOf's choice for an x within the points is k when x[k] <= x < x[k + 1], or k is
+  // the last segment (and x <= x[n - 1]).
   const auto holds = [&](std::size_t k, double at) {
     return points[k].x <= at && (at < points[k + 1].x || k == lastSegment);
   };
-  // The x within the points first, in a loop that calls nothing; the others after, unless y
-  // is x itself (evaluated in place), where the first loop would overwrite the x the second
-  // needs, and each x is taken in turn.
+  // The x within the points first, in a loop that calls nothing and keeps the segment of
+  // the x before (for sorted x, most often this one's) in locals; the others after, unless
+  // y is x itself (evaluated in place), where the first loop would overwrite the x the
+  // second needs, and each x is taken in turn.
   const bool inPlace = x.data() == y.data();
   bool anyBeyond = false;
-  std::size_t k = 0;  // the segment of the x before: for sorted x, most often this one's
+  std::size_t k = 0;
+  SegmentAt segment(curve, points, k);
+  double upper = k == lastSegment ? std::numeric_limits<double>::infinity() : segment.right.x;
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double at = x[i];
     if (!(first <= at && at <= last)) {
@@ -99,10 +102,12 @@ void eachValue(const CubicSpline& curve, std::span<const Point> points, std::spa
       anyBeyond = true;
       continue;
     }
-    if (!holds(k, at)) {
+    if (!(segment.left.x <= at && at < upper)) {
       k = k < lastSegment && holds(k + 1, at) ? k + 1 : index.segmentOf(at);
+      segment = SegmentAt(curve, points, k);
+      upper = k == lastSegment ? std::numeric_limits<double>::infinity() : segment.right.x;
     }
-    y[i] = inSegment(curve, points, k, at);
+    y[i] = inSegment(segment, at);
   }
   if (anyBeyond && !inPlace) {
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -282,18 +287,24 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
 
 void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "values", how);
-  eachValue(*coefficients_, points_, x, y, how, valueInSegment, valueWith);
+  eachValue(
+      *coefficients_, points_, x, y, how, [](const SegmentAt& s, double at) { return s.value(at); },
+      valueWith);
 }
 
 void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "slopes", how);
-  eachValue(*coefficients_, points_, x, y, how, slopeInSegment, slopeWith);
+  eachValue(
+      *coefficients_, points_, x, y, how, [](const SegmentAt& s, double at) { return s.slope(at); },
+      slopeWith);
 }
 
 void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
                               Extrapolate how) const {
   checkBatch(x, y, "secondDerivatives", how);
-  eachValue(*coefficients_, points_, x, y, how, secondDerivativeInSegment, secondDerivativeWith);
+  eachValue(
+      *coefficients_, points_, x, y, how,
+      [](const SegmentAt& s, double at) { return s.secondDerivative(at); }, secondDerivativeWith);
 }
 
 std::vector<Root> Curve::solve(double y) const {

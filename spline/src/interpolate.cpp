@@ -89,7 +89,7 @@ void interpolate(const CubicSpline& spline, std::span<const Point> points, std::
 }
 
 double evaluate(const CubicSpline& curve, std::span<const Point> points, double x) {
-  return valueInSegment(curve, points, segmentOf(curve, points, x), x);
+  return SegmentAt(curve, points, segmentOf(curve, points, x)).value(x);
 }
 
 SegmentIndex::SegmentIndex(const CubicSpline& curve, std::span<const Point> points)
@@ -186,11 +186,11 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
 }  // namespace
 
 double evaluateSlope(const CubicSpline& curve, std::span<const Point> points, double x) {
-  return slopeInSegment(curve, points, segmentOf(curve, points, x), x);
+  return SegmentAt(curve, points, segmentOf(curve, points, x)).slope(x);
 }
 
 double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point> points, double x) {
-  return secondDerivativeInSegment(curve, points, segmentOf(curve, points, x), x);
+  return SegmentAt(curve, points, segmentOf(curve, points, x)).secondDerivative(x);
 }
 
 double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b) {

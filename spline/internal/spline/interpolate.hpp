@@ -83,34 +83,48 @@ inline std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> po
   return std::min(k == 0 ? 0 : k - 1, n - 2);
 }
 
-// The value, slope and second derivative at x, within [x[0], x[n - 1]], in segment k, which
-// must be the one segmentOf chooses for x: the same bits as evaluate, evaluateSlope and
-// evaluateSecondDerivative, which call them.
-// (Inline, so that a loop over many x inlines them.)
-inline double valueInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
-                             double x) {
-  // At a point's x, that point's y: the left end of segment k, or the last point, which
-  // segmentOf puts at the right end of the last segment.
-  if (points[k].x == x) {
-    return points[k].y;
-  }
-  if (points[k + 1].x == x) {
-    return points[k + 1].y;
-  }
-  return segmentValue(curve, static_cast<int>(k), x - points[k].x);
-}
+// Segment k's ends and coefficients, as a loop over many x keeps them while its x stay in
+// the segment, and its value, slope and second derivative at an x within [x[0], x[n - 1]]
+// for which k is the segment segmentOf chooses: the bits of evaluate, evaluateSlope and
+// evaluateSecondDerivative, which use it.
+struct SegmentAt {
+  SegmentAt(const CubicSpline& curve, std::span<const Point> points, std::size_t k)
+      : left(points[k]),
+        right(points[k + 1]),
+        a(curve.a[k]),
+        b(curve.b[k]),
+        c(curve.c[k]),
+        d(curve.d[k]) {}
 
-inline double slopeInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
-                             double x) {
-  const double t = x - points[k].x;
-  return ((curve.a[k] * 3) * t + curve.b[k] * 2) * t + curve.c[k];
-}
+  [[nodiscard]] double value(double x) const {
+    // At a point's x, that point's y: the left end of the segment, or the last point, which
+    // segmentOf puts at the right end of the last segment.
+    if (left.x == x) {
+      return left.y;
+    }
+    if (right.x == x) {
+      return right.y;
+    }
+    return cubicValue(a, b, c, d, x - left.x);
+  }
+  // ((a * 3) * t + b * 2) * t + c, with t = x - x[k], in that order.
+  [[nodiscard]] double slope(double x) const {
+    const double t = x - left.x;
+    return ((a * 3) * t + b * 2) * t + c;
+  }
+  // (a * 6) * t + b * 2.
+  [[nodiscard]] double secondDerivative(double x) const {
+    const double t = x - left.x;
+    return (a * 6) * t + b * 2;
+  }
 
-inline double secondDerivativeInSegment(const CubicSpline& curve, std::span<const Point> points,
-                                        std::size_t k, double x) {
-  const double t = x - points[k].x;
-  return (curve.a[k] * 6) * t + curve.b[k] * 2;
-}
+  Point left;
+  Point right;
+  double a;
+  double b;
+  double c;
+  double d;
+};
 
 // segmentOf for many x at once, without a binary search for each: the range [x[0], x[n - 1]]
 // cut into n - 1 buckets of equal width, and for each the segment of the last point left of
