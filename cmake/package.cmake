@@ -39,10 +39,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # and the library need neither, so they are recommended rather than required.
 if(spline_report_python)
   math(EXPR spline_report_python_next_minor "${Python3_VERSION_MINOR} + 1")
+  # (CPack puts one space before each line, and keeps a line that starts with one as it is.)
   string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
- .
- It holds the Python module too (import spline_report): the same curve on
- numpy arrays, in scipy's idiom, with the same bits.")
+.
+It holds the Python module too (import spline_report): the same curve on
+numpy arrays, in scipy's idiom, with the same bits.")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
       "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${spline_report_python_next_minor}), python3-numpy")
 endif()
