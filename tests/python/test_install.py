@@ -3,6 +3,7 @@ the installed package has its type hints and gives the bits of the build tree's 
 
 import importlib.util
 import os
+import shutil
 import subprocess
 import sys
 
@@ -41,3 +42,24 @@ def test_pip_installs_the_module_offline(tmp_path):
                                ends="not-a-knot")
     expected = [mine(1.75), mine.integrate(0.25, 4.0), mine(2.0, nu=2)]
     assert [bits(float(v)) for v in numbers.split()] == [bits(v) for v in expected]
+
+
+@pytest.mark.skipif(shutil.which("nm") is None, reason="no nm (binutils)")
+def test_the_module_exports_its_entry_alone():
+    # The library's objects are linked in with their symbols kept inside (--exclude-libs):
+    # nothing of spline::, input:: or the program is reachable from outside the module.
+    listed = subprocess.run(["nm", "-D", "--defined-only", "-C", spline_report._core.__file__],
+                            capture_output=True, text=True, check=True).stdout
+    names = [line.split(maxsplit=2)[-1] for line in listed.splitlines() if line.strip()]
+    assert "PyInit__core" in names
+    assert not [name for name in names if "spline::" in name or "input::" in name]
+
+
+def test_the_binding_includes_no_arithmetic_of_the_curve():
+    # core.cpp converts and calls: of the project's headers it includes only the library's
+    # public face, the reader's and the thread split, none with the curve's arithmetic.
+    with open(os.path.join(SOURCE, "python", "core.cpp"), encoding="utf-8") as source:
+        included = [line.split('"')[1] for line in source if line.startswith('#include "')]
+    assert included and set(included) <= {
+        "input/read_points.hpp", "platform/parallel.hpp", "platform/resources.hpp",
+        "spline/curve.hpp", "spline/smoothing.hpp"}
