@@ -126,10 +126,11 @@ EvaluationRow EvaluationRows::take() {
   segment_ = searched_ ? spline::segmentFrom(curve, points, row.x, segment_)
                        : spline::segmentOf(curve, points, row.x);
   searched_ = true;
-  row.y = spline::valueInSegment(curve, points, segment_, row.x);
+  const spline::SegmentAt segment(curve, points, segment_);
+  row.y = segment.value(row.x);
   if (layout.derivatives) {
-    row.dy = spline::slopeInSegment(curve, points, segment_, row.x);
-    row.d2y = spline::secondDerivativeInSegment(curve, points, segment_, row.x);
+    row.dy = segment.slope(row.x);
+    row.d2y = segment.secondDerivative(row.x);
   }
   return row;
 }

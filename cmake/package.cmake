@@ -32,7 +32,8 @@ if(NOT PROJECT_IS_TOP_LEVEL)
 endif()
 
 # cpack -G DEB in a build directory: one package with the program, its manual and
-# completion, and the library with its headers, CMake package and pkg-config file.
+# completion, the library with its headers, CMake package and pkg-config file, and the
+# Python module when it is built.
 set(CPACK_PACKAGE_NAME spline-report)
 set(CPACK_PACKAGE_VENDOR "spline-report developers")
 set(CPACK_PACKAGE_CONTACT "spline-report developers <maintainers@users.noreply.c-seed-e7765c45.example>")
@@ -68,4 +69,17 @@ set(spline_report_docdir ${CMAKE_INSTALL_DATADIR}/doc/spline-report)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${spline_report_docdir})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 install_compressed(${PROJECT_BINARY_DIR}/changelog ${spline_report_docdir})
+# The Python module, when it is built, is in the same package, under Debian's folder for
+# Python 3's modules; it is compiled for this Python's version and needs numpy. The program
+# and the library need neither, so they are recommended rather than required.
+if(spline_report_python)
+  math(EXPR spline_report_python_next_minor "${Python3_VERSION_MINOR} + 1")
+  # (CPack puts one space before each line, and keeps a line that starts with one as it is.)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
+It holds the Python module too (import spline_report): the same curve on
+numpy arrays, in scipy's idiom, with the same bits.")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${spline_report_python_next_minor}), python3-numpy")
+endif()
 include(CPack)

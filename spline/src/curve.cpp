@@ -69,6 +69,66 @@ std::unique_ptr<CubicSpline> copied(const CubicSpline& from) {
   return copy;
 }
 
+// y[i] = inSegment(segment, x[i]) for each x[i] within the points, with segment the
+// SegmentAt of its segment, and beyond(x[i]) for the others: the bits of the single calls,
+// which find the segment by segmentOf. For more x than an eighth of the segments, the
+// segments are found by a SegmentIndex, which chooses the same ones without a binary search
+// for each x; for fewer, making it costs more than it saves. (A template, so that the calls
+// are inlined into the loop.)
+template <typename InSegment, typename Beyond>
+void eachValue(const CubicSpline& curve, std::span<const Point> points, std::span<const double> x,
+               std::span<double> y, Extrapolate how, InSegment inSegment, Beyond beyond) {
+  constexpr std::size_t kFewestPointsForIndex = 64;
+  const std::size_t n = points.size();
+  if (n < kFewestPointsForIndex || x.size() < n / 8) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      y[i] = beyond(curve, points, x[i], how);
+    }
+    return;
+  }
+  const SegmentIndex index(curve, points);
+  const double first = points.front().x;
+  const double last = points.back().x;
+  const std::size_t lastSegment = n - 2;
+  // segmentOf's choice for an x within the points is k when x[k] <= x < x[k + 1], or k is
+  // the last segment (and x <= x[n - 1]).
+  const auto holds = [&](std::size_t k, double at) {
+    return points[k].x <= at && (at < points[k + 1].x || k == lastSegment);
+  };
+  // The x within the points first, in a loop that calls nothing and keeps the segment of
+  // the x before (for sorted x, most often this one's) in locals; the others after, unless
+  // y is x itself (evaluated in place), where the first loop would overwrite the x the
+  // second needs, and each x is taken in turn.
+  const bool inPlace = x.data() == y.data();
+  bool anyBeyond = false;
+  std::size_t k = 0;
+  SegmentAt segment(curve, points, k);
+  double upper = k == lastSegment ? std::numeric_limits<double>::infinity() : segment.right.x;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double at = x[i];
+    if (!(first <= at && at <= last)) {
+      if (inPlace) {
+        y[i] = beyond(curve, points, at, how);
+      }
+      anyBeyond = true;
+      continue;
+    }
+    if (!(segment.left.x <= at && at < upper)) {
+      k = k < lastSegment && holds(k + 1, at) ? k + 1 : index.segmentOf(at);
+      segment = SegmentAt(curve, points, k);
+      upper = k == lastSegment ? std::numeric_limits<double>::infinity() : segment.right.x;
+    }
+    y[i] = inSegment(segment, at);
+  }
+  if (anyBeyond && !inPlace) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (!(first <= x[i] && x[i] <= last)) {
+        y[i] = beyond(curve, points, x[i], how);
+      }
+    }
+  }
+}
+
 // The core's refusal, as Curve's own.
 InvalidPoints asCurves(const InvalidPoints& refusal) {
   return {std::string("spline::Curve: ") + refusal.what(), refusal.index()};
@@ -214,6 +274,21 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
   if (!points_.empty()) {
     throwUnlessRuleFits(who, method_, how);
   }
+  // First one pass of comparisons alone, which the compiler can vectorise: every x within
+  // [lo, hi] (finite, for a rule that goes beyond the points; NaN is never within). Only
+  // when one is not is each x looked at, and the message made for the first refused.
+  const bool refuses = how.kind() == Extrapolate::Kind::refuse;
+  if (!points_.empty()) {
+    const double lo = refuses ? points_.front().x : -std::numeric_limits<double>::max();
+    const double hi = refuses ? points_.back().x : std::numeric_limits<double>::max();
+    std::size_t outside = 0;
+    for (const double v : x) {
+      outside += lo <= v && v <= hi ? 0 : 1;
+    }
+    if (outside == 0) {
+      return;
+    }
+  }
   for (std::size_t i = 0; i < x.size(); ++i) {
     throwUnlessDefined(who, "x[" + std::to_string(i) + "]", x[i], points_, method_, how);
   }
@@ -221,24 +296,24 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
 
 void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "values", how);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = valueWith(*coefficients_, points_, x[i], how);
-  }
+  eachValue(
+      *coefficients_, points_, x, y, how, [](const SegmentAt& s, double at) { return s.value(at); },
+      valueWith);
 }
 
 void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "slopes", how);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = slopeWith(*coefficients_, points_, x[i], how);
-  }
+  eachValue(
+      *coefficients_, points_, x, y, how, [](const SegmentAt& s, double at) { return s.slope(at); },
+      slopeWith);
 }
 
 void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
                               Extrapolate how) const {
   checkBatch(x, y, "secondDerivatives", how);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    y[i] = secondDerivativeWith(*coefficients_, points_, x[i], how);
-  }
+  eachValue(
+      *coefficients_, points_, x, y, how,
+      [](const SegmentAt& s, double at) { return s.secondDerivative(at); }, secondDerivativeWith);
 }
 
 std::vector<Root> Curve::solve(double y) const {

@@ -89,16 +89,32 @@ void interpolate(const CubicSpline& spline, std::span<const Point> points, std::
 }
 
 double evaluate(const CubicSpline& curve, std::span<const Point> points, double x) {
-  return valueInSegment(curve, points, segmentOf(curve, points, x), x);
+  return SegmentAt(curve, points, segmentOf(curve, points, x)).value(x);
 }
 
-std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
-  const auto n = static_cast<std::size_t>(curve.pointCount);
-  const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
-  const auto after =
-      std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
-  const auto k = static_cast<std::size_t>(after - points.begin());
-  return std::min(k == 0 ? 0 : k - 1, n - 2);
+SegmentIndex::SegmentIndex(const CubicSpline& curve, std::span<const Point> points)
+    : curve_(&curve),
+      points_(points),
+      lastSegment_(static_cast<std::size_t>(curve.pointCount) - 2),
+      firstSegment_(lastSegment_ + 1) {
+  const std::size_t buckets = firstSegment_.size();
+  const double width = points[lastSegment_ + 1].x - points[0].x;
+  scale_ = std::isfinite(width) ? static_cast<double>(buckets) / width : 0.0;
+  if (!std::isfinite(scale_)) {
+    scale_ = 0.0;
+  }
+  // firstSegment_[j]: the segment of the last point whose bucket is before j (0 if none),
+  // so that every x of bucket j is in that segment or one to its right.
+  std::size_t j = 0;
+  for (std::size_t i = 0; i <= lastSegment_ + 1 && j < buckets; ++i) {
+    const std::size_t bucket = bucketOf(points[i].x);
+    for (; j <= bucket && j < buckets; ++j) {
+      firstSegment_[j] = static_cast<std::uint32_t>(i == 0 ? 0 : std::min(i - 1, lastSegment_));
+    }
+  }
+  for (; j < buckets; ++j) {
+    firstSegment_[j] = static_cast<std::uint32_t>(lastSegment_);
+  }
 }
 
 std::size_t segmentFrom(const CubicSpline& curve, std::span<const Point> points, double x,
@@ -109,31 +125,6 @@ std::size_t segmentFrom(const CubicSpline& curve, std::span<const Point> points,
     ++k;
   }
   return k;
-}
-
-double valueInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
-                      double x) {
-  // segmentOf puts an inner point's x in the segment to its right, so only the last point
-  // can be the right end of its segment.
-  if (points[k].x == x) {
-    return points[k].y;
-  }
-  if (points[k + 1].x == x) {
-    return points[k + 1].y;
-  }
-  return segmentValue(curve, static_cast<int>(k), x - points[k].x);
-}
-
-double slopeInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
-                      double x) {
-  const double t = x - points[k].x;
-  return ((curve.a[k] * 3) * t + curve.b[k] * 2) * t + curve.c[k];
-}
-
-double secondDerivativeInSegment(const CubicSpline& curve, std::span<const Point> points,
-                                 std::size_t k, double x) {
-  const double t = x - points[k].x;
-  return (curve.a[k] * 6) * t + curve.b[k] * 2;
 }
 
 namespace {
@@ -205,11 +196,11 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
 }  // namespace
 
 double evaluateSlope(const CubicSpline& curve, std::span<const Point> points, double x) {
-  return slopeInSegment(curve, points, segmentOf(curve, points, x), x);
+  return SegmentAt(curve, points, segmentOf(curve, points, x)).slope(x);
 }
 
 double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point> points, double x) {
-  return secondDerivativeInSegment(curve, points, segmentOf(curve, points, x), x);
+  return SegmentAt(curve, points, segmentOf(curve, points, x)).secondDerivative(x);
 }
 
 double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b) {

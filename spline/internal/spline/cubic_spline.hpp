@@ -76,11 +76,16 @@ void computeCoefficients(CubicSpline& spline, std::span<const Point> points,
 void computeCoefficients(CubicSpline& spline, std::span<const Point> points, const Ends& ends,
                          Solver solver, const platform::Resources& resources = {});
 
-// The value of segment k at offset t from its left end, the terms added from the left,
-// cubic first, so that the result is fixed to the last bit.
+// The value of a segment with coefficients a, b, c, d at offset t from its left end, the
+// terms added from the left, cubic first, so that the result is fixed to the last bit.
+inline double cubicValue(double a, double b, double c, double d, double t) {
+  return ((a * t) * t) * t + (b * t) * t + c * t + d;
+}
+
+// The value of segment k at offset t from its left end, as cubicValue.
 inline double segmentValue(const CubicSpline& spline, int k, double t) {
   const auto s = static_cast<std::size_t>(k);
-  return ((spline.a[s] * t) * t) * t + (spline.b[s] * t) * t + spline.c[s] * t + spline.d[s];
+  return cubicValue(spline.a[s], spline.b[s], spline.c[s], spline.d[s], t);
 }
 
 // Appends one line "k,a,b,c,d" per segment to the report, in "%i" and "%g" form.

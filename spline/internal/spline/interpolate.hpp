@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/resources.hpp"
 #include "spline/cubic_spline.hpp"
@@ -71,21 +73,112 @@ double evaluate(const CubicSpline& curve, std::span<const Point> points, double 
 
 // The segment of x as evaluate chooses it: x[k] <= x < x[k + 1], the last point's x in the
 // last segment (and anything left of x[0] in the first).
-std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x);
+// (Inline, so that a loop over many x calls nothing.)
+inline std::size_t segmentOf(const CubicSpline& curve, std::span<const Point> points, double x) {
+  const auto n = static_cast<std::size_t>(curve.pointCount);
+  const auto end = points.begin() + static_cast<std::ptrdiff_t>(n);
+  const auto after =
+      std::upper_bound(points.begin(), end, x, [](double v, const Point& p) { return v < p.x; });
+  const auto k = static_cast<std::size_t>(after - points.begin());
+  return std::min(k == 0 ? 0 : k - 1, n - 2);
+}
+
+// Segment k's ends and coefficients, as a loop over many x keeps them while its x stay in
+// the segment, and its value, slope and second derivative at an x within [x[0], x[n - 1]]
+// for which k is the segment segmentOf chooses: the bits of evaluate, evaluateSlope and
+// evaluateSecondDerivative, which use it.
+struct SegmentAt {
+  SegmentAt(const CubicSpline& curve, std::span<const Point> points, std::size_t k)
+      : left(points[k]),
+        right(points[k + 1]),
+        a(curve.a[k]),
+        b(curve.b[k]),
+        c(curve.c[k]),
+        d(curve.d[k]) {}
+
+  [[nodiscard]] double value(double x) const {
+    // At a point's x, that point's y: the left end of the segment, or the last point, which
+    // segmentOf puts at the right end of the last segment.
+    if (left.x == x) {
+      return left.y;
+    }
+    if (right.x == x) {
+      return right.y;
+    }
+    return cubicValue(a, b, c, d, x - left.x);
+  }
+  // ((a * 3) * t + b * 2) * t + c, with t = x - x[k], in that order.
+  [[nodiscard]] double slope(double x) const {
+    const double t = x - left.x;
+    return ((a * 3) * t + b * 2) * t + c;
+  }
+  // (a * 6) * t + b * 2.
+  [[nodiscard]] double secondDerivative(double x) const {
+    const double t = x - left.x;
+    return (a * 6) * t + b * 2;
+  }
+
+  Point left;
+  Point right;
+  double a;
+  double b;
+  double c;
+  double d;
+};
+
+// segmentOf for many x at once, without a binary search for each: the range [x[0], x[n - 1]]
+// cut into n - 1 buckets of equal width, and for each the segment of the last point left of
+// it. An x's bucket is a guess, floor((x - x[0]) * scale); from the guess's segment, a few
+// steps along the points (each comparing x with a point's x exactly, as segmentOf does) find
+// the segment, or the binary search does when they do not. So the segment is segmentOf's,
+// whatever the rounding of the guess and however the points are spread; only the time
+// depends on them. Made in O(n) time, with 4 bytes a segment.
+class SegmentIndex {
+ public:
+  // For a curve and the points it was made from.
+  SegmentIndex(const CubicSpline& curve, std::span<const Point> points);
+  // segmentOf(curve, points, x), for any x.
+  [[nodiscard]] std::size_t segmentOf(double x) const;
+
+ private:
+  [[nodiscard]] std::size_t bucketOf(double x) const;
+
+  const CubicSpline* curve_;
+  std::span<const Point> points_;
+  std::size_t lastSegment_;
+  double scale_ = 0.0;  // buckets per unit of x; 0 when the range's width is not finite
+  std::vector<std::uint32_t> firstSegment_;
+};
+
+inline std::size_t SegmentIndex::bucketOf(double x) const {
+  const double guess = (x - points_[0].x) * scale_;
+  if (!(guess >= 0.0)) {  // left of the range, or NaN
+    return 0;
+  }
+  const auto last = static_cast<double>(firstSegment_.size() - 1);
+  return guess >= last ? firstSegment_.size() - 1 : static_cast<std::size_t>(guess);
+}
+
+inline std::size_t SegmentIndex::segmentOf(double x) const {
+  // A few steps right from the guess, while x is at or beyond the next point, as segmentOf's
+  // upper bound; a guess right of x (never, but for rounding) goes to the binary search.
+  constexpr int kSteps = 8;
+  std::size_t k = firstSegment_[bucketOf(x)];
+  if (k > 0 && x < points_[k].x) {
+    return spline::segmentOf(*curve_, points_, x);
+  }
+  for (int step = 0; k < lastSegment_ && points_[k + 1].x <= x; ++step, ++k) {
+    if (step == kSteps) {
+      return spline::segmentOf(*curve_, points_, x);
+    }
+  }
+  return k;
+}
 
 // For x values in increasing order: the segment of x as segmentOf chooses it, searched
 // forward from segment from, which is at most that segment.
 std::size_t segmentFrom(const CubicSpline& curve, std::span<const Point> points, double x,
                         std::size_t from);
-
-// The value, slope and second derivative at x in segment k, the segment segmentOf gives
-// for x: what evaluate, evaluateSlope and evaluateSecondDerivative return.
-double valueInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
-                      double x);
-double slopeInSegment(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
-                      double x);
-double secondDerivativeInSegment(const CubicSpline& curve, std::span<const Point> points,
-                                 std::size_t k, double x);
 
 // The curve's slope and second derivative at x, for x within [x[0], x[n - 1]], with the
 // segment k and t = x - x[k] chosen as evaluate chooses them (at an inner point's x, the

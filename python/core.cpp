@@ -1,0 +1,684 @@
+// spline_report._core: the library's curve on numpy arrays, for the Python face in
+// python/spline_report/__init__.py.
+//
+// This file converts and calls, nothing else: it includes only the library's public face
+// (spline/curve.hpp, spline/smoothing.hpp, which hold no arithmetic of the curve) and the
+// reader's, and every number it hands to Python was computed inside the library's own
+// objects, built without contraction. So Python gets the program's bits whatever flags
+// Python, numpy or this module were built with. The GIL is released while a curve is built,
+// a file is read and an array is evaluated; the curve's const members may run on any number
+// of threads at once.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "input/read_points.hpp"
+#include "platform/parallel.hpp"
+#include "platform/resources.hpp"
+#include "spline/curve.hpp"
+#include "spline/smoothing.hpp"
+#include "spline/svg.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+// A read-only float64 array in C order: lists, integers, float32 and strided views are
+// converted (copied); a C-contiguous float64 array is taken as it is, without a copy.
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Below this many x values an evaluation is faster on one thread than threads start.
+constexpr std::size_t kValuesPerThread = 1 << 15;
+
+// The library's message without the C++ caller it names ("spline::Curve::values: "), which
+// a Python user did not call.
+std::string withoutCaller(std::string_view text) {
+  if (text.starts_with("spline::")) {
+    const std::size_t colon = text.find(": ");
+    if (colon != std::string_view::npos) {
+      text.remove_prefix(colon + 2);
+    }
+  }
+  return std::string(text);
+}
+
+// A Python sequence of real numbers as a float64 array; complex numbers are refused rather
+// than cut to their real part.
+Doubles realArray(const py::handle& values, const char* name) {
+  if (py::isinstance<py::array>(values) &&
+      py::reinterpret_borrow<py::array>(values).dtype().kind() == 'c') {
+    throw py::type_error(std::string(name) + " must be real numbers, not complex");
+  }
+  Doubles array = Doubles::ensure(values);
+  if (!array) {
+    throw py::type_error(std::string(name) + " must be real numbers (an array-like of them)");
+  }
+  return array;
+}
+
+Doubles vectorOf(const py::handle& values, const char* name) {
+  Doubles array = realArray(values, name);
+  if (array.ndim() != 1) {
+    throw py::value_error(std::string(name) + " must be one-dimensional, got " +
+                          std::to_string(array.ndim()) + " dimensions");
+  }
+  return array;
+}
+
+std::span<const double> spanOf(const Doubles& array) {
+  return {array.data(), static_cast<std::size_t>(array.size())};
+}
+
+spline::Extrapolate extrapolateOf(const py::handle& rule) {
+  if (rule.is_none() || (py::isinstance<py::bool_>(rule) && !rule.cast<bool>())) {
+    return spline::Extrapolate::refuse();
+  }
+  if (py::isinstance<py::bool_>(rule)) {  // scipy's extrapolate=True: the end cubics
+    return spline::Extrapolate::cubic();
+  }
+  const std::string name = py::str(rule);
+  if (name == "refuse") {
+    return spline::Extrapolate::refuse();
+  }
+  if (name == "cubic") {
+    return spline::Extrapolate::cubic();
+  }
+  if (name == "linear") {
+    return spline::Extrapolate::linear();
+  }
+  if (name == "constant") {
+    return spline::Extrapolate::constant();
+  }
+  if (name == "periodic") {
+    return spline::Extrapolate::periodic();
+  }
+  throw py::value_error("extrapolate: unknown rule '" + name +
+                        "' (the rules are None or 'refuse', True or 'cubic', 'linear', "
+                        "'constant' and 'periodic')");
+}
+
+const char* extrapolateName(spline::Extrapolate how) {
+  switch (how.kind()) {
+    case spline::Extrapolate::Kind::refuse:
+      return "refuse";
+    case spline::Extrapolate::Kind::cubic:
+      return "cubic";
+    case spline::Extrapolate::Kind::linear:
+      return "linear";
+    case spline::Extrapolate::Kind::constant:
+      return "constant";
+    case spline::Extrapolate::Kind::periodic:
+      return "periodic";
+  }
+  return "refuse";
+}
+
+constexpr const char* kEndsHint =
+    " (the kinds are 'straight-last', 'natural', 'not-a-knot', 'periodic' and "
+    "('clamped', s0, sn))";
+
+spline::Ends endsOf(const py::handle& ends) {
+  if (py::isinstance<py::str>(ends)) {
+    const std::string name = ends.cast<std::string>();
+    if (name == "straight-last") {
+      return spline::Ends::straightLast();
+    }
+    if (name == "natural") {
+      return spline::Ends::natural();
+    }
+    if (name == "not-a-knot") {
+      return spline::Ends::notAKnot();
+    }
+    if (name == "periodic") {
+      return spline::Ends::periodic();
+    }
+    if (name == "clamped") {
+      throw py::value_error(
+          std::string("ends: clamped needs its two slopes, as ('clamped', s0, sn)"));
+    }
+    throw py::value_error("ends: unknown kind '" + name + "'" + kEndsHint);
+  }
+  if (py::isinstance<py::tuple>(ends) || py::isinstance<py::list>(ends)) {
+    const py::sequence items = py::reinterpret_borrow<py::sequence>(ends);
+    if (items.size() == 3 && py::isinstance<py::str>(items[0]) &&
+        items[0].cast<std::string>() == "clamped") {
+      return spline::Ends::clamped(py::float_(items[1]).cast<double>(),
+                                   py::float_(items[2]).cast<double>());
+    }
+  }
+  throw py::value_error(std::string("ends: ") + py::repr(ends).cast<std::string>() +
+                        " is not a kind of ends" + kEndsHint);
+}
+
+std::string endsName(const spline::Ends& ends) {
+  switch (ends.kind()) {
+    case spline::Ends::Kind::straightLast:
+      return "'straight-last'";
+    case spline::Ends::Kind::natural:
+      return "'natural'";
+    case spline::Ends::Kind::notAKnot:
+      return "'not-a-knot'";
+    case spline::Ends::Kind::periodic:
+      return "'periodic'";
+    case spline::Ends::Kind::clamped:
+      return "('clamped', " + py::repr(py::float_(ends.startSlope())).cast<std::string>() + ", " +
+             py::repr(py::float_(ends.endSlope())).cast<std::string>() + ")";
+  }
+  return "";
+}
+
+const char* methodName(spline::Method::Kind kind) {
+  switch (kind) {
+    case spline::Method::Kind::spline:
+      return "spline";
+    case spline::Method::Kind::pchip:
+      return "pchip";
+    case spline::Method::Kind::akima:
+      return "akima";
+    case spline::Method::Kind::makima:
+      return "makima";
+    case spline::Method::Kind::steffen:
+      return "steffen";
+    case spline::Method::Kind::hermite:
+      return "hermite";
+  }
+  return "";
+}
+
+spline::Method methodOf(const std::string& name, const py::handle& ends, const py::handle& dydx) {
+  const bool withEnds = !ends.is_none();
+  if (name != "spline" && withEnds) {
+    throw py::value_error("ends: only method 'spline' has ends to choose, not '" + name + "'");
+  }
+  if (name != "hermite" && !dydx.is_none()) {
+    throw py::value_error("dydx: only method 'hermite' takes the slopes, not '" + name + "'");
+  }
+  if (name == "spline") {
+    return spline::Method::spline(withEnds ? endsOf(ends) : spline::Ends::straightLast());
+  }
+  if (name == "pchip") {
+    return spline::Method::pchip();
+  }
+  if (name == "akima") {
+    return spline::Method::akima();
+  }
+  if (name == "makima") {
+    return spline::Method::makima();
+  }
+  if (name == "steffen") {
+    return spline::Method::steffen();
+  }
+  if (name == "hermite") {
+    if (dydx.is_none()) {
+      throw py::value_error("dydx: method 'hermite' needs the slope at every point");
+    }
+    const Doubles slopes = vectorOf(dydx, "dydx");
+    return spline::Method::hermite(spanOf(slopes));
+  }
+  throw py::value_error("method: unknown method '" + name +
+                        "' (the methods are 'spline', 'pchip', 'akima', 'makima', 'steffen' "
+                        "and 'hermite')");
+}
+
+int threadsOf(const py::handle& threads) {
+  if (threads.is_none()) {
+    return 1;
+  }
+  const auto count = threads.cast<long long>();
+  if (count == 0) {
+    return spline::platform::availableThreads();
+  }
+  if (count < 0 || count > 1024) {
+    throw py::value_error("threads: " + std::to_string(count) +
+                          " is not a count of threads from 1 to 1024 (or 0 for one a processor)");
+  }
+  return static_cast<int>(count);
+}
+
+std::vector<spline::Point> pointsOf(std::span<const double> x, std::span<const double> y) {
+  if (x.size() != y.size()) {
+    throw py::value_error(std::to_string(x.size()) + " x values but " + std::to_string(y.size()) +
+                          " y values");
+  }
+  std::vector<spline::Point> points(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    points[i] = {x[i], y[i]};
+  }
+  return points;
+}
+
+// What a smoothing fit chose, for a curve that is one.
+struct Fit {
+  double lambda = 0.0;
+  double degreesOfFreedom = 0.0;
+  double gcv = 0.0;
+  double rss = 0.0;
+  std::size_t merged = 0;
+};
+
+// The Python curve: the library's Curve, the rule it follows beyond its points unless a call
+// says otherwise, and, once asked for, its coefficients in scipy's order.
+class PyCurve {
+ public:
+  PyCurve(spline::Curve curve, spline::Extrapolate how, std::optional<Fit> fit = {})
+      : curve_(std::move(curve)), how_(how), fit_(fit) {}
+
+  [[nodiscard]] const spline::Curve& curve() const { return curve_; }
+  [[nodiscard]] spline::Extrapolate how() const { return how_; }
+  [[nodiscard]] const std::optional<Fit>& fit() const { return fit_; }
+
+  // The rule of a call: its own, or the curve's when it gives none.
+  [[nodiscard]] spline::Extrapolate ruleOf(const py::handle& rule) const {
+    return rule.is_none() ? how_ : extrapolateOf(rule);
+  }
+
+  // c[0][k] = a, c[1][k] = b, c[2][k] = c, c[3][k] = d of segment k: scipy's PPoly order.
+  // Made once, while the GIL is held, so that no two threads make it.
+  const std::vector<double>& coefficients() {
+    if (coefficients_.empty() && curve_.segmentCount() > 0) {
+      const std::size_t count = curve_.segmentCount();
+      std::vector<double> table(4 * count);
+      for (std::size_t k = 0; k < count; ++k) {
+        const spline::Segment segment = curve_.segment(k);
+        table[k] = segment.a;
+        table[count + k] = segment.b;
+        table[2 * count + k] = segment.c;
+        table[3 * count + k] = segment.d;
+      }
+      coefficients_ = std::move(table);
+    }
+    return coefficients_;
+  }
+
+ private:
+  spline::Curve curve_;
+  spline::Extrapolate how_;
+  std::optional<Fit> fit_;
+  std::vector<double> coefficients_;
+};
+
+PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& ends,
+                  const std::string& method, const py::handle& dydx,
+                  const py::handle& extrapolate) {
+  const spline::Extrapolate how = extrapolateOf(extrapolate);
+  const Doubles xs = vectorOf(x, "x");
+  const Doubles ys = vectorOf(y, "y");
+  const spline::Method chosen = methodOf(method, ends, dydx);
+  const py::gil_scoped_release unlocked;
+  return {spline::Curve(spanOf(xs), spanOf(ys), chosen), how};
+}
+
+// The library's calls over a span, one a derivative.
+void evaluate(const spline::Curve& curve, int nu, std::span<const double> x, std::span<double> y,
+              spline::Extrapolate how) {
+  switch (nu) {
+    case 0:
+      curve.values(x, y, how);
+      return;
+    case 1:
+      curve.slopes(x, y, how);
+      return;
+    case 2:
+      curve.secondDerivatives(x, y, how);
+      return;
+    default:
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        y[i] = curve.thirdDerivative(x[i]);
+      }
+      return;
+  }
+}
+
+void checkOrder(int nu, spline::Extrapolate how) {
+  if (nu < 0 || nu > 3) {
+    throw py::value_error("nu: " + std::to_string(nu) +
+                          " is not a derivative the curve has (0, 1, 2 or 3)");
+  }
+  if (nu == 3 && how.kind() != spline::Extrapolate::Kind::refuse) {
+    throw py::value_error(std::string("nu: the third derivative is only within the points, not "
+                                      "with extrapolate='") +
+                          extrapolateName(how) + "'");
+  }
+}
+
+// One x as a float, for a Python scalar (a float, an int or one of numpy's); nothing when x
+// is an array, even a 0-d one, or a sequence.
+std::optional<double> scalarOf(const py::handle& x) {
+  if (py::isinstance<py::array>(x)) {
+    return std::nullopt;
+  }
+  if (py::isinstance<py::float_>(x) || py::isinstance<py::int_>(x)) {
+    return x.cast<double>();
+  }
+  if (py::hasattr(x, "dtype") && py::hasattr(x, "item")) {  // numpy's scalars
+    const Doubles one = realArray(x, "x");
+    return *one.data();
+  }
+  return std::nullopt;
+}
+
+py::object call(const PyCurve& self, const py::handle& x, int nu, const py::handle& extrapolate,
+                const py::handle& threads) {
+  const spline::Extrapolate how = self.ruleOf(extrapolate);
+  checkOrder(nu, how);
+  const spline::Curve& curve = self.curve();
+  if (const std::optional<double> one = scalarOf(x)) {
+    switch (nu) {
+      case 0:
+        return py::float_(curve.value(*one, how));
+      case 1:
+        return py::float_(curve.slope(*one, how));
+      case 2:
+        return py::float_(curve.secondDerivative(*one, how));
+      default:
+        return py::float_(curve.thirdDerivative(*one));
+    }
+  }
+  const Doubles xs = realArray(x, "x");
+  std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
+  Doubles ys(shape);
+  const auto count = static_cast<std::size_t>(xs.size());
+  const std::span<const double> in(xs.data(), count);
+  const std::span<double> out(ys.mutable_data(), count);
+  const spline::platform::Resources resources(threadsOf(threads));
+  {
+    const py::gil_scoped_release unlocked;
+    if (resources.threads() == 1 || count < 2 * kValuesPerThread) {
+      evaluate(curve, nu, in, out, how);
+    } else {
+      const spline::platform::Split split(count, kValuesPerThread, resources);
+      try {
+        spline::platform::parallelFor(resources, split,
+                                      [&](std::size_t, std::size_t begin, std::size_t end) {
+                                        evaluate(curve, nu, in.subspan(begin, end - begin),
+                                                 out.subspan(begin, end - begin), how);
+                                      });
+      } catch (const std::exception&) {
+        // A part counts its x from its own start: the whole array again, on one thread,
+        // refuses the same x with its index in the array.
+        evaluate(curve, nu, in, out, how);
+        throw;
+      }
+    }
+  }
+  return ys;
+}
+
+// A read-only view of memory that self owns: its lifetime is self's.
+py::array viewOf(const py::object& self, const double* data, std::vector<py::ssize_t> shape,
+                 std::vector<py::ssize_t> strides) {
+  py::array view(py::dtype::of<double>(), std::move(shape), std::move(strides), data, self);
+  py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+  return view;
+}
+
+py::array pointCoordinate(const py::object& self, std::size_t which) {
+  const PyCurve& curve = self.cast<const PyCurve&>();
+  const std::span<const spline::Point> points = curve.curve().points();
+  const double* first = points.empty() ? nullptr : (which == 0 ? &points[0].x : &points[0].y);
+  return viewOf(self, first, {static_cast<py::ssize_t>(points.size())},
+                {static_cast<py::ssize_t>(sizeof(spline::Point))});
+}
+
+std::string reprOf(const PyCurve& self) {
+  const spline::Curve& curve = self.curve();
+  std::string text = self.fit() ? "SmoothCurve(" : "Curve(";
+  text += std::to_string(curve.points().size()) + " points on [" +
+          py::repr(py::float_(curve.xMin())).cast<std::string>() + ", " +
+          py::repr(py::float_(curve.xMax())).cast<std::string>() + "]";
+  const spline::Method::Kind kind = curve.method().kind();
+  if (kind == spline::Method::Kind::spline) {
+    text += ", ends=" + endsName(curve.ends());
+  } else {
+    text += std::string(", method='") + methodName(kind) + "'";
+  }
+  if (self.fit()) {
+    text += ", lam=" + py::repr(py::float_(self.fit()->lambda)).cast<std::string>();
+  }
+  if (self.how().kind() != spline::Extrapolate::Kind::refuse) {
+    text += std::string(", extrapolate='") + extrapolateName(self.how()) + "'";
+  }
+  return text + ")";
+}
+
+py::array rootsOf(const PyCurve& self, double y) {
+  std::vector<spline::Root> roots;
+  {
+    const py::gil_scoped_release unlocked;
+    roots = self.curve().solve(y);
+  }
+  py::array_t<double> xs(static_cast<py::ssize_t>(roots.size()));
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    xs.mutable_at(static_cast<py::ssize_t>(i)) = roots[i].x;
+  }
+  return xs;
+}
+
+py::tuple extremaOf(const PyCurve& self) {
+  std::vector<spline::Extremum> found;
+  {
+    const py::gil_scoped_release unlocked;
+    found = self.curve().extrema();
+  }
+  const auto count = static_cast<py::ssize_t>(found.size());
+  py::array_t<double> xs(count);
+  py::array_t<double> ys(count);
+  py::array_t<bool> maximum(count);
+  for (py::ssize_t i = 0; i < count; ++i) {
+    const spline::Extremum& one = found[static_cast<std::size_t>(i)];
+    xs.mutable_at(i) = one.x;
+    ys.mutable_at(i) = one.y;
+    maximum.mutable_at(i) = one.maximum;
+  }
+  return py::make_tuple(xs, ys, maximum);
+}
+
+// A smoothing fit's curve, with what the fit chose.
+class PySmoothCurve : public PyCurve {
+ public:
+  PySmoothCurve(spline::Curve curve, spline::Extrapolate how, Fit chosen)
+      : PyCurve(std::move(curve), how, chosen) {}
+  [[nodiscard]] const Fit& chosen() const { return *fit(); }
+};
+
+PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handle& w,
+                       const py::handle& lam, const py::handle& df, const py::handle& extrapolate) {
+  const spline::Extrapolate how = extrapolateOf(extrapolate);
+  if (!lam.is_none() && !df.is_none()) {
+    throw py::value_error("smooth: give lam or df, not both");
+  }
+  const spline::Smoothing rule = !lam.is_none() ? spline::Smoothing::lambda(lam.cast<double>())
+                                 : !df.is_none()
+                                     ? spline::Smoothing::degreesOfFreedom(df.cast<double>())
+                                     : spline::Smoothing::gcv();
+  const Doubles xs = vectorOf(x, "x");
+  const Doubles ys = vectorOf(y, "y");
+  std::optional<Doubles> weights;
+  if (!w.is_none()) {
+    weights = vectorOf(w, "w");
+  }
+  const py::gil_scoped_release unlocked;
+  const std::vector<spline::Point> points = pointsOf(spanOf(xs), spanOf(ys));
+  spline::SmoothedCurve fitted =
+      weights ? spline::smooth(points, spanOf(*weights), rule) : spline::smooth(points, rule);
+  return {std::move(fitted.curve), how,
+          Fit{fitted.lambda, fitted.degreesOfFreedom, fitted.gcv, fitted.rss, fitted.merged}};
+}
+
+struct FileCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+input::Column columnOf(const py::handle& column) {
+  if (py::isinstance<py::str>(column)) {
+    return {0, column.cast<std::string>()};
+  }
+  const auto number = column.cast<long long>();
+  if (number < 1 || number > 1 << 20) {
+    throw py::value_error("columns: " + std::to_string(number) +
+                          " is not a field number (they count from 1)");
+  }
+  return {static_cast<int>(number), ""};
+}
+
+py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
+                       bool sort, bool skipMissing, const py::handle& threads) {
+  const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+  input::ReadOptions options;
+  if (!columns.is_none()) {
+    const py::sequence pair = columns.cast<py::sequence>();
+    if (py::isinstance<py::str>(columns) || pair.size() != 2) {
+      throw py::value_error("columns: " + py::repr(columns).cast<std::string>() +
+                            " is not two fields (x, y): numbers from 1, or names from the header");
+    }
+    options.columns = std::array<input::Column, 2>{columnOf(pair[0]), columnOf(pair[1])};
+  }
+  options.decimalComma = decimalComma;
+  options.sort = sort;
+  options.skipMissing = skipMissing;
+  const spline::platform::Resources resources(threadsOf(threads));
+  errno = 0;
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
+  if (!file) {
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
+    throw py::error_already_set();
+  }
+  std::vector<spline::Point> points;
+  try {
+    const py::gil_scoped_release unlocked;
+    points = input::readPoints(file.get(), options, resources);
+  } catch (const input::InputError& error) {
+    std::string where = name;
+    if (error.line() > 0) {
+      where += ':' + std::to_string(error.line());
+    }
+    throw py::value_error(where + ": " + error.what());
+  }
+  const auto count = static_cast<py::ssize_t>(points.size());
+  py::array_t<double> xs(count);
+  py::array_t<double> ys(count);
+  for (py::ssize_t i = 0; i < count; ++i) {
+    xs.mutable_at(i) = points[static_cast<std::size_t>(i)].x;
+    ys.mutable_at(i) = points[static_cast<std::size_t>(i)].y;
+  }
+  return py::make_tuple(xs, ys);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, module) {
+  module.doc() = "The compiled core of spline_report; use the package spline_report.";
+  module.attr("__version__") = SPLINE_REPORT_VERSION;
+
+  // The library's refusals as ValueError, with the library's own message.
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) {
+        std::rethrow_exception(thrown);
+      }
+    } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
+      PyErr_SetString(PyExc_ValueError, withoutCaller(error.what()).c_str());
+    } catch (const std::out_of_range& error) {  // spline::OutsideRange among them
+      PyErr_SetString(PyExc_ValueError, withoutCaller(error.what()).c_str());
+    }
+  });
+
+  py::class_<PyCurve> curve(module, "Curve");
+  curve
+      .def(py::init(&makeCurve), py::arg("x"), py::arg("y"), py::arg("ends") = py::none(),
+           py::arg("method") = "spline", py::arg("dydx") = py::none(),
+           py::arg("extrapolate") = py::none())
+      .def("__call__", &call, py::arg("x"), py::arg("nu") = 0, py::arg("extrapolate") = py::none(),
+           py::arg("threads") = py::none())
+      .def(
+          "integrate",
+          [](const PyCurve& self, double a, double b, const py::handle& extrapolate) {
+            const spline::Extrapolate how = self.ruleOf(extrapolate);
+            const py::gil_scoped_release unlocked;  // the area of many segments takes a while
+            return self.curve().integral(a, b, how);
+          },
+          py::arg("a"), py::arg("b"), py::arg("extrapolate") = py::none())
+      .def("solve", &rootsOf, py::arg("y") = 0.0)
+      .def("extrema", &extremaOf)
+      .def("__len__", [](const PyCurve& self) { return self.curve().points().size(); })
+      .def("__repr__", &reprOf)
+      // The picture of the program's --plot, for notebooks: the curve, its points, axes.
+      .def("_repr_svg_",
+           [](const PyCurve& self) {
+             spline::SvgOptions options;
+             options.title = "spline_report.Curve";
+             const py::gil_scoped_release unlocked;
+             return spline::svgText(self.curve(), options);
+           })
+      .def_property_readonly("x", [](const py::object& self) { return pointCoordinate(self, 0); })
+      .def_property_readonly("y", [](const py::object& self) { return pointCoordinate(self, 1); })
+      .def_property_readonly("c",
+                             [](const py::object& self) {
+                               PyCurve& owner = self.cast<PyCurve&>();
+                               const std::vector<double>& table = owner.coefficients();
+                               const auto count =
+                                   static_cast<py::ssize_t>(owner.curve().segmentCount());
+                               const auto row = static_cast<py::ssize_t>(sizeof(double)) * count;
+                               return viewOf(self, table.data(), {4, count},
+                                             {row, static_cast<py::ssize_t>(sizeof(double))});
+                             })
+      .def_property_readonly(
+          "method",
+          [](const PyCurve& self) { return std::string(methodName(self.curve().method().kind())); })
+      .def_property_readonly("ends",
+                             [](const PyCurve& self) -> py::object {
+                               const spline::Ends ends = self.curve().ends();
+                               if (self.curve().method().kind() != spline::Method::Kind::spline) {
+                                 return py::none();
+                               }
+                               switch (ends.kind()) {
+                                 case spline::Ends::Kind::straightLast:
+                                   return py::str("straight-last");
+                                 case spline::Ends::Kind::natural:
+                                   return py::str("natural");
+                                 case spline::Ends::Kind::notAKnot:
+                                   return py::str("not-a-knot");
+                                 case spline::Ends::Kind::periodic:
+                                   return py::str("periodic");
+                                 case spline::Ends::Kind::clamped:
+                                   break;
+                               }
+                               return py::make_tuple("clamped", ends.startSlope(), ends.endSlope());
+                             })
+      .def_property_readonly("extrapolate", [](const PyCurve& self) -> py::object {
+        if (self.how().kind() == spline::Extrapolate::Kind::refuse) {
+          return py::none();
+        }
+        return py::str(extrapolateName(self.how()));
+      });
+
+  // A smoothing fit: a curve, and what the fit chose.
+  py::class_<PySmoothCurve, PyCurve>(module, "SmoothCurve")
+      .def_property_readonly("lam", [](const PySmoothCurve& self) { return self.chosen().lambda; })
+      .def_property_readonly(
+          "df", [](const PySmoothCurve& self) { return self.chosen().degreesOfFreedom; })
+      .def_property_readonly("gcv", [](const PySmoothCurve& self) { return self.chosen().gcv; })
+      .def_property_readonly("rss", [](const PySmoothCurve& self) { return self.chosen().rss; })
+      .def_property_readonly("merged",
+                             [](const PySmoothCurve& self) { return self.chosen().merged; });
+  module.def("smooth", &smoothOf, py::arg("x"), py::arg("y"), py::arg("w") = py::none(),
+             py::kw_only(), py::arg("lam") = py::none(), py::arg("df") = py::none(),
+             py::arg("extrapolate") = py::none());
+
+  module.def("read_points", &readPointsOf, py::arg("path"), py::arg("columns") = py::none(),
+             py::arg("decimal_comma") = false, py::arg("sort") = false,
+             py::arg("skip_missing") = false, py::arg("threads") = py::none());
+}

@@ -1,0 +1,31 @@
+"""The curve of spline-report on numpy arrays, with the program's bits.
+
+    >>> import spline_report
+    >>> x, y = spline_report.read_points("points.txt")
+    >>> curve = spline_report.Curve(x, y, ends="natural")
+    >>> curve([0.5, 1.5]), curve(0.5, nu=1), curve.integrate(0.0, 2.0)
+
+Every coefficient, value, slope, curvature and area is computed by the library that the
+program spline-report is built from, so it is the same double, to the last bit, as the
+program's --exact output for the same points and question, on every machine and from any
+number of threads. Refusals are ValueError with the library's message.
+
+The face:
+
+- Curve(x, y, ends="straight-last", method="spline", dydx=None, extrapolate=None): ends is
+  "straight-last", "natural", "not-a-knot", "periodic" or ("clamped", s0, sn); method is
+  "spline", "pchip", "akima", "makima", "steffen" or "hermite" (with dydx, a slope a point).
+  curve(x, nu=0, extrapolate=None, threads=None), curve.integrate(a, b), curve.solve(y),
+  curve.extrema(), curve.x, curve.y, curve.c (scipy's PPoly order), len(curve).
+- smooth(x, y, w=None, *, lam=None, df=None): the smoothing spline, a SmoothCurve with lam,
+  df, gcv, rss and merged (lambda by GCV when neither lam nor df is given).
+- read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False):
+  (x, y) arrays, as the program reads a file.
+"""
+
+from spline_report._core import Curve, SmoothCurve, __version__, read_points, smooth
+
+__all__ = ["Curve", "SmoothCurve", "read_points", "smooth"]
+
+# A notebook shows a curve that is a cell's value as its picture: Curve._repr_svg_ returns
+# the SVG text of the program's --plot (SmoothCurve inherits it).

@@ -1,0 +1,88 @@
+from os import PathLike
+from typing import Literal, Sequence, Tuple, Union, overload
+
+import numpy as np
+import numpy.typing as npt
+
+_Ends = Union[
+    Literal["straight-last", "natural", "not-a-knot", "periodic"],
+    Tuple[Literal["clamped"], float, float],
+]
+_Method = Literal["spline", "pchip", "akima", "makima", "steffen", "hermite"]
+_Extrapolate = Union[None, bool, Literal["refuse", "cubic", "linear", "constant", "periodic"]]
+_Column = Union[int, str]
+_Real = Union[float, int, np.floating, np.integer]
+
+__version__: str
+
+class Curve:
+    def __init__(
+        self,
+        x: npt.ArrayLike,
+        y: npt.ArrayLike,
+        ends: _Ends | None = None,
+        method: _Method = "spline",
+        dydx: npt.ArrayLike | None = None,
+        extrapolate: _Extrapolate = None,
+    ) -> None: ...
+    @overload
+    def __call__(
+        self, x: _Real, nu: int = 0, extrapolate: _Extrapolate = None, threads: int | None = None
+    ) -> float: ...
+    @overload
+    def __call__(
+        self,
+        x: npt.ArrayLike,
+        nu: int = 0,
+        extrapolate: _Extrapolate = None,
+        threads: int | None = None,
+    ) -> npt.NDArray[np.float64]: ...
+    def integrate(self, a: float, b: float, extrapolate: _Extrapolate = None) -> float: ...
+    def solve(self, y: float = 0.0) -> npt.NDArray[np.float64]: ...
+    def extrema(
+        self,
+    ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.bool_]]: ...
+    def __len__(self) -> int: ...
+    def _repr_svg_(self) -> str: ...
+    @property
+    def x(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def y(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def c(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def method(self) -> _Method: ...
+    @property
+    def ends(self) -> _Ends | None: ...
+    @property
+    def extrapolate(self) -> Literal["cubic", "linear", "constant", "periodic"] | None: ...
+
+class SmoothCurve(Curve):
+    @property
+    def lam(self) -> float: ...
+    @property
+    def df(self) -> float: ...
+    @property
+    def gcv(self) -> float: ...
+    @property
+    def rss(self) -> float: ...
+    @property
+    def merged(self) -> int: ...
+
+def smooth(
+    x: npt.ArrayLike,
+    y: npt.ArrayLike,
+    w: npt.ArrayLike | None = None,
+    *,
+    lam: float | None = None,
+    df: float | None = None,
+    extrapolate: _Extrapolate = None,
+) -> SmoothCurve: ...
+def read_points(
+    path: Union[str, PathLike[str]],
+    columns: Sequence[_Column] | None = None,
+    decimal_comma: bool = False,
+    sort: bool = False,
+    skip_missing: bool = False,
+    threads: int | None = None,
+) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

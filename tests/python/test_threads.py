@@ -1,0 +1,77 @@
+"""Calls from many Python threads on one curve give the bits of one thread, and threads= gives
+the bits of one thread too."""
+
+import threading
+
+import numpy as np
+import pytest
+
+import spline_report
+from conftest import random_points
+
+THREADS = 8
+
+
+def run_on_threads(work):
+    """work(i) on THREADS threads started together; their results in order."""
+    results = [None] * THREADS
+    errors = []
+    start = threading.Barrier(THREADS)
+
+    def body(i):
+        try:
+            start.wait()
+            results[i] = work(i)
+        except Exception as error:  # noqa: BLE001 - reported below, on the main thread
+            errors.append(error)
+
+    threads = [threading.Thread(target=body, args=(i,)) for i in range(THREADS)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert not errors, errors
+    return results
+
+
+def test_one_curve_from_eight_threads():
+    x, y = random_points(31, 2000)
+    curve = spline_report.Curve(x, y, ends="not-a-knot")
+    at = np.random.default_rng(3).uniform(x[0], x[-1], 200_000)
+    alone = [curve(at, nu=nu).tobytes() for nu in range(4)]
+    area = curve.integrate(x[3], x[-4])
+    coefficients = curve.c.tobytes()
+
+    def work(i):
+        nu = i % 4
+        return (nu, curve(at, nu=nu).tobytes(), curve.integrate(x[3], x[-4]),
+                curve.c.tobytes(), curve.solve(0.0).tobytes())
+
+    roots = curve.solve(0.0).tobytes()
+    for nu, values, got_area, got_c, got_roots in run_on_threads(work):
+        assert values == alone[nu]
+        assert (got_area, got_c, got_roots) == (area, coefficients, roots)
+
+
+def test_curves_built_on_eight_threads():
+    x, y = random_points(32, 50_000)
+    expected = spline_report.Curve(x, y, ends="natural").c.tobytes()
+    xs, ys = np.array(x), np.array(y)
+    for c in run_on_threads(lambda i: spline_report.Curve(xs, ys, ends="natural").c.tobytes()):
+        assert c == expected
+
+
+@pytest.mark.parametrize("threads", [2, 3, 8, 0])
+def test_threads_argument(threads):
+    x, y = random_points(33, 500)
+    curve = spline_report.Curve(x, y, ends="natural", extrapolate="linear")
+    at = np.random.default_rng(4).uniform(x[0] - 5, x[-1] + 5, 300_001)
+    for nu in range(3):
+        assert curve(at, nu=nu, threads=threads).tobytes() == curve(at, nu=nu).tobytes()
+    inside = np.clip(at, x[0], x[-1])
+    assert (curve(inside, nu=3, extrapolate="refuse", threads=threads).tobytes()
+            == curve(inside, nu=3, extrapolate="refuse").tobytes())
+    # A refused x far into the array is named by its index in the whole array.
+    at[250_000] = np.nan
+    with pytest.raises(ValueError, match=r"x\[250000\] = nan"):
+        curve(at, threads=threads)
