@@ -620,7 +620,12 @@ class Picture {
       notes.push_back(std::to_string(extrema_.size()) + " maxima and minima, not marked");
     }
     if (!entries.empty()) {
-      const int boxWidth = 150;
+      // Wide enough for the longest label at about 7 pixels a character of the 12-pixel font.
+      std::size_t longest = 0;
+      for (const auto& entry : entries) {
+        longest = std::max(longest, entry.second.size());
+      }
+      const int boxWidth = std::max(150, 48 + 7 * static_cast<int>(longest));
       const int boxHeight = static_cast<int>(entries.size()) * 18 + 8;
       const auto [boxLeft, boxTop] = legendCorner(boxWidth, boxHeight, !notes.empty());
       out += "<g id=\"legend\" transform=\"translate(" + std::to_string(boxLeft) + ',' +
