@@ -7,17 +7,9 @@ Usage: even_rows_cli.py PROGRAM DATA_DIR DOCS_DIR (where docs/hourly.csv is). SP
 that PROGRAM is run under."""
 
 import os
-import shlex
-import subprocess
 import sys
 
-
-def run(program, data, args):
-    command = shlex.split(os.environ.get("SPLINE_REPORT_EMULATOR", "")) + [program] + args
-    result = subprocess.run(command, cwd=data, capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        raise AssertionError(f"{args}: status {result.returncode}: {result.stderr}")
-    return result.stdout
+from program_run import run
 
 
 def points_range(path):

@@ -8,10 +8,9 @@ Usage: json_report.py PROGRAM DATA_DIR. SPLINE_REPORT_EMULATOR, if set, is a com
 that PROGRAM is run under."""
 
 import json
-import os
-import shlex
-import subprocess
 import sys
+
+from program_run import run
 
 # The text's section titles, and the member names of the document.
 TITLES = {
@@ -42,14 +41,6 @@ CASES = [
     ["small.txt", "--threads", "7", "--samples", "5000", "--every", "0.001"],
     ["periodic.txt", "--ends", "periodic", "--extrapolate", "periodic", "--at", "-7,20"],
 ]
-
-
-def run(program, data, args):
-    command = shlex.split(os.environ.get("SPLINE_REPORT_EMULATOR", "")) + [program] + args
-    result = subprocess.run(command, cwd=data, capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        raise AssertionError(f"{args}: status {result.returncode}: {result.stderr}")
-    return result.stdout
 
 
 def text_sections(text):

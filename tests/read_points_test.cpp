@@ -13,29 +13,16 @@
 #include <vector>
 
 #include "input/number.hpp"
+#include "read_text.hpp"
 #include "same_bits.hpp"
 
 namespace {
 
 using spline::Point;
 
-struct FileCloser {
-  void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A stream holding text, read from its start.
-File streamOf(std::string_view text) {
-  File file(std::tmpfile());
-  std::fwrite(text.data(), 1, text.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
-
-std::vector<Point> read(std::string_view text, const input::ReadOptions& options = {},
-                        int threads = 1) {
-  return input::readPoints(streamOf(text).get(), options, spline::platform::Resources(threads));
-}
+using testing_input::File;
+using testing_input::read;
+using testing_input::streamOf;
 
 // Thread counts the large inputs are read on: one, two, and more than the pieces of a
 // small chunk.

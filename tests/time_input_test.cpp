@@ -13,28 +13,16 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "read_text.hpp"
 #include "same_bits.hpp"
 
 namespace {
 
 using spline::Point;
 
-struct FileCloser {
-  void operator()(std::FILE* stream) const { std::fclose(stream); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File streamOf(std::string_view text) {
-  File file(std::tmpfile());
-  std::fwrite(text.data(), 1, text.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
-
-std::vector<Point> read(std::string_view text, const input::ReadOptions& options = {},
-                        int threads = 1) {
-  return input::readPoints(streamOf(text).get(), options, spline::platform::Resources(threads));
-}
+using testing_input::File;
+using testing_input::read;
+using testing_input::streamOf;
 
 // The line and the reason of a refused input; line -1 when it is taken.
 struct Refusal {
