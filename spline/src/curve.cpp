@@ -296,6 +296,9 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
 
 void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "values", how);
+  if (x.empty()) {
+    return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
+  }
   eachValue(
       *coefficients_, points_, x, y, how, [](const SegmentAt& s, double at) { return s.value(at); },
       valueWith);
@@ -303,6 +306,9 @@ void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate h
 
 void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   checkBatch(x, y, "slopes", how);
+  if (x.empty()) {
+    return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
+  }
   eachValue(
       *coefficients_, points_, x, y, how, [](const SegmentAt& s, double at) { return s.slope(at); },
       slopeWith);
@@ -311,6 +317,9 @@ void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate h
 void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
                               Extrapolate how) const {
   checkBatch(x, y, "secondDerivatives", how);
+  if (x.empty()) {
+    return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
+  }
   eachValue(
       *coefficients_, points_, x, y, how,
       [](const SegmentAt& s, double at) { return s.secondDerivative(at); }, secondDerivativeWith);
