@@ -21,6 +21,11 @@ namespace {
 // thread; blocks this large keep that small beside their formatting, and the ring of
 // 2 * threads of them still small beside the points.
 constexpr std::int64_t kRowsPerBlock = 4096;
+// A block is formatted in passes of this many rows, whose values and rounded digits stay
+// in the first-level cache between the passes.
+constexpr std::int64_t kRowsPerPass = 128;
+// The most values a row holds: the coefficient section's four.
+constexpr std::size_t kMaxValueColumns = 4;
 
 // The smoothing section's rows, in their order.
 constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss", "merged"};
@@ -134,63 +139,47 @@ class ReportBlocks {
       std::memcpy(out, text.data(), text.size());
       out += text.size();
     }
+    if (block.section == Section::smoothing) {
+      for (std::int64_t r = block.row; r < block.row + block.count; ++r) {
+        out = smoothingRow(out, static_cast<std::size_t>(r));
+        *out++ = '\n';
+      }
+      return out;
+    }
+    // In passes of a few rows: the values of every row first, straight from the section's
+    // arrays, then (unless every number is exact) all of them rounded, then the text of
+    // each row placed.
+    const std::size_t columns = valueColumns(block.section);
+    const bool marked = hasMarks(block.section);
+    std::array<double, kRowsPerPass * kMaxValueColumns> values;
+    std::array<spline::platform::RoundedG, kRowsPerPass * kMaxValueColumns> rounded;
     std::optional<spline::SampleWalk> walk = block.walk;
     spline::platform::IntCounter number(block.row);
-    for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
-      const auto i = static_cast<std::size_t>(r);
-      [[maybe_unused]] const char* const rowStart = out;
-      if (block.section != Section::smoothing) {
+    for (std::int64_t first = block.row; first < block.row + block.count; first += kRowsPerPass) {
+      const auto count =
+          static_cast<std::size_t>(std::min(kRowsPerPass, block.row + block.count - first));
+      const auto begin = static_cast<std::size_t>(first);
+      fillValues(block.section, begin, count, walk, values.data());
+      if (!layout_.exact) {
+        spline::platform::roundFieldsG({values.data(), count * columns}, rounded.data());
+      }
+      for (std::size_t r = 0; r < count; ++r, number.increment()) {
+        [[maybe_unused]] const char* const rowStart = out;
         out = number.write(out);
+        if (layout_.exact) {
+          for (std::size_t c = 0; c < columns; ++c) {
+            *out++ = ',';
+            out = spline::platform::formatExact(out, values[r * columns + c]);
+          }
+        } else {
+          out = spline::platform::writeFieldsG(out, {rounded.data() + r * columns, columns});
+        }
+        if (marked) {
+          out = text(out, mark(block.section, begin + r));
+        }
+        *out++ = '\n';
+        assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
       }
-      switch (block.section) {
-        case Section::input:
-          out = numbers(out, {input()[i].x, input()[i].y});
-          break;
-        case Section::smoothing:
-          out = smoothingRow(out, i);
-          break;
-        case Section::coefficient:
-          out = numbers(out, {curve_.a[i], curve_.b[i], curve_.c[i], curve_.d[i]});
-          break;
-        case Section::interpolation: {
-          const spline::Point sample = walk->current();
-          walk->advance();
-          out = numbers(out, {sample.x, sample.y});
-          break;
-        }
-        case Section::evaluation: {
-          if (layout_.derivatives) {
-            out = numbers(out, {layout_.at[i], layout_.atY[i], layout_.atDy[i], layout_.atD2y[i]});
-          } else {
-            out = numbers(out, {layout_.at[i], layout_.atY[i]});
-          }
-          if (!layout_.beyond.empty() && layout_.beyond[i] != 0) {
-            out = text(out, kBeyondMark);
-          }
-          break;
-        }
-        case Section::solve: {
-          const SolveRow& root = layout_.solves[i];
-          out = numbers(out, {root.y, root.x});
-          if (root.constant) {
-            out = text(out, kConstantMark);
-          }
-          break;
-        }
-        case Section::extrema: {
-          const ExtremumRow& turn = layout_.extrema[i];
-          out = numbers(out, {turn.x, turn.y});
-          out = text(out, turn.maximum ? ",max" : ",min");
-          break;
-        }
-        case Section::integral: {
-          const IntegralRow& integral = layout_.integrals[i];
-          out = numbers(out, {integral.a, integral.b, integral.area});
-          break;
-        }
-      }
-      *out++ = '\n';
-      assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
     }
     return out;
   }
@@ -217,6 +206,105 @@ class ReportBlocks {
         return static_cast<std::int64_t>(layout_.extrema.size());
     }
     return 0;
+  }
+
+  // The numbers of a row of the section (the smoothing section's rows aside).
+  [[nodiscard]] std::size_t valueColumns(Section section) const {
+    switch (section) {
+      case Section::coefficient:
+        return 4;
+      case Section::evaluation:
+        return layout_.derivatives ? 4 : 2;
+      case Section::integral:
+        return 3;
+      case Section::input:
+      case Section::smoothing:
+      case Section::interpolation:
+      case Section::solve:
+      case Section::extrema:
+        break;
+    }
+    return 2;
+  }
+
+  static constexpr bool hasMarks(Section section) {
+    return section == Section::evaluation || section == Section::solve ||
+           section == Section::extrema;
+  }
+
+  // The mark that row i of the section ends with, if any.
+  [[nodiscard]] std::string_view mark(Section section, std::size_t i) const {
+    switch (section) {
+      case Section::evaluation:
+        return !layout_.beyond.empty() && layout_.beyond[i] != 0 ? kBeyondMark : "";
+      case Section::solve:
+        return layout_.solves[i].constant ? kConstantMark : "";
+      case Section::extrema:
+        return layout_.extrema[i].maximum ? ",max" : ",min";
+      default:
+        return "";
+    }
+  }
+
+  // The values of rows [first, first + count) of the section, row after row, at out; walk
+  // stands at the first row of an interpolation section and is moved past the last.
+  void fillValues(Section section, std::size_t first, std::size_t count,
+                  std::optional<spline::SampleWalk>& walk, double* out) const {
+    const std::size_t end = first + count;
+    switch (section) {
+      case Section::input:
+        for (const spline::Point& point : input().subspan(first, count)) {
+          *out++ = point.x;
+          *out++ = point.y;
+        }
+        return;
+      case Section::coefficient:
+        for (std::size_t i = first; i < end; ++i) {
+          *out++ = curve_.a[i];
+          *out++ = curve_.b[i];
+          *out++ = curve_.c[i];
+          *out++ = curve_.d[i];
+        }
+        return;
+      case Section::interpolation:
+        for (std::size_t i = 0; i < count; ++i, walk->advance()) {
+          const spline::Point sample = walk->current();
+          *out++ = sample.x;
+          *out++ = sample.y;
+        }
+        return;
+      case Section::evaluation:
+        for (std::size_t i = first; i < end; ++i) {
+          *out++ = layout_.at[i];
+          *out++ = layout_.atY[i];
+          if (layout_.derivatives) {
+            *out++ = layout_.atDy[i];
+            *out++ = layout_.atD2y[i];
+          }
+        }
+        return;
+      case Section::solve:
+        for (const SolveRow& root : layout_.solves.subspan(first, count)) {
+          *out++ = root.y;
+          *out++ = root.x;
+        }
+        return;
+      case Section::extrema:
+        for (const ExtremumRow& turn : layout_.extrema.subspan(first, count)) {
+          *out++ = turn.x;
+          *out++ = turn.y;
+        }
+        return;
+      case Section::integral:
+        for (const IntegralRow& integral : layout_.integrals.subspan(first, count)) {
+          *out++ = integral.a;
+          *out++ = integral.b;
+          *out++ = integral.area;
+        }
+        return;
+      case Section::smoothing:
+        return;
+    }
   }
 
   static char* text(char* out, std::string_view words) {
