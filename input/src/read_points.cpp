@@ -15,6 +15,7 @@
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
 #include "line_parser.hpp"
+#include "platform/memory.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parsing_threads.hpp"
 
@@ -668,12 +669,12 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   const std::size_t room = std::min(bytesLeft(stream) / 16, kMaxReserved);
   if (options.sort) {
     std::vector<Numbered<Row>> rows;
-    rows.reserve(room);
+    spline::platform::reserveAdvised(rows, room);
     readRows(stream, options, resources, layout, AnyOrder{}, rows);
     return sortedRows(rows, options.equalX, layout);
   }
   std::vector<Row> rows;
-  rows.reserve(room);
+  spline::platform::reserveAdvised(rows, room);
   if (options.equalX) {
     readRows(stream, options, resources, layout, IncreasingX<true>{}, rows);
   } else {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/memory.hpp"
 #include "platform/number_format.hpp"
 #include "spline/kinds.hpp"
 
@@ -44,6 +45,10 @@ CubicSpline::CubicSpline(int points) : pointCount(points) {
   b = std::make_unique_for_overwrite<double[]>(segments);
   c = std::make_unique_for_overwrite<double[]>(segments);
   d = std::make_unique_for_overwrite<double[]>(segments);
+  // Not yet touched: in huge pages where the system gives them.
+  for (const auto* array : {a.get(), b.get(), c.get(), d.get()}) {
+    platform::adviseHugePages(array, segments * sizeof(double));
+  }
 }
 
 CubicSpline::~CubicSpline() {
