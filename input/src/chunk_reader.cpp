@@ -11,7 +11,6 @@
 namespace input::detail {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The first buffers are small, for small inputs; they double up to the chunk size.
 constexpr std::size_t kFirstChunk = std::size_t{1} << 16;
 

@@ -12,6 +12,9 @@
 
 namespace input::detail {
 
+// A UTF-8 byte-order mark, left out at the very start of an input.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class ChunkReader {
  public:
   ChunkReader(std::FILE* stream, std::size_t chunkBytes);
