@@ -339,13 +339,21 @@ void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
   std::string_view text = piece.text;
   detail::Values values{};
   LineResult found;
+  const bool plain = detail::isPlainCommaFormat(layout.format) && !layout.list;
   while (!text.empty()) {
-    const std::string_view line = takeLine(text);
-    const std::int64_t lineNumber = ++piece.lines;
-    if (isSkipped(line)) {
-      continue;
+    // The usual line in one scan; any other by the general path.
+    std::string_view line = text;
+    if (plain && detail::parsePlainLine(text, values, found)) {
+      line = line.substr(0, found.fields[1].position + found.fields[1].text.size());
+    } else {
+      line = takeLine(text);
+      if (isSkipped(line)) {
+        ++piece.lines;
+        continue;
+      }
+      detail::parseRow(line, layout.format, values, found);
     }
-    detail::parseRow(line, layout.format, values, found);
+    const std::int64_t lineNumber = ++piece.lines;
     if (found.fault != Fault::none) {
       piece.error = Refusal{.kind = Kind::line, .line = lineNumber, .text = line, .found = found};
       return;
