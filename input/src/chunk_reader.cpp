@@ -23,9 +23,9 @@ void ChunkReader::reserve(Buffer& buffer, std::size_t size, std::size_t kept) {
   if (buffer.capacity >= size) {
     return;
   }
-  auto larger = std::make_unique_for_overwrite<char[]>(size);
+  spline::platform::AlignedChars larger(size);
   if (kept > 0) {
-    std::memcpy(larger.get(), buffer.data.get(), kept);
+    std::memcpy(larger.data(), buffer.data.data(), kept);
   }
   buffer.data = std::move(larger);
   buffer.capacity = size;
@@ -34,7 +34,7 @@ void ChunkReader::reserve(Buffer& buffer, std::size_t size, std::size_t kept) {
 std::size_t ChunkReader::fill(Buffer& buffer, std::size_t end) {
   while (!atEnd_ && end < buffer.capacity) {
     errno = 0;
-    const std::size_t got = std::fread(buffer.data.get() + end, 1, buffer.capacity - end, stream_);
+    const std::size_t got = std::fread(buffer.data.data() + end, 1, buffer.capacity - end, stream_);
     end += got;
     if (got == 0) {
       if (std::ferror(stream_) != 0) {
@@ -52,18 +52,22 @@ bool ChunkReader::next(std::string_view& text) {
     return false;
   }
   Buffer& buffer = buffers_[1 - last_];
+  // The tail goes where it ends on an aligned address, so that the reads after it are
+  // aligned: the system copies into an unaligned destination several times slower.
+  constexpr std::size_t kAlign = spline::platform::kReadAlignment;
+  const std::size_t pad = (kAlign - tail_.size() % kAlign) % kAlign;
   const std::size_t grown = std::max(kFirstChunk, std::min(buffer.capacity * 2, chunkBytes_));
-  reserve(buffer, std::max(grown, tail_.size() * 2), 0);
+  reserve(buffer, std::max(grown, tail_.size() * 2) + pad, 0);
   if (!tail_.empty()) {
-    std::memcpy(buffer.data.get(), tail_.data(), tail_.size());
+    std::memcpy(buffer.data.data() + pad, tail_.data(), tail_.size());
   }
-  std::size_t end = tail_.size();
-  std::size_t lineEnd = 0;  // after the last newline found
+  std::size_t end = pad + tail_.size();
+  std::size_t lineEnd = pad;  // after the last newline found
   for (;;) {
     end = fill(buffer, end);
-    const std::size_t newline = std::string_view(buffer.data.get(), end).rfind('\n');
+    const std::size_t newline = std::string_view(buffer.data.data() + pad, end - pad).rfind('\n');
     if (newline != std::string_view::npos) {
-      lineEnd = newline + 1;
+      lineEnd = pad + newline + 1;
       break;
     }
     if (atEnd_) {
@@ -75,8 +79,8 @@ bool ChunkReader::next(std::string_view& text) {
   if (atEnd_) {
     lineEnd = end;  // the last line may lack its newline
   }
-  text = std::string_view(buffer.data.get(), lineEnd);
-  tail_ = std::string_view(buffer.data.get() + lineEnd, end - lineEnd);
+  text = std::string_view(buffer.data.data() + pad, lineEnd - pad);
+  tail_ = std::string_view(buffer.data.data() + lineEnd, end - lineEnd);
   last_ = 1 - last_;
   if (!started_) {
     started_ = true;

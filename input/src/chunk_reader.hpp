@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_reading.hpp"
+
 namespace input::detail {
 
 // A UTF-8 byte-order mark, left out at the very start of an input.
@@ -28,8 +30,9 @@ class ChunkReader {
  private:
   struct Buffer {
     // Not cleared: only the part read into is ever touched, so that a large buffer costs a
-    // small input nothing.
-    std::unique_ptr<char[]> data;
+    // small input nothing. Aligned, and the text starts where the reads after it land on
+    // an aligned address.
+    spline::platform::AlignedChars data;
     std::size_t capacity = 0;
   };
 

@@ -738,7 +738,8 @@ void readRows(std::FILE* stream, const ReadOptions& options,
               const spline::platform::Resources& resources, Layout& layout, const Check& check,
               std::vector<Row>& out) {
   const auto threads = static_cast<std::size_t>(resources.threads());
-  if (threads > 1) {
+  // Standard input keeps one reader, whatever it is fed from.
+  if (threads > 1 && stream != stdin) {
     const long start = std::ftell(stream);
     const std::optional<std::uint64_t> size = spline::platform::regularFileSize(stream);
     if (start >= 0 && size.has_value() &&
