@@ -46,7 +46,7 @@ CubicSpline::CubicSpline(int points) : pointCount(points) {
   c = std::make_unique_for_overwrite<double[]>(segments);
   d = std::make_unique_for_overwrite<double[]>(segments);
   // Not yet touched: in huge pages where the system gives them.
-  for (const auto* array : {a.get(), b.get(), c.get(), d.get()}) {
+  for (double* array : {a.get(), b.get(), c.get(), d.get()}) {
     platform::adviseHugePages(array, segments * sizeof(double));
   }
 }

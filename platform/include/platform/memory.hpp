@@ -12,7 +12,7 @@ namespace spline::platform {
 // data on, for an array that is about to be filled: one page fault then brings 2 MiB
 // instead of 4 KiB. Only the whole huge pages inside the range are advised; a small array,
 // or a system that refuses, is left as it is.
-void adviseHugePages(const void* data, std::size_t bytes);
+void adviseHugePages(void* data, std::size_t bytes);
 
 // Makes room for count elements in an empty vector, advised as above.
 template <typename T>
