@@ -41,7 +41,7 @@ constexpr std::size_t kMinRowsForThreads = std::size_t{1} << 14;
 // skipped is looked for in its first kPrefixBytes; where it is not found there, the file is
 // read as a stream.
 constexpr std::uint64_t kMinBytesForRanges = std::uint64_t{1} << 22;
-constexpr std::size_t kRangeReadBytes = std::size_t{1} << 20;
+constexpr std::size_t kRangeReadBytes = std::size_t{1} << 18;
 constexpr std::size_t kPrefixBytes = std::size_t{1} << 16;
 
 // Skipped lines: blank, or a comment.
