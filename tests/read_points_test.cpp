@@ -650,6 +650,42 @@ TEST(ReadValues, ValuesComeInTheirOrderAndRefusalsNameTheLine) {
   }
 }
 
+// A long list of x values read in ranges: value i on line i + 2 (after a comment), in
+// order, on every count of threads; and the first value refused, on whichever range it
+// lies, is named by its line.
+TEST(ReadValues, LongListsGiveTheSameValuesAndRefusalsOnAnyThreads) {
+  constexpr int kCount = 600000;  // about 5 MB
+  std::string text = "# x\n";
+  for (int i = 0; i < kCount; ++i) {
+    text += std::to_string(i) + ".25\n";
+  }
+  const auto none = [](double) { return std::string(); };
+  const auto refusedFrom = [](int first) {
+    return [first](double x) {
+      return x >= first ? "beyond " + std::to_string(first) : std::string();
+    };
+  };
+  for (const int threads : {1, 2, 7, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::vector<double> values =
+        input::readValues(streamOf(text).get(), none, {}, spline::platform::Resources(threads));
+    ASSERT_EQ(values.size(), std::size_t{kCount});
+    for (std::size_t i = 0; i < values.size(); i += 9973) {
+      ASSERT_EQ(values[i], static_cast<double>(i) + 0.25);
+    }
+    for (const int first : {5, 299999, 599999}) {
+      try {
+        input::readValues(streamOf(text).get(), refusedFrom(first), {},
+                          spline::platform::Resources(threads));
+        ADD_FAILURE() << "accepted";
+      } catch (const input::InputError& error) {
+        EXPECT_EQ(error.line(), first + 2);
+        EXPECT_EQ(std::string(error.what()), "beyond " + std::to_string(first));
+      }
+    }
+  }
+}
+
 TEST(ReadValues, ValuesAreTheFirstFieldsOfTheirLinesInTheInputsDialect) {
   const auto none = [](double) { return std::string(); };
   EXPECT_EQ(input::readValues(streamOf("x,note\n2500,a\n\"3000\",\"b, c\"\n1e3\n").get(), none),
