@@ -17,7 +17,6 @@
 #include "input/number.hpp"
 #include "line_parser.hpp"
 #include "platform/file_reading.hpp"
-#include "platform/memory.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parsing_threads.hpp"
 
@@ -715,8 +714,7 @@ bool readRowsInRanges(std::FILE* stream, std::uint64_t start, std::uint64_t size
           if (begin >= end) {
             continue;
           }
-          spline::platform::reserveAdvised(piece.rows,
-                                           static_cast<std::size_t>((end - begin) / 16));
+          piece.rows.reserve(static_cast<std::size_t>((end - begin) / 16));
           RangeReader& reader = readers[i].emplace(stream, begin, end, size, i == 0);
           while (!piece.error.has_value() && reader.next(piece.text)) {
             parsePiece(piece, layout, check);
@@ -912,12 +910,12 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   const std::size_t room = std::min(bytesLeft(stream) / 16, kMaxReserved);
   if (options.sort) {
     std::vector<Numbered<Row>> rows;
-    spline::platform::reserveAdvised(rows, room);
+    rows.reserve(room);
     readRows(stream, options, resources, layout, AnyOrder{}, rows);
     return sortedRows(rows, options.equalX, layout);
   }
   std::vector<Row> rows;
-  spline::platform::reserveAdvised(rows, room);
+  rows.reserve(room);
   if (options.equalX) {
     readRows(stream, options, resources, layout, IncreasingX<true>{}, rows);
   } else {

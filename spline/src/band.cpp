@@ -4,7 +4,6 @@
 
 #include "linalg/cyclic.hpp"
 #include "linalg/tridiagonal.hpp"
-#include "platform/memory.hpp"
 #include "platform/parallel.hpp"
 
 namespace spline::detail {
@@ -31,15 +30,14 @@ BandSystem assembleBand(std::span<const Point> points, const Ends& ends, const B
   const std::size_t first = rows.firstPoint;
   const std::size_t m = n - rows.pointsLeftOut;
   BandSystem system;
-  // Large arrays, filled at once: in huge pages where the system gives them.
-  platform::resizeAdvised(system.h, n - 1);
+  system.h.resize(n - 1);
   fillStepWidths(points, system.h, resources);
   system.firstPoint = first;
   system.cyclic = rows.elimination == BandElimination::cyclic;
-  platform::resizeAdvised(system.lower, m);
-  platform::resizeAdvised(system.diagonal, m);
-  platform::resizeAdvised(system.upper, m);
-  platform::resizeAdvised(system.rhs, m);
+  system.lower.resize(m);
+  system.diagonal.resize(m);
+  system.upper.resize(m);
+  system.rhs.resize(m);
   const std::vector<double>& h = system.h;
   // The inner row at point j is row j - first.
   platform::parallelFor(resources, {n - 2, kRowsPerThread, resources},
@@ -98,8 +96,7 @@ void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& e
   const std::size_t n = points.size();
   BandSystem system = assembleBand(points, ends, rows, resources);
   const std::size_t m = system.diagonal.size();
-  std::vector<double> S;
-  platform::resizeAdvised(S, n);
+  std::vector<double> S(n, 0.0);
   const std::span<double> unknowns(S.data() + system.firstPoint, m);
   if (solver == Solver::dense) {
     const auto size = static_cast<int>(m);

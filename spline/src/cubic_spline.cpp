@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/memory.hpp"
 #include "platform/number_format.hpp"
 #include "spline/kinds.hpp"
 
@@ -45,10 +44,6 @@ CubicSpline::CubicSpline(int points) : pointCount(points) {
   b = std::make_unique_for_overwrite<double[]>(segments);
   c = std::make_unique_for_overwrite<double[]>(segments);
   d = std::make_unique_for_overwrite<double[]>(segments);
-  // Not yet touched: in huge pages where the system gives them.
-  for (double* array : {a.get(), b.get(), c.get(), d.get()}) {
-    platform::adviseHugePages(array, segments * sizeof(double));
-  }
 }
 
 CubicSpline::~CubicSpline() {
