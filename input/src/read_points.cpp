@@ -447,6 +447,17 @@ void mergePieces(std::vector<Piece<Row>>& pieces, const Layout& layout, const Ch
     total += piece.rows.size();
     linesBefore += piece.lines;
   }
+  if (total - first >= kMinRowsForThreads) {
+    // The new room's pages mapped on the threads, not one by one as the resize below first
+    // writes them.
+    out.reserve(total);
+    Row* const room = out.data() + first;
+    const spline::platform::Split pages(total - first, kMinRowsForThreads, resources);
+    spline::platform::parallelFor(
+        resources, pages, [&](std::size_t, std::size_t begin, std::size_t end) {
+          spline::platform::prefault(room + begin, (end - begin) * sizeof(Row));
+        });
+  }
   out.resize(total);
   const auto copy = [&](std::size_t p) {
     Row* to = out.data() + starts[p];

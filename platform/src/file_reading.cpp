@@ -1,5 +1,6 @@
 #include "platform/file_reading.hpp"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,22 @@ ReadResult readAt(std::FILE* stream, std::uint64_t offset, char* out, std::size_
     result.bytes += static_cast<std::size_t>(got);
   }
   return result;
+}
+
+void prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  if (data == nullptr || page == 0) {
+    return;
+  }
+  // The whole pages inside the range: from the first page boundary at or after data.
+  const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(data) % page) % page;
+  if (bytes <= skip || (bytes - skip) / page == 0) {
+    return;
+  }
+  static_cast<void>(
+      madvise(static_cast<char*>(data) + skip, (bytes - skip) / page * page, MADV_POPULATE_WRITE));
+#endif
 }
 
 AlignedChars::AlignedChars(std::size_t size) : size_(size) {

@@ -26,6 +26,12 @@ struct ReadResult {
 // stream's own position and buffer are left as they are. Safe on several threads at once.
 ReadResult readAt(std::FILE* stream, std::uint64_t offset, char* out, std::size_t bytes);
 
+// Asks the system to map, zeroed and writable, the whole pages within the bytes from data
+// on, now, so that the first writes there take no page faults: for an array about to be
+// filled, on the threads that share the range out. Advice only: where the system cannot
+// (before Linux 5.14), the pages come at the first writes as usual.
+void prefault(void* data, std::size_t bytes);
+
 // The alignment of the buffers below: the system copies into an aligned destination much
 // faster than into one that is not.
 inline constexpr std::size_t kReadAlignment = 64;
