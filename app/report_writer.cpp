@@ -184,6 +184,12 @@ constexpr std::size_t kMaxTimeExtra =
 constexpr std::size_t kMaxRowCharsWithTimes = kMaxRowChars + 2 * kMaxTimeExtra;
 constexpr std::size_t kBlockChars = kMaxHeadingChars + kRowsPerBlock * kMaxRowCharsWithTimes;
 
+// A block is formatted in passes of this many rows, whose values and rounded digits stay
+// in the first-level cache between the passes.
+constexpr std::int64_t kRowsPerPass = 128;
+// The most values a row holds: the coefficient section's four.
+constexpr std::size_t kMaxValueColumns = 4;
+
 // The text of the report's blocks.
 class TextBlocks {
  public:
@@ -199,79 +205,207 @@ class TextBlocks {
       std::memcpy(out, text.data(), text.size());
       out += text.size();
     }
-    std::optional<spline::SampleWalk> walk = block.walk;
-    std::optional<EvaluationRows> evaluation;
+    if (block.section == Section::smoothing) {
+      for (std::int64_t r = block.row; r < block.row + block.count; ++r) {
+        out = smoothingRow(out, static_cast<std::size_t>(r));
+        *out++ = '\n';
+      }
+      return out;
+    }
+    // In passes of a few rows: the values of every row first, straight from the section's
+    // arrays, then (unless every number is exact) all of them rounded, then the text of
+    // each row placed.
+    const std::size_t columns = valueColumns(block.section);
+    const bool marked = hasMarks(block.section);
+    std::array<double, kRowsPerPass * kMaxValueColumns> values;
+    std::array<spline::platform::RoundedG, kRowsPerPass * kMaxValueColumns> rounded;
+    std::array<bool, kRowsPerPass> beyond{};  // the evaluation's rows beyond the points
+    Pass pass{block.walk, {}};
     if (block.section == Section::evaluation) {
-      evaluation.emplace(blocks_, block.row);
+      pass.evaluation.emplace(blocks_, block.row);
     }
     spline::platform::IntCounter number(block.row);
-    for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
-      const auto i = static_cast<std::size_t>(r);
-      [[maybe_unused]] const char* const rowStart = out;
-      if (block.section != Section::smoothing) {
+    for (std::int64_t first = block.row; first < block.row + block.count; first += kRowsPerPass) {
+      const auto count =
+          static_cast<std::size_t>(std::min(kRowsPerPass, block.row + block.count - first));
+      const auto begin = static_cast<std::size_t>(first);
+      fillValues(block.section, begin, count, pass, values.data(), beyond.data());
+      if (!layout_.exact) {
+        spline::platform::roundFieldsG({values.data(), count * columns}, rounded.data());
+      }
+      for (std::size_t r = 0; r < count; ++r, number.increment()) {
+        [[maybe_unused]] const char* const rowStart = out;
         out = number.write(out);
+        if (layout_.time) {
+          out = rowWithTimes(block.section, out, values.data() + r * columns,
+                             rounded.data() + r * columns, columns);
+        } else if (layout_.exact) {
+          for (std::size_t c = 0; c < columns; ++c) {
+            *out++ = ',';
+            out = spline::platform::formatExact(out, values[r * columns + c]);
+          }
+        } else {
+          out = spline::platform::writeFieldsG(out, {rounded.data() + r * columns, columns});
+        }
+        if (marked) {
+          out = text(out, mark(block.section, begin + r, beyond[r]));
+        }
+        *out++ = '\n';
+        assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowCharsWithTimes);
       }
-      switch (block.section) {
-        case Section::input:
-          out = xAndNumbers(out, input()[i].x, {input()[i].y});
-          break;
-        case Section::smoothing:
-          out = smoothingRow(out, i);
-          break;
-        case Section::coefficient:
-          out = numbers(out, {curve_.a[i], curve_.b[i], curve_.c[i], curve_.d[i]});
-          break;
-        case Section::interpolation: {
-          const spline::Point sample = walk->current();
-          walk->advance();
-          out = xAndNumbers(out, sample.x, {sample.y});
-          break;
-        }
-        case Section::evaluation: {
-          const EvaluationRow row = evaluation->take();
-          if (layout_.derivatives) {
-            out = xAndNumbers(out, row.x, {row.y, row.dy, row.d2y});
-          } else {
-            out = xAndNumbers(out, row.x, {row.y});
-          }
-          if (row.beyond) {
-            out = text(out, kBeyondMark);
-          }
-          break;
-        }
-        case Section::solve: {
-          const SolveRow& root = layout_.solves[i];
-          out = numbers(out, {root.y});
-          out = xAndNumbers(out, root.x, {});
-          if (root.constant) {
-            out = text(out, kConstantMark);
-          }
-          break;
-        }
-        case Section::extrema: {
-          const ExtremumRow& turn = layout_.extrema[i];
-          out = xAndNumbers(out, turn.x, {turn.y});
-          out = text(out, turn.maximum ? ",max" : ",min");
-          break;
-        }
-        case Section::integral: {
-          const IntegralRow& integral = layout_.integrals[i];
-          if (layout_.time) {
-            out = xAndNumbers(out, integral.a, {});
-            out = xAndNumbers(out, integral.b, {integral.area});
-          } else {
-            out = numbers(out, {integral.a, integral.b, integral.area});
-          }
-          break;
-        }
-      }
-      *out++ = '\n';
-      assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowCharsWithTimes);
     }
     return out;
   }
 
  private:
+  // What a block's passes carry from one to the next: the interpolation's walk, standing at
+  // the pass's first row, and the evaluation's rows.
+  struct Pass {
+    std::optional<spline::SampleWalk> walk;
+    std::optional<EvaluationRows> evaluation;
+  };
+
+  // The numbers of a row of the section (the smoothing section's rows aside).
+  [[nodiscard]] std::size_t valueColumns(Section section) const {
+    switch (section) {
+      case Section::coefficient:
+        return 4;
+      case Section::evaluation:
+        return layout_.derivatives ? 4 : 2;
+      case Section::integral:
+        return 3;
+      case Section::input:
+      case Section::smoothing:
+      case Section::interpolation:
+      case Section::solve:
+      case Section::extrema:
+        break;
+    }
+    return 2;
+  }
+
+  // Whether column c of the section's rows is an x: the first, but for the solve section's
+  // rows (y, x) and the coefficients (none), and the integral's first two (its bounds).
+  static constexpr bool isX(Section section, std::size_t c) {
+    switch (section) {
+      case Section::coefficient:
+      case Section::smoothing:
+        return false;
+      case Section::solve:
+        return c == 1;
+      case Section::integral:
+        return c < 2;
+      case Section::input:
+      case Section::interpolation:
+      case Section::evaluation:
+      case Section::extrema:
+        break;
+    }
+    return c == 0;
+  }
+
+  // The columns of a row when x is a time: each x an ISO 8601 UTC date-time, the other
+  // values in the report's number form.
+  char* rowWithTimes(Section section, char* out, const double* values,
+                     const spline::platform::RoundedG* rounded, std::size_t columns) const {
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (isX(section, c)) {
+        *out++ = ',';
+        out = spline::platform::formatTime(out, values[c]);
+      } else if (layout_.exact) {
+        *out++ = ',';
+        out = spline::platform::formatExact(out, values[c]);
+      } else {
+        out = spline::platform::writeFieldsG(out, {rounded + c, 1});
+      }
+    }
+    return out;
+  }
+
+  static constexpr bool hasMarks(Section section) {
+    return section == Section::evaluation || section == Section::solve ||
+           section == Section::extrema;
+  }
+
+  // The mark that row i of the section ends with, if any (beyond: an evaluation's row lies
+  // beyond the points).
+  [[nodiscard]] std::string_view mark(Section section, std::size_t i, bool beyond) const {
+    switch (section) {
+      case Section::evaluation:
+        return beyond ? kBeyondMark : "";
+      case Section::solve:
+        return layout_.solves[i].constant ? kConstantMark : "";
+      case Section::extrema:
+        return layout_.extrema[i].maximum ? ",max" : ",min";
+      default:
+        return "";
+    }
+  }
+
+  // The values of rows [first, first + count) of the section, row after row, at out, and
+  // for an evaluation whether each row is beyond the points; the pass's walk and
+  // evaluation rows stand at the first row and are moved past the last.
+  void fillValues(Section section, std::size_t first, std::size_t count, Pass& pass, double* out,
+                  bool* beyond) const {
+    const std::size_t end = first + count;
+    switch (section) {
+      case Section::input:
+        for (const spline::Point& point : input().subspan(first, count)) {
+          *out++ = point.x;
+          *out++ = point.y;
+        }
+        return;
+      case Section::coefficient:
+        for (std::size_t i = first; i < end; ++i) {
+          *out++ = curve_.a[i];
+          *out++ = curve_.b[i];
+          *out++ = curve_.c[i];
+          *out++ = curve_.d[i];
+        }
+        return;
+      case Section::interpolation:
+        for (std::size_t i = 0; i < count; ++i, pass.walk->advance()) {
+          const spline::Point sample = pass.walk->current();
+          *out++ = sample.x;
+          *out++ = sample.y;
+        }
+        return;
+      case Section::evaluation:
+        for (std::size_t i = 0; i < count; ++i) {
+          const EvaluationRow row = pass.evaluation->take();
+          *out++ = row.x;
+          *out++ = row.y;
+          if (layout_.derivatives) {
+            *out++ = row.dy;
+            *out++ = row.d2y;
+          }
+          beyond[i] = row.beyond;
+        }
+        return;
+      case Section::solve:
+        for (const SolveRow& root : layout_.solves.subspan(first, count)) {
+          *out++ = root.y;
+          *out++ = root.x;
+        }
+        return;
+      case Section::extrema:
+        for (const ExtremumRow& turn : layout_.extrema.subspan(first, count)) {
+          *out++ = turn.x;
+          *out++ = turn.y;
+        }
+        return;
+      case Section::integral:
+        for (const IntegralRow& integral : layout_.integrals.subspan(first, count)) {
+          *out++ = integral.a;
+          *out++ = integral.b;
+          *out++ = integral.area;
+        }
+        return;
+      case Section::smoothing:
+        return;
+    }
+  }
+
   static char* text(char* out, std::string_view words) {
     std::memcpy(out, words.data(), words.size());
     return out + words.size();
@@ -298,19 +432,6 @@ class TextBlocks {
         *out++ = ',';
         return spline::platform::formatInt(out, rows.merged);
     }
-  }
-
-  // ",x,v1,v2,...": x a date with times, else as the values; the values in the report's
-  // number form. Without times, the same call as numbers with x first.
-  char* xAndNumbers(char* out, double x, std::initializer_list<double> values) const {
-    if (!layout_.time) {
-      std::array<double, 4> all{x};
-      std::copy(values.begin(), values.end(), all.begin() + 1);
-      return numbersOf(out, {all.data(), values.size() + 1});
-    }
-    *out++ = ',';
-    out = spline::platform::formatTime(out, x);
-    return numbersOf(out, {values.begin(), values.size()});
   }
 
   char* numbers(char* out, std::initializer_list<double> values) const {

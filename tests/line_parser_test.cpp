@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -276,3 +281,143 @@ TEST(Unquoted, DoubledQuotesBecomeSingleAndNothingElseChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The general path's reading of the line at the start of text, as the reader takes it:
+// up to its LF, without one CR before it.
+std::string_view firstLine(std::string_view text) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+// Checks parsePlainLine on text against parseRow on its first line: where it takes the
+// line, the same values to the bit, the same fields, and the rest of text after the line's
+// end. Returns whether it took the line.
+bool agreesWithTheGeneralPath(std::string_view text) {
+  const input::detail::RowFormat format;
+  input::detail::Values fast{};
+  input::detail::LineResult fastResult;
+  std::string_view rest = text;
+  if (!input::detail::parsePlainLine(rest, fast, fastResult)) {
+    EXPECT_EQ(rest, text) << "a line not taken is left as it is";
+    return false;
+  }
+  const std::string_view line = firstLine(text);
+  input::detail::Values general{};
+  input::detail::LineResult generalResult;
+  input::detail::parseRow(line, format, general, generalResult);
+  EXPECT_EQ(generalResult.fault, Fault::none) << line;
+  EXPECT_TRUE(sameBits(fast[0], general[0])) << line;
+  EXPECT_TRUE(sameBits(fast[1], general[1])) << line;
+  EXPECT_EQ(fastResult.count, generalResult.count);
+  for (std::size_t v = 0; v < 2; ++v) {
+    EXPECT_EQ(fastResult.fields[v].text, generalResult.fields[v].text) << line;
+    EXPECT_EQ(fastResult.fields[v].position, generalResult.fields[v].position) << line;
+  }
+  const std::size_t after = std::min(
+      text.size(), line.size() + (text.size() > line.size() && text[line.size()] == '\r' ? 2 : 1));
+  EXPECT_EQ(rest, text.substr(after)) << line;
+  return true;
+}
+
+}  // namespace
+
+// The usual line read in one scan: what it takes it reads as the general path does; what
+// it leaves (a sign the general path alone reads, a blank, a quote, a word, a number out of
+// range, a third field, a line that does not end after y) goes to the general path.
+TEST(ParsePlainLine, TakesTheUsualLineAsTheGeneralPathReadsIt) {
+  struct Case {
+    std::string_view text;
+    bool taken;
+    std::array<double, 2> values;  // when taken: the nearest doubles, as hex literals
+    std::string_view rest;
+  };
+  const Case cases[] = {
+      {"1e5,-2.5\n7,8\n", true, {0x1.86ap+16, -0x1.4p+1}, "7,8\n"},
+      {"-.5,5.\r\n", true, {-0x1p-1, 0x1.4p+2}, ""},
+      {"0.1,3", true, {0x1.999999999999ap-4, 0x1.8p+1}, ""},
+      {"1,2\r", true, {1.0, 2.0}, ""},
+      {"4.9e-324,1.7976931348623157e308\n",
+       true,
+       {0x0.0000000000001p-1022, 0x1.fffffffffffffp+1023},
+       ""},
+      {"+3,0.1\n", false, {}, ""},
+      {"3,+0.1\n", false, {}, ""},
+      {" 1,2\n", false, {}, ""},
+      {"1 ,2\n", false, {}, ""},
+      {"1,2 \n", false, {}, ""},
+      {"\"1\",2\n", false, {}, ""},
+      {"1,2,3\n", false, {}, ""},
+      {"1;2\n", false, {}, ""},
+      {"inf,2\n", false, {}, ""},
+      {"1,nan\n", false, {}, ""},
+      {"1e999,2\n", false, {}, ""},
+      {"1,1e-999\n", false, {}, ""},
+      {"1,2e\n", false, {}, ""},
+      {"1,\n", false, {}, ""},
+      {",2\n", false, {}, ""},
+      {"1,2\r\r\n", false, {}, ""},
+      {"# 1,2\n", false, {}, ""},
+      {"\n1,2\n", false, {}, ""},
+      {"", false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    input::detail::Values values{};
+    input::detail::LineResult result;
+    std::string_view rest = c.text;
+    ASSERT_EQ(input::detail::parsePlainLine(rest, values, result), c.taken);
+    EXPECT_EQ(agreesWithTheGeneralPath(c.text), c.taken);
+    if (c.taken) {
+      EXPECT_TRUE(sameBits(values[0], c.values[0]));
+      EXPECT_TRUE(sameBits(values[1], c.values[1]));
+      EXPECT_EQ(rest, c.rest);
+    }
+  }
+}
+
+// Random lines made of the characters of numbers and of what comes close to them: every
+// line the one scan takes, the general path reads the same; and every line of two doubles
+// as the shortest text that reads back, it takes.
+TEST(ParsePlainLine, RandomLinesReadAsTheGeneralPathReadsThem) {
+  std::uint64_t state = 0x9E3779B97F4A7C15U;
+  const auto next = [&state] {
+    state = state * 6364136223846793005U + 1442695040888963407U;
+    return state >> 33U;
+  };
+  constexpr std::array<std::string_view, 22> kPieces{
+      "0",    "1",     "7",  "9",  "00",  "12345678901234567890",
+      ".",    "e",     "E",  "-",  "+",   ",",
+      " ",    "\t",    "\r", "\"", "inf", "nan",
+      "e400", "e-400", "x",  ";"};
+  int taken = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string line;
+    const auto pieces = 1 + next() % 8;
+    for (std::uint64_t p = 0; p < pieces; ++p) {
+      line += kPieces[next() % kPieces.size()];
+    }
+    line += std::array<std::string_view, 4>{"\n", "\r\n", "", "\n9,9\n"}[next() % 4];
+    taken += agreesWithTheGeneralPath(line) ? 1 : 0;
+  }
+  EXPECT_GT(taken, 0);
+  for (int i = 0; i < 100000; ++i) {
+    std::array<char, 64> text{};
+    char* end = text.data();
+    for (int v = 0; v < 2; ++v) {
+      const double value = std::bit_cast<double>((next() << 32U) ^ next());
+      if (!std::isfinite(value)) {
+        end = std::to_chars(end, text.data() + text.size(), 0.5).ptr;
+      } else {
+        end = std::to_chars(end, text.data() + text.size(), value).ptr;
+      }
+      *end++ = v == 0 ? ',' : '\n';
+    }
+    const std::string_view line(text.data(), static_cast<std::size_t>(end - text.data()));
+    ASSERT_TRUE(agreesWithTheGeneralPath(line)) << line;
+  }
+}

@@ -355,6 +355,51 @@ TEST(NumberFormatOracle, SixDigitsOfRandomBitPatterns) {
   EXPECT_GT(checked, ORACLE_VALUES / 2);
 }
 
+TEST(NumberFormatOracle, TwoPassesGiveTheOracleDigitsInBlocksOfAnySize) {
+  // Blocks of random sizes, rounded whole by the first pass and then written by the second:
+  // each field read back against the oracle; the non-finite values among the patterns as
+  // their words. Then formatFieldsG's text for the same block is the same bytes.
+  std::uint64_t state = 0x1F83D9ABFB41BD6BU;
+  std::vector<double> values;
+  std::vector<spline::platform::RoundedG> rounded;
+  std::vector<char> text;
+  std::vector<char> again;
+  for (int done = 0; done < ORACLE_VALUES / 4;) {
+    values.resize(1 + next(state) % 300U);
+    for (double& value : values) {
+      value = std::bit_cast<double>(next(state));
+      // A few exact zeros and ties of the six-digit guard among them.
+      const std::uint64_t pick = next(state) % 64U;
+      value = pick == 0 ? 0.0 : pick == 1 ? -0.0 : pick == 2 ? 1234565.0 : value;
+    }
+    rounded.resize(values.size());
+    text.resize(values.size() * (spline::platform::kMaxNumberChars + 1));
+    again.resize(text.size());
+    spline::platform::roundFieldsG(values, rounded.data());
+    char* const end = spline::platform::writeFieldsG(text.data(), rounded);
+    char* const againEnd = spline::platform::formatFieldsG(again.data(), values);
+    ASSERT_EQ(std::string(text.data(), end), std::string(again.data(), againEnd));
+    char* field = text.data();
+    for (const double value : values) {
+      ASSERT_EQ(*field, ',');
+      char* const fieldEnd = std::find(field + 1, end, ',');
+      const std::string written(field + 1, fieldEnd);
+      if (std::isnan(value)) {
+        ASSERT_EQ(written, "nan");
+      } else if (std::isinf(value)) {
+        ASSERT_EQ(written, value < 0 ? "-inf" : "inf");
+      } else {
+        const Rounded expected = exactRounding(value, spline::platform::kDefaultPrecision);
+        ASSERT_EQ(readText(written, spline::platform::kDefaultPrecision), expected)
+            << std::hexfloat << value << ": " << written;
+      }
+      field = fieldEnd;
+    }
+    ASSERT_EQ(field, end);
+    done += static_cast<int>(values.size());
+  }
+}
+
 TEST(NumberFormatOracle, EveryPrecisionOfRandomBitPatterns) {
   std::uint64_t state = 0xDA3E39CB94B95BDBU;
   for (int i = 0; i < ORACLE_VALUES / 4; ++i) {

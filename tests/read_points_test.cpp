@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -496,6 +497,88 @@ TEST(ReadPoints, LargeInputsGiveTheLineOfTheFirstFault) {
   }
 }
 
+// What a read gives: the points, or the refusal's line and words.
+struct Outcome {
+  std::vector<Point> points;
+  std::int64_t line = 0;
+  std::string refusal;
+};
+
+Outcome outcomeOf(const std::string& text, const input::ReadOptions& options, int threads) {
+  Outcome outcome;
+  try {
+    outcome.points = read(text, options, threads);
+  } catch (const input::InputError& error) {
+    outcome.line = error.line();
+    outcome.refusal = error.what();
+  }
+  return outcome;
+}
+
+// A file of several MiB is read in byte ranges, one a thread, each range taking the lines
+// that start in it: every cut of a line by a range's border, at every offset within a line
+// (the lines all have ten characters, and a first line of 0 to 9 more moves the borders
+// through them), gives what one thread reading the file as a stream gives.
+TEST(ReadPoints, FilesReadInRangesGiveWhatOneStreamGives) {
+  constexpr int kCount = 450000;  // 4.5 MB
+  std::string lines;
+  for (int i = 0; i < kCount; ++i) {
+    std::array<char, 16> line{};
+    std::snprintf(line.data(), line.size(), "%07d,%d\n", i, i % 10);
+    lines += line.data();
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    input::ReadOptions options;
+  };
+  const auto at = [&](int point) {
+    return lines.find("\n" + std::to_string(1000000 + point).substr(1) + ",") + 1;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"plain", lines, {}});
+  std::string crlf;
+  for (const char c : lines) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  crlf.pop_back();  // and no final newline
+  crlf.pop_back();
+  cases.push_back({"crlf, no final newline", crlf, {}});
+  std::string commented = lines;
+  for (int point = kCount - 1000; point > 0; point -= 37501) {
+    commented.insert(at(point), "# a comment\n\n   \n");
+  }
+  cases.push_back({"comments and blank lines", commented, {}});
+  std::string longLine = lines;
+  longLine.insert(at(200000) + 8, std::string(std::size_t{3} << 20, ' '));  // a blank-padded y
+  cases.push_back({"a line across several ranges", longLine, {}});
+  std::string bad = lines;
+  bad.replace(at(333333), 7, "0333330");  // x goes down
+  bad.replace(at(400000) + 8, 1, "?");    // and a later bad number
+  cases.push_back({"x goes down", bad, {}});
+  std::string unsorted = lines;
+  unsorted.replace(at(111111), 7, "0000005");
+  input::ReadOptions sort;
+  sort.sort = true;
+  cases.push_back({"sorted, a duplicate", unsorted, sort});
+  for (const Case& c : cases) {
+    for (std::size_t shift = 0; shift < 10; ++shift) {
+      const std::string text = "\xEF\xBB\xBFx,y" + std::string(shift, ' ') + "\n" + c.text;
+      const Outcome one = outcomeOf(text, c.options, 1);
+      ASSERT_EQ(one.points.size() + (one.refusal.empty() ? 0 : kCount), std::size_t{kCount})
+          << c.name;
+      for (const int threads : {2, 7, 16}) {
+        SCOPED_TRACE(std::string(c.name) + ", shift " + std::to_string(shift) + ", " +
+                     std::to_string(threads) + " threads");
+        const Outcome many = outcomeOf(text, c.options, threads);
+        EXPECT_TRUE(samePoints(many.points, one.points));
+        EXPECT_EQ(many.line, one.line);
+        EXPECT_EQ(many.refusal, one.refusal);
+      }
+    }
+  }
+}
+
 TEST(ReadPoints, AHeaderMayFollowALongRunOfComments) {
   // More comment lines than one piece of the input holds, then the header.
   std::string text;
@@ -553,6 +636,42 @@ TEST(ReadValues, ValuesComeInTheirOrderAndRefusalsNameTheLine) {
   } catch (const input::InputError& error) {
     EXPECT_EQ(error.line(), 4);
     EXPECT_STREQ(error.what(), "too large");
+  }
+}
+
+// A long list of x values read in ranges: value i on line i + 2 (after a comment), in
+// order, on every count of threads; and the first value refused, on whichever range it
+// lies, is named by its line.
+TEST(ReadValues, LongListsGiveTheSameValuesAndRefusalsOnAnyThreads) {
+  constexpr int kCount = 600000;  // about 5 MB
+  std::string text = "# x\n";
+  for (int i = 0; i < kCount; ++i) {
+    text += std::to_string(i) + ".25\n";
+  }
+  const auto none = [](double) { return std::string(); };
+  const auto refusedFrom = [](int first) {
+    return [first](double x) {
+      return x >= first ? "beyond " + std::to_string(first) : std::string();
+    };
+  };
+  for (const int threads : {1, 2, 7, 16}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::vector<double> values =
+        input::readValues(streamOf(text).get(), none, {}, spline::platform::Resources(threads));
+    ASSERT_EQ(values.size(), std::size_t{kCount});
+    for (std::size_t i = 0; i < values.size(); i += 9973) {
+      ASSERT_EQ(values[i], static_cast<double>(i) + 0.25);
+    }
+    for (const int first : {5, 299999, 599999}) {
+      try {
+        input::readValues(streamOf(text).get(), refusedFrom(first), {},
+                          spline::platform::Resources(threads));
+        ADD_FAILURE() << "accepted";
+      } catch (const input::InputError& error) {
+        EXPECT_EQ(error.line(), first + 2);
+        EXPECT_EQ(std::string(error.what()), "beyond " + std::to_string(first));
+      }
+    }
   }
 }
 

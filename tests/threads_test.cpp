@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -452,3 +453,65 @@ TEST(WriteInOrder, ARefusedThreadLeavesTheWorkToTheOthers) {
 }
 
 }  // namespace
+
+// The pool of a run's threads is started once: however many calls hand it work, its
+// threads are started by the first, one a thread of the run, and never again.
+TEST(ThreadPool, IsStartedOnceForEveryCallOfTheRun) {
+  auto starts = std::make_shared<std::atomic<int>>(0);
+  const Resources resources(5, [starts] { ++*starts; });
+  EXPECT_EQ(starts->load(), 0);  // nothing started before it is needed
+  std::vector<int> count(5000);
+  for (int call = 0; call < 20; ++call) {
+    spline::platform::parallelFor(resources, {count.size(), 1000, resources},
+                                  [&](std::size_t, std::size_t first, std::size_t last) {
+                                    for (std::size_t i = first; i < last; ++i) {
+                                      ++count[i];
+                                    }
+                                  });
+    spline::platform::ParsingThreads threads(resources, 5, [](std::size_t) {});
+    threads.start();
+    threads.finish();
+  }
+  EXPECT_EQ(starts->load(), 5);
+  EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 20; }));
+  // A copy with fewer threads works on the same pool.
+  const Resources fewer = resources.atMost(2);
+  spline::platform::parallelFor(fewer, {count.size(), 1000, fewer},
+                                [&](std::size_t, std::size_t first, std::size_t last) {
+                                  for (std::size_t i = first; i < last; ++i) {
+                                    ++count[i];
+                                  }
+                                });
+  EXPECT_EQ(starts->load(), 5);
+  EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 21; }));
+}
+
+// Work that a pool's task hands on runs on that task's thread: a worker never waits for
+// work queued behind itself.
+TEST(ThreadPool, ALoopInsideAPartRunsOnItsThread) {
+  const Resources resources(4);
+  const spline::platform::Split outer(4, 1, resources);
+  const spline::platform::Split inner(4000, 1000, resources);
+  std::vector<std::vector<int>> count(outer.parts, std::vector<int>(inner.count));
+  std::vector<std::thread::id> outerOn(outer.parts);
+  std::vector<std::vector<std::thread::id>> innerOn(outer.parts,
+                                                    std::vector<std::thread::id>(inner.parts));
+  spline::platform::parallelFor(resources, outer, [&](std::size_t part, std::size_t, std::size_t) {
+    outerOn[part] = std::this_thread::get_id();
+    spline::platform::parallelFor(resources, inner,
+                                  [&](std::size_t innerPart, std::size_t first, std::size_t last) {
+                                    innerOn[part][innerPart] = std::this_thread::get_id();
+                                    for (std::size_t i = first; i < last; ++i) {
+                                      ++count[part][i];
+                                    }
+                                  });
+  });
+  ASSERT_EQ(outer.parts, 4U);
+  for (std::size_t part = 0; part < outer.parts; ++part) {
+    EXPECT_TRUE(std::all_of(count[part].begin(), count[part].end(), [](int c) { return c == 1; }));
+    // Part 0 runs on the calling thread, whose loops may still use the pool.
+    for (std::size_t innerPart = 0; part > 0 && innerPart < inner.parts; ++innerPart) {
+      EXPECT_EQ(innerOn[part][innerPart], outerOn[part]) << "part " << part;
+    }
+  }
+}

@@ -30,9 +30,9 @@ struct Refusal {
   std::string reason;
 };
 
-Refusal refusalOf(std::string_view text, const input::ReadOptions& options = {}) {
+Refusal refusalOf(std::string_view text, const input::ReadOptions& options = {}, int threads = 1) {
   try {
-    read(text, options);
+    read(text, options, threads);
   } catch (const input::InputError& error) {
     return {error.line(), error.what()};
   }
@@ -154,13 +154,14 @@ TEST(TimeInput, TheRowIsXCountingPointLinesFromZero) {
             "--skip-missing)");
 }
 
-// A large input, read in pieces on several threads: the numbers run on across them. Line i
-// (from 0, after the header) holds y = i, or NA for every seventh; x is then i, as the
-// lines left out still count.
+// A large input (more than 4 MiB, so that a file is read in byte ranges on several
+// threads): the numbers run on across the pieces and ranges. Line i (from 0, after the
+// header) holds y = i, or NA for every seventh; x is then i, as the lines left out still
+// count.
 TEST(TimeInput, TheRowAsXIsTheSameOnAnyThreads) {
   std::string text = "value\n";
   std::vector<Point> expected;
-  constexpr int kLines = 200000;
+  constexpr int kLines = 700000;
   for (int i = 0; i < kLines; ++i) {
     if (i % 7 == 3) {
       text += "NA\n";
@@ -238,10 +239,11 @@ TEST(TimeInput, Utf16IsReadAsItsText) {
 
 // Long enough for many chunks, with a surrogate pair on each line, so that some pair or
 // line is cut at the end of a chunk.
+// More than 4 MiB, as a file that is not UTF-16 would be read in byte ranges.
 TEST(TimeInput, LargeUtf16IsTheSameOnAnyThreads) {
   std::string text;
   std::vector<Point> expected;
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 180000; ++i) {
     text += std::to_string(i) + ",1\n# \xF0\x9F\x98\x80\n";
     expected.push_back({static_cast<double>(i), 1.0});
   }
@@ -270,10 +272,11 @@ TEST(TimeInput, CarriageReturnsAloneEndLines) {
   expectPoints(read("1,2\r\n2,3\r\n3,5\r\n4,4\r\n"), {{1, 2}, {2, 3}, {3, 5}, {4, 4}});
 }
 
+// More than 4 MiB, as a file with LF line ends would be read in byte ranges.
 TEST(TimeInput, LargeCarriageReturnFilesAreTheSameOnAnyThreads) {
   std::string text = "x y\r";
   std::vector<Point> expected;
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 500000; ++i) {
     text += std::to_string(i) + ' ' + std::to_string(i % 13) + '\r';
     expected.push_back({static_cast<double>(i), static_cast<double>(i % 13)});
   }
@@ -287,6 +290,14 @@ TEST(TimeInput, NulBytesMakeAnInputBinaryInItsFirst4096Bytes) {
   // A comment line of 4095 bytes, then a NUL: byte 4096, the last of those looked at.
   const std::string comment = "#" + std::string(4093, 'a') + "\n";
   EXPECT_EQ(refusalOf(comment + '\0' + "\n1,2\n").reason,
+            "binary input: a NUL byte at byte 4096 (a text in UTF-16 starts with its byte-order "
+            "mark)");
+  // So too in a file of more than 4 MiB, read on several threads.
+  std::string large = comment + '\0' + "\n";
+  while (large.size() < (std::size_t{5} << 20)) {
+    large += "1,2\n";
+  }
+  EXPECT_EQ(refusalOf(large, {}, 7).reason,
             "binary input: a NUL byte at byte 4096 (a text in UTF-16 starts with its byte-order "
             "mark)");
   // After 4096 bytes, a NUL is a character of its line, refused as such.

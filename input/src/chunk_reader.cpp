@@ -11,7 +11,6 @@
 namespace input::detail {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The first buffers are small, for small inputs; they double up to the chunk size.
 constexpr std::size_t kFirstChunk = std::size_t{1} << 16;
 // A NUL byte in this many first bytes makes an input binary, unless it is UTF-16.
@@ -19,7 +18,29 @@ constexpr std::size_t kBinaryCheckBytes = 4096;
 constexpr std::string_view kUtf16LittleEndian = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndian = "\xFE\xFF";
 
+// How the first line of text ends: with a CR that an LF follows or with an LF (or text has
+// no line end), with a CR alone, or with a CR that ends text, so that what follows it is not
+// known yet.
+enum class FirstLineEnd { lf, crAlone, crAtEnd };
+
+FirstLineEnd firstLineEnd(std::string_view text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end == std::string_view::npos || text[end] == '\n') {
+    return FirstLineEnd::lf;
+  }
+  if (end + 1 == text.size()) {
+    return FirstLineEnd::crAtEnd;
+  }
+  return text[end + 1] == '\n' ? FirstLineEnd::lf : FirstLineEnd::crAlone;
+}
+
 }  // namespace
+
+bool needsChunkReader(std::string_view head) {
+  return head.starts_with(kUtf16LittleEndian) || head.starts_with(kUtf16BigEndian) ||
+         head.substr(0, kBinaryCheckBytes).find('\0') != std::string_view::npos ||
+         firstLineEnd(head) != FirstLineEnd::lf;
+}
 
 ChunkReader::ChunkReader(std::FILE* stream, std::size_t chunkBytes)
     : stream_(stream), chunkBytes_(chunkBytes) {}
@@ -28,9 +49,9 @@ void ChunkReader::reserve(Buffer& buffer, std::size_t size, std::size_t kept) {
   if (buffer.capacity >= size) {
     return;
   }
-  auto larger = std::make_unique_for_overwrite<char[]>(size);
+  spline::platform::AlignedChars larger(size);
   if (kept > 0) {
-    std::memcpy(larger.get(), buffer.data.get(), kept);
+    std::memcpy(larger.data(), buffer.data.data(), kept);
   }
   buffer.data = std::move(larger);
   buffer.capacity = size;
@@ -166,14 +187,14 @@ std::size_t ChunkReader::fill(Buffer& buffer, std::size_t end) {
   while (!atEnd_ && end + kLeastRoom <= buffer.capacity) {
     const std::size_t before = end;
     if (encoding_ == Encoding::utf8) {
-      const std::size_t got = readRaw(buffer.data.get() + end, buffer.capacity - end);
+      const std::size_t got = readRaw(buffer.data.data() + end, buffer.capacity - end);
       end += got;
       atEnd_ = got < buffer.capacity - before;
     } else {
-      end += readUtf16(buffer.data.get() + end, buffer.capacity - end);
+      end += readUtf16(buffer.data.data() + end, buffer.capacity - end);
     }
     if (crLines_) {
-      std::replace(buffer.data.get() + before, buffer.data.get() + end, '\r', '\n');
+      std::replace(buffer.data.data() + before, buffer.data.data() + end, '\r', '\n');
     }
   }
   return end;
@@ -187,28 +208,31 @@ bool ChunkReader::next(std::string_view& text) {
     start();
   }
   Buffer& buffer = buffers_[1 - last_];
+  // The tail goes where it ends on an aligned address, so that the reads after it are
+  // aligned: the system copies into an unaligned destination several times slower.
+  constexpr std::size_t kAlign = spline::platform::kReadAlignment;
+  const std::size_t pad = (kAlign - tail_.size() % kAlign) % kAlign;
   const std::size_t grown = std::max(kFirstChunk, std::min(buffer.capacity * 2, chunkBytes_));
-  reserve(buffer, std::max(grown, tail_.size() * 2), 0);
+  reserve(buffer, std::max(grown, tail_.size() * 2) + pad, 0);
   if (!tail_.empty()) {
-    std::memcpy(buffer.data.get(), tail_.data(), tail_.size());
+    std::memcpy(buffer.data.data() + pad, tail_.data(), tail_.size());
   }
-  std::size_t end = tail_.size();
-  std::size_t lineEnd = 0;  // after the last newline found
+  std::size_t end = pad + tail_.size();
+  std::size_t lineEnd = pad;  // after the last newline found
   for (;;) {
     end = fill(buffer, end);
     if (!started_ && !crLines_) {
       // Lines end with CR alone when the first line's end is a CR that no LF follows.
-      const std::string_view read(buffer.data.get(), end);
-      const std::size_t firstEnd = read.find_first_of("\r\n");
-      if (firstEnd != std::string_view::npos && read[firstEnd] == '\r' &&
-          (firstEnd + 1 == end ? atEnd_ : read[firstEnd + 1] != '\n')) {
+      const std::string_view read(buffer.data.data() + pad, end - pad);
+      const FirstLineEnd ending = firstLineEnd(read);
+      if (ending == FirstLineEnd::crAlone || (ending == FirstLineEnd::crAtEnd && atEnd_)) {
         crLines_ = true;
-        std::replace(buffer.data.get(), buffer.data.get() + end, '\r', '\n');
+        std::replace(buffer.data.data() + pad, buffer.data.data() + end, '\r', '\n');
       }
     }
-    const std::size_t newline = std::string_view(buffer.data.get(), end).rfind('\n');
+    const std::size_t newline = std::string_view(buffer.data.data() + pad, end - pad).rfind('\n');
     if (newline != std::string_view::npos) {
-      lineEnd = newline + 1;
+      lineEnd = pad + newline + 1;
       break;
     }
     if (atEnd_) {
@@ -220,8 +244,8 @@ bool ChunkReader::next(std::string_view& text) {
   if (atEnd_) {
     lineEnd = end;  // the last line may lack its newline
   }
-  text = std::string_view(buffer.data.get(), lineEnd);
-  tail_ = std::string_view(buffer.data.get() + lineEnd, end - lineEnd);
+  text = std::string_view(buffer.data.data() + pad, lineEnd - pad);
+  tail_ = std::string_view(buffer.data.data() + lineEnd, end - lineEnd);
   last_ = 1 - last_;
   if (!started_) {
     started_ = true;

@@ -11,7 +11,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_reading.hpp"
+
 namespace input::detail {
+
+// A UTF-8 byte-order mark, left out at the very start of an input.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether an input whose first bytes (at least the first 4096, or all of it) are head needs
+// what only ChunkReader does: UTF-16 to convert (its byte-order mark first), a NUL byte to
+// refuse, or lines that end with a CR alone.
+bool needsChunkReader(std::string_view head);
 
 class ChunkReader {
  public:
@@ -28,8 +38,9 @@ class ChunkReader {
  private:
   struct Buffer {
     // Not cleared: only the part read into is ever touched, so that a large buffer costs a
-    // small input nothing.
-    std::unique_ptr<char[]> data;
+    // small input nothing. Aligned, and the text starts where the reads after it land on
+    // an aligned address.
+    spline::platform::AlignedChars data;
     std::size_t capacity = 0;
   };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <system_error>
 
 namespace input::detail {
 namespace {
@@ -28,8 +30,16 @@ char separatorChar(Separator separator) {
   return '\0';
 }
 
-// Whether the format takes the first two fields of a comma-separated line as its values,
-// any numbers, and nothing else.
+// Whether a number that from_chars reads from here on is one that readNumber takes as
+// from_chars reads it: it starts with a digit or a point, after a minus sign at most (no
+// "inf" or "nan", which from_chars reads too, and no plus, which it refuses).
+bool startsPlainNumber(const char* first, const char* end) {
+  first += first < end && *first == '-' ? 1 : 0;
+  return first < end && ((*first >= '0' && *first <= '9') || *first == '.');
+}
+
+}  // namespace
+
 bool isPlainCommaFormat(const RowFormat& format) {
   return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
          format.fields[0] == 0 && format.fields[1] == 1 && !format.positive[0] &&
@@ -52,7 +62,49 @@ bool startsWithTimeOfDay(std::string_view text) {
          isDigit(text[3]) && isDigit(text[4]);
 }
 
-}  // namespace
+bool parsePlainLine(std::string_view& text, Values& values, LineResult& result) {
+  // Why this is parseRow's reading: from_chars stops at the first character that cannot go
+  // on the number, and a comma never can, so x ends at the line's first comma and its text
+  // is the first field; y must then reach the line's end, so its text is the second field.
+  // Each number is taken only where readNumber's first step would take it (a text that
+  // starts as startsPlainNumber says and that from_chars reads in full, in range), and
+  // that step returns from_chars' value. Such a line is no comment and not blank, holds no
+  // quote, blank or semicolon, and so is the usual line of parseRow, with the same fields.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  double x = 0.0;
+  double y = 0.0;
+  if (!startsPlainNumber(begin, end)) {
+    return false;
+  }
+  const auto [xEnd, xError] = std::from_chars(begin, end, x);
+  if (xError != std::errc() || xEnd == end || *xEnd != ',' || !startsPlainNumber(xEnd + 1, end)) {
+    return false;
+  }
+  const auto [yEnd, yError] = std::from_chars(xEnd + 1, end, y);
+  if (yError != std::errc()) {
+    return false;
+  }
+  // The line's end: LF, CR LF (takeLine drops the CR), or the end of the text.
+  const char* lineEnd = yEnd;
+  lineEnd += lineEnd < end && *lineEnd == '\r' ? 1 : 0;
+  if (lineEnd < end && *lineEnd != '\n') {
+    return false;
+  }
+  const auto comma = static_cast<std::size_t>(xEnd - begin);
+  result.fault = Fault::none;
+  result.skipped = false;
+  result.fields[0] = Field{.text = text.substr(0, comma), .position = 0, .quoted = false};
+  result.fields[1] =
+      Field{.text = text.substr(comma + 1, static_cast<std::size_t>(yEnd - xEnd - 1)),
+            .position = comma + 1,
+            .quoted = false};
+  result.count = 2;
+  values[0] = x;
+  values[1] = y;
+  text.remove_prefix(static_cast<std::size_t>(lineEnd - begin) + (lineEnd < end ? 1 : 0));
+  return true;
+}
 
 Separator separatorOf(std::string_view line, bool decimalComma) {
   // The usual line, without quotes, in one pass; a line with quotes in the pass below.

@@ -120,6 +120,17 @@ struct LineResult {
 // reads only what the fault names).
 void parseRow(std::string_view line, const RowFormat& format, Values& values, LineResult& result);
 
+// Whether the format takes every line as parseRow's usual line: two numbers around a comma,
+// and nothing else.
+bool isPlainCommaFormat(const RowFormat& format);
+
+// The usual line at the start of text, "x,y" then LF, CRLF or the end of text, read in one
+// scan (each number up to where std::from_chars stops): when it is one, and each number is
+// one that readNumber reads the same, sets values and result as parseRow would, takes the
+// line and its end off text, and returns true. Otherwise returns false and leaves them, so
+// that the line goes to the general path. Only for a format isPlainCommaFormat accepts.
+bool parsePlainLine(std::string_view& text, Values& values, LineResult& result);
+
 // Whether a field's text stands for no value: empty, or NA, N/A, NaN or null in any case, or
 // one of the more texts given, exactly.
 bool isMissing(std::string_view text, std::span<const std::string> more = {});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
 #include "line_parser.hpp"
+#include "platform/file_reading.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parsing_threads.hpp"
 
@@ -31,6 +33,15 @@ using detail::Separator;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 // Below this a chunk is parsed on the calling thread alone.
 constexpr std::size_t kMinBytesForThreads = std::size_t{1} << 16;
+// Below this many rows, the rows of the pieces are copied into place on the calling thread.
+constexpr std::size_t kMinRowsForThreads = std::size_t{1} << 14;
+// A regular file at least this large, read on more than one thread, is read in ranges: each
+// thread reads and parses its own, kRangeReadBytes at a time. Its first line that is not
+// skipped is looked for in its first kPrefixBytes; where it is not found there, the file is
+// read as a stream.
+constexpr std::uint64_t kMinBytesForRanges = std::uint64_t{1} << 22;
+constexpr std::size_t kRangeReadBytes = std::size_t{1} << 18;
+constexpr std::size_t kPrefixBytes = std::size_t{1} << 16;
 
 // Skipped lines: blank, or a comment.
 bool isSkipped(std::string_view line) {
@@ -345,13 +356,21 @@ void parsePiece(Piece<Row>& piece, const Layout& layout, const Check& check) {
   std::string_view text = piece.text;
   detail::Values values{};
   LineResult found;
+  const bool plain = detail::isPlainCommaFormat(layout.format) && !layout.list;
   while (!text.empty()) {
-    const std::string_view line = takeLine(text);
-    const std::int64_t lineNumber = ++piece.lines;
-    if (isSkipped(line)) {
-      continue;
+    // The usual line in one scan; any other by the general path.
+    std::string_view line = text;
+    if (plain && detail::parsePlainLine(text, values, found)) {
+      line = line.substr(0, found.fields[1].position + found.fields[1].text.size());
+    } else {
+      line = takeLine(text);
+      if (isSkipped(line)) {
+        ++piece.lines;
+        continue;
+      }
+      detail::parseRow(line, layout.format, values, found);
     }
-    detail::parseRow(line, layout.format, values, found);
+    const std::int64_t lineNumber = ++piece.lines;
     if (found.fault != Fault::none) {
       piece.error = Refusal{.kind = Kind::line, .line = lineNumber, .text = line, .found = found};
       return;
@@ -414,6 +433,89 @@ void splitPieces(std::string_view text, std::size_t count, std::vector<Piece<Row
     count = count > 1 ? count - 1 : 1;
   }
   pieces.resize(used);
+}
+
+// Appends the rows of the pieces, in order, to out, once each piece's first row has been
+// checked against the row before it and the first piece that holds a refused line has been
+// refused; linesBefore counts the lines before the first piece, previousLine is the line of
+// the last row merged, dataLinesBefore the lines read as points before the first piece (the
+// x of the first such line of a piece, when the row is x), and all three are moved on. The
+// rows are copied on the run's threads.
+template <typename Row, typename Check>
+void mergePieces(std::vector<Piece<Row>>& pieces, const Layout& layout, const Check& check,
+                 const spline::platform::Resources& resources, std::int64_t& linesBefore,
+                 std::int64_t& previousLine, std::int64_t& dataLinesBefore, std::vector<Row>& out) {
+  const std::size_t first = out.size();
+  std::vector<std::size_t> starts(pieces.size());       // of each piece's rows in out
+  std::vector<std::int64_t> lineStarts(pieces.size());  // the lines before each piece
+  if (layout.format.rowAsX) {
+    // A piece's rows are numbered from 0: each moves on by the data lines before the piece
+    // (whole numbers below 2^53, so that each sum is exact), before any check sees them.
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      for (Row& row : pieces[p].rows) {
+        addToX(row, static_cast<double>(dataLinesBefore));
+      }
+      dataLinesBefore += pieces[p].dataLines;
+    }
+  }
+  const Row* previous = out.empty() ? nullptr : &out.back();
+  std::size_t total = first;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    Piece<Row>& piece = pieces[p];
+    if (!piece.rows.empty()) {
+      if (!check.accepts(previous, piece.rows.front())) {
+        Refusal error = check.refusal(previous, piece.rows.front());
+        error.line = linesBefore + piece.firstLine;
+        error.otherLine = previousLine;
+        refuse(error, layout);
+      }
+      previousLine = linesBefore + piece.lastLine;
+      previous = &piece.rows.back();
+    }
+    if (piece.error.has_value()) {
+      piece.error->line += linesBefore;
+      piece.error->otherLine += linesBefore;
+      refuse(*piece.error, layout);
+    }
+    starts[p] = total;
+    lineStarts[p] = linesBefore;
+    total += piece.rows.size();
+    linesBefore += piece.lines;
+  }
+  if (total - first >= kMinRowsForThreads) {
+    // The new room's pages mapped on the threads, not one by one as the resize below first
+    // writes them.
+    out.reserve(total);
+    Row* const room = out.data() + first;
+    const spline::platform::Split pages(total - first, kMinRowsForThreads, resources);
+    spline::platform::parallelFor(
+        resources, pages, [&](std::size_t, std::size_t begin, std::size_t end) {
+          spline::platform::prefault(room + begin, (end - begin) * sizeof(Row));
+        });
+  }
+  out.resize(total);
+  const auto copy = [&](std::size_t p) {
+    Row* to = out.data() + starts[p];
+    for (const Row& row : pieces[p].rows) {
+      *to = row;
+      if constexpr (kIsNumbered<Row>) {
+        to->line += lineStarts[p];
+      }
+      ++to;
+    }
+  };
+  if (total - first < kMinRowsForThreads) {
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      copy(p);
+    }
+    return;
+  }
+  spline::platform::parallelFor(resources, {pieces.size(), 1, resources},
+                                [&](std::size_t, std::size_t begin, std::size_t end) {
+                                  for (std::size_t p = begin; p < end; ++p) {
+                                    copy(p);
+                                  }
+                                });
 }
 
 // Settles the layout from the input's first line that is not skipped: its separator, and
@@ -495,6 +597,185 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
   return header;
 }
 
+// A file's lines from byte begin on, read kRangeReadBytes at a time into an aligned buffer:
+// the lines whose first character lies before end, or starts a line at or after begin when
+// begin does not start one (the line that begin cuts belongs to the range before).
+class RangeReader {
+ public:
+  RangeReader(std::FILE* stream, std::uint64_t begin, std::uint64_t end, std::uint64_t size,
+              bool atLineStart)
+      : stream_(stream),
+        buffer_(kRangeReadBytes + spline::platform::kReadAlignment),
+        next_(atLineStart ? begin : begin - 1),
+        end_(end),
+        size_(size),
+        skipping_(!atLineStart) {}
+
+  // The next run of whole lines of the range; false once there is none.
+  bool next(std::string_view& text) {
+    while (!done_) {
+      fill();
+      std::string_view read(buffer_.data() + start_, kept_);
+      if (skipping_) {  // up to the first line that starts in the range
+        const std::size_t newline = read.find('\n');
+        if (newline == std::string_view::npos) {
+          drop(read.size());
+          done_ = done_ || atEnd();
+          continue;
+        }
+        drop(newline + 1);
+        read.remove_prefix(newline + 1);
+        skipping_ = false;
+      }
+      if (position_ >= end_) {
+        done_ = true;
+        break;
+      }
+      std::size_t whole = read.size();  // at the end of the file the last line may lack its LF
+      if (!atEnd()) {
+        const std::size_t newline = read.rfind('\n');
+        if (newline == std::string_view::npos) {
+          continue;  // a line longer than what is read so far: read on
+        }
+        whole = newline + 1;
+      }
+      // The lines that start before end_, the last of them ending at its LF.
+      if (position_ + whole > end_) {
+        const std::size_t newline = read.find('\n', end_ - 1 - position_);
+        whole = newline == std::string_view::npos ? whole : std::min(whole, newline + 1);
+        done_ = true;
+      }
+      done_ = done_ || (atEnd() && whole == read.size());
+      text = read.substr(0, whole);
+      drop(whole);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  [[nodiscard]] bool atEnd() const { return next_ >= size_ || ended_; }
+
+  // Takes count characters off the front of the text held.
+  void drop(std::size_t count) {
+    start_ += count;
+    kept_ -= count;
+    position_ += count;
+  }
+
+  // Reads on after the text held, moving it first so that the read lands on an aligned
+  // address, and growing the buffer for a line longer than it.
+  void fill() {
+    if (atEnd()) {
+      return;
+    }
+    constexpr std::size_t kAlign = spline::platform::kReadAlignment;
+    const std::size_t pad = (kAlign - kept_ % kAlign) % kAlign;
+    if (pad + kept_ + kAlign > buffer_.size() / 2) {
+      spline::platform::AlignedChars larger(std::max(buffer_.size(), 2 * (pad + kept_)) * 2);
+      std::memcpy(larger.data() + pad, buffer_.data() + start_, kept_);
+      buffer_ = std::move(larger);
+    } else if (kept_ > 0) {
+      std::memmove(buffer_.data() + pad, buffer_.data() + start_, kept_);
+    }
+    start_ = pad;
+    const std::size_t room = buffer_.size() - pad - kept_;
+    const spline::platform::ReadResult got =
+        spline::platform::readAt(stream_, next_, buffer_.data() + pad + kept_, room);
+    if (got.error != 0) {
+      throw InputError(0, std::strerror(got.error));
+    }
+    next_ += got.bytes;
+    kept_ += got.bytes;
+    ended_ = got.bytes < room;
+  }
+
+  std::FILE* stream_;
+  spline::platform::AlignedChars buffer_;
+  std::size_t start_ = 0;           // of the text held, in buffer_
+  std::size_t kept_ = 0;            // its length
+  std::uint64_t next_;              // the offset of the next read
+  std::uint64_t position_ = next_;  // the offset of the text held
+  std::uint64_t end_;
+  std::uint64_t size_;
+  bool skipping_;
+  bool ended_ = false;
+  bool done_ = false;
+};
+
+// Reads a regular file of size bytes from offset start on, as readRows does, but on every
+// thread at once: the first line that is not skipped from the file's first kPrefixBytes,
+// then each thread reads and parses its own range of the rest. Returns false, having
+// read nothing into out, when that first line is not within those bytes.
+template <typename Row, typename Check>
+bool readRowsInRanges(std::FILE* stream, std::uint64_t start, std::uint64_t size,
+                      const ReadOptions& options, const spline::platform::Resources& resources,
+                      Layout& layout, const Check& check, std::vector<Row>& out) {
+  const std::size_t prefixSize =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kPrefixBytes, size - start));
+  std::string prefix(prefixSize, '\0');
+  const spline::platform::ReadResult got =
+      spline::platform::readAt(stream, start, prefix.data(), prefix.size());
+  if (got.error != 0) {
+    throw InputError(0, std::strerror(got.error));
+  }
+  prefix.resize(got.bytes);
+  if (detail::needsChunkReader(prefix)) {
+    return false;
+  }
+  const bool whole = start + got.bytes >= size;
+  std::string_view text = prefix;
+  if (text.starts_with(detail::kByteOrderMark)) {
+    text.remove_prefix(detail::kByteOrderMark.size());
+  }
+  std::int64_t linesBefore = 0;
+  std::optional<std::uint64_t> dataStart;  // of the lines after the header
+  while (!text.empty() && (whole || text.find('\n') != std::string_view::npos)) {
+    std::string_view rest = text;
+    const std::string_view line = takeLine(rest);
+    if (!isSkipped(line)) {
+      dataStart = start + static_cast<std::uint64_t>(text.data() - prefix.data());
+      if (readFirstLine(line, linesBefore + 1, options, layout)) {
+        dataStart = start + static_cast<std::uint64_t>(rest.data() - prefix.data());
+        ++linesBefore;
+      }
+      break;
+    }
+    text = rest;
+    ++linesBefore;
+  }
+  if (!dataStart.has_value()) {
+    return false;
+  }
+
+  const auto threads = static_cast<std::size_t>(resources.threads());
+  std::vector<Piece<Row>> pieces(threads);
+  // Kept until the pieces are merged: a refused line's text lies in its reader's buffer,
+  // which is not read into again once a line is refused.
+  std::vector<std::optional<RangeReader>> readers(threads);
+  const std::uint64_t share = (size - *dataStart + threads - 1) / threads;
+  spline::platform::parallelFor(
+      resources, {threads, 1, resources}, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+          const std::uint64_t begin = std::min(size, *dataStart + i * share);
+          const std::uint64_t end = std::min(size, begin + share);
+          Piece<Row>& piece = pieces[i];
+          if (begin >= end) {
+            continue;
+          }
+          piece.rows.reserve(static_cast<std::size_t>((end - begin) / 16));
+          RangeReader& reader = readers[i].emplace(stream, begin, end, size, i == 0);
+          while (!piece.error.has_value() && reader.next(piece.text)) {
+            parsePiece(piece, layout, check);
+          }
+        }
+      });
+  std::int64_t previousLine = 0;
+  std::int64_t dataLinesBefore = 0;
+  mergePieces(pieces, layout, check, resources, linesBefore, previousLine, dataLinesBefore, out);
+  return true;
+}
+
 // Appends every row of the stream to out, parsing the pieces of each chunk on the given
 // number of threads. check is as parsePiece takes it, and may run on several threads at
 // once; a piece's first row is checked against the row before it when the pieces are
@@ -505,6 +786,17 @@ void readRows(std::FILE* stream, const ReadOptions& options,
               const spline::platform::Resources& resources, Layout& layout, const Check& check,
               std::vector<Row>& out) {
   const auto threads = static_cast<std::size_t>(resources.threads());
+  // Standard input keeps one reader, whatever it is fed from.
+  if (threads > 1 && stream != stdin) {
+    const long start = std::ftell(stream);
+    const std::optional<std::uint64_t> size = spline::platform::regularFileSize(stream);
+    if (start >= 0 && size.has_value() &&
+        *size >= kMinBytesForRanges + static_cast<std::uint64_t>(start) &&
+        readRowsInRanges(stream, static_cast<std::uint64_t>(start), *size, options, resources,
+                         layout, check, out)) {
+      return;
+    }
+  }
   detail::ChunkReader reader(stream, kPieceBytes * threads);
   std::int64_t linesBefore = 0;      // in the text already read
   std::int64_t previousLine = 0;     // of the last row merged
@@ -558,37 +850,7 @@ void readRows(std::FILE* stream, const ReadOptions& options,
       text = following;
     }
 
-    for (Piece<Row>& piece : pieces) {
-      if constexpr (kIsNumbered<Row>) {
-        for (Row& row : piece.rows) {
-          row.line += linesBefore;
-        }
-      }
-      if (layout.format.rowAsX) {
-        // Whole numbers below 2^53, so that each sum is exact.
-        for (Row& row : piece.rows) {
-          addToX(row, static_cast<double>(dataLinesBefore));
-        }
-        dataLinesBefore += piece.dataLines;
-      }
-      if (!piece.rows.empty()) {
-        const Row* previous = out.empty() ? nullptr : &out.back();
-        if (!check.accepts(previous, piece.rows.front())) {
-          Refusal error = check.refusal(previous, piece.rows.front());
-          error.line = linesBefore + piece.firstLine;
-          error.otherLine = previousLine;
-          refuse(error, layout);
-        }
-        previousLine = linesBefore + piece.lastLine;
-      }
-      if (piece.error.has_value()) {
-        piece.error->line += linesBefore;
-        piece.error->otherLine += linesBefore;
-        refuse(*piece.error, layout);
-      }
-      out.insert(out.end(), piece.rows.begin(), piece.rows.end());
-      linesBefore += piece.lines;
-    }
+    mergePieces(pieces, layout, check, resources, linesBefore, previousLine, dataLinesBefore, out);
   }
 }
 

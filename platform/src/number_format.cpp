@@ -98,6 +98,18 @@ void roundExactly(double value, int precision, Decimal& decimal) {
 // Fact 7 (the carry). round(T) is at most 10^P, as T < 10^P (n itself may be 10^P when
 //   S >= 10^P > T, with f then far below h); exactly 10^P (a value such as 9.999995 at
 //   six digits) is the digits 10^(P-1) with the exponent E + 1.
+// Fact 8 (the two passes). A block of values is formatted in two passes: roundFieldsG
+//   applies facts 1 to 7 (or the exact conversion where fact 5 cannot decide) to each
+//   value and keeps, for each, only the integer round(T) and the exponent, as RoundedG;
+//   writeFieldsG then places the text from those alone. The second pass may assume of
+//   every finite value's record: digits is 0 (for zero, with any exponent) or lies in
+//   [10^(P-1), 10^P) with fact 7's carry already taken, so that it fits the eight
+//   characters of writeShort (P = 6 <= 8) and below 2^32; exponent is the E of the rounded
+//   value, in [-324, 308] (fact 2 and fact 7), so in 16 bits and three digits; negative
+//   is the sign bit of the value, -0 included. Non-finite values are only flagged, and the
+//   first pass never touches their digits. The first pass assumes nothing of the second,
+//   and each record depends on its own value alone, so the text is the one pass's text,
+//   byte for byte, for any size of block and any order of the two passes over blocks.
 // The tables cover every index used: e lies in [-324, 307], so the thresholds 10^(e + 1)
 //   in [-323, 308] and k = P - 1 - E in [-308, 340] (asserted below).
 
@@ -469,12 +481,53 @@ char* formatG(char* out, double value, int precision) {
   return formatLong(out, value, precision);
 }
 
-char* formatFieldsG(char* out, std::span<const double> values) {
-  for (const double value : values) {
+void roundFieldsG(std::span<const double> values, RoundedG* rounded) {
+  static_assert(kTens[kDefaultPrecision] <= std::numeric_limits<std::uint32_t>::max(),
+                "fact 8: six digits fit in 32 bits");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double value = values[i];
+    RoundedG record;
+    record.negative = std::signbit(value);
+    if (!std::isfinite(value)) [[unlikely]] {
+      record.kind = std::isnan(value) ? RoundedG::nan : RoundedG::infinite;
+    } else if (value != 0) {
+      std::uint64_t digits = 0;
+      int exponent = 0;
+      if (!roundByScaling(std::abs(value), kDefaultPrecision, digits, exponent)) [[unlikely]] {
+        roundExactly(value, kDefaultPrecision, digits, exponent);
+      }
+      record.digits = static_cast<std::uint32_t>(digits);
+      record.exponent = static_cast<std::int16_t>(exponent);
+    }
+    rounded[i] = record;
+  }
+}
+
+char* writeFieldsG(char* out, std::span<const RoundedG> rounded) {
+  for (const RoundedG& record : rounded) {
     *out++ = ',';
-    out = std::isfinite(value)
-              ? formatShort(out, value, std::integral_constant<int, kDefaultPrecision>{})
-              : formatG(out, value);
+    if (record.kind != RoundedG::finite) [[unlikely]] {
+      out = record.kind == RoundedG::nan ? copy(out, "nan", 3)
+            : record.negative            ? copy(out, "-inf", 4)
+                                         : copy(out, "inf", 3);
+      continue;
+    }
+    *out = '-';
+    out += record.negative ? 1 : 0;
+    out = writeShort(out, record.digits, kDefaultPrecision, record.exponent);
+  }
+  return out;
+}
+
+char* formatFieldsG(char* out, std::span<const double> values) {
+  // The two passes, over a few values at a time.
+  constexpr std::size_t kPass = 16;
+  std::array<RoundedG, kPass> rounded;
+  for (std::size_t first = 0; first < values.size(); first += kPass) {
+    const std::span<const double> part =
+        values.subspan(first, std::min(kPass, values.size() - first));
+    roundFieldsG(part, rounded.data());
+    out = writeFieldsG(out, {rounded.data(), part.size()});
   }
   return out;
 }

@@ -37,6 +37,25 @@ char* formatG(char* out, double value, int precision = kDefaultPrecision);
 // values of a report row, in one call.
 char* formatFieldsG(char* out, std::span<const double> values);
 
+// A value rounded to kDefaultPrecision digits: what the first of the two passes below
+// leaves for the second. digits is the rounded value scaled to an integer of exactly
+// kDefaultPrecision digits (0 for zero), exponent the decimal exponent of its first
+// digit; kind says whether the value was finite, NaN or infinite.
+struct RoundedG {
+  enum Kind : std::uint8_t { finite, nan, infinite };
+  std::uint32_t digits = 0;
+  std::int16_t exponent = 0;
+  bool negative = false;
+  Kind kind = finite;
+};
+
+// The two passes of formatFieldsG, for a block of values at a time: roundFieldsG rounds
+// every value to its digits and exponent (rounded[i] for values[i]; rounded has room for
+// as many), then writeFieldsG writes ",v" for each rounded value, the same text
+// formatFieldsG writes for it.
+void roundFieldsG(std::span<const double> values, RoundedG* rounded);
+char* writeFieldsG(char* out, std::span<const RoundedG> rounded);
+
 // The fewest significant digits P, from 1 to 17, whose "%.Pg" text reads back as value.
 // Non-finite values give kDefaultPrecision.
 int roundTripPrecision(double value);

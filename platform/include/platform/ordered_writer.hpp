@@ -9,6 +9,7 @@
 // more than 2 * threads blocks are held at once, so memory is 2 * threads * blockBytes
 // whatever the length of the text.
 
+#include <algorithm>
 #include <cassert>
 #include <condition_variable>
 #include <cstddef>
@@ -18,8 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/parallel.hpp"
@@ -35,8 +34,9 @@ namespace spline::platform {
 // Failures stop every thread before writeInOrder returns: a failed write at once; an
 // exception from next, format or write (std::bad_alloc in a block, say) once the blocks
 // being formatted are done, and it is then rethrown on the calling thread (the first one,
-// when several blocks throw). A worker that cannot be started leaves the work to those
-// that did start, or to the calling thread alone: the text written is the same.
+// when several blocks throw). The workers are the run's pool's; where it has fewer (the
+// system refused a start), those it has do the work, or the calling thread alone: the text
+// written is the same.
 template <typename Block, typename Next, typename Format, typename Write>
 bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next, Format format,
                   Write write) {
@@ -58,6 +58,10 @@ bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next,
     return true;
   };
   if (threads <= 1) {
+    return alone();
+  }
+  const std::size_t workers = std::min(static_cast<std::size_t>(threads), poolWorkers(resources));
+  if (workers == 0) {
     return alone();
   }
 
@@ -132,17 +136,11 @@ bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next,
 
   bool ok = true;
   {
-    std::vector<std::jthread> workers;
-    workers.reserve(static_cast<std::size_t>(threads));
+    TaskGroup group(*resources.pool());
     try {
-      for (int i = 0; i < threads; ++i) {
-        workers.push_back(resources.startThread(work));
+      for (std::size_t w = 0; w < workers; ++w) {
+        group.post(w, work);
       }
-    } catch (const std::system_error&) {
-      if (workers.empty()) {
-        return alone();  // nothing has been claimed yet
-      }
-      // The workers that did start do all the blocks.
     } catch (...) {
       stopAll(std::current_exception());
     }
@@ -171,7 +169,7 @@ bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next,
       stopAll(std::current_exception());
     }
     stopAll(nullptr);  // the workers that still wait for a slot leave
-  }                    // the workers are joined here
+  }                    // the workers' tasks have ended here
   if (error) {
     std::rethrow_exception(error);
   }

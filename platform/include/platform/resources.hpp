@@ -1,14 +1,17 @@
 #pragma once
 
-// What the stages of one run share: the number of threads they may work on, and how a
-// thread is started. A run makes one Resources value at its start and passes it down by
-// reference; the results never depend on it.
+// What the stages of one run share: the number of threads they may work on, how a thread
+// is started, and the pool of the run's threads. A run makes one Resources value at its
+// start and passes it down by reference; the results never depend on it.
 
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 
 namespace spline::platform {
+
+class ThreadPool;  // in parallel.hpp
 
 class Resources {
  public:
@@ -19,10 +22,15 @@ class Resources {
   // The calling thread alone: nothing is started.
   Resources() = default;
   // Up to threads threads (at least one); beforeStart, when given, runs before each start.
-  explicit Resources(int threads, StartHook beforeStart = {})
-      : threads_(threads < 1 ? 1 : threads), beforeStart_(std::move(beforeStart)) {}
+  // The pool of threads workers is made here and started when it is first needed.
+  explicit Resources(int threads, StartHook beforeStart = {});
 
   [[nodiscard]] int threads() const { return threads_; }
+
+  // The pool that parallelFor, the parsing threads and the ordered writer run on: the same
+  // one for every copy of this value (atMost's among them); none for the calling thread
+  // alone.
+  [[nodiscard]] ThreadPool* pool() const { return pool_.get(); }
 
   // The same, on at most threads threads (at least one): for work whose memory grows with
   // the threads it runs on.
@@ -45,6 +53,7 @@ class Resources {
  private:
   int threads_ = 1;
   StartHook beforeStart_;
+  std::shared_ptr<ThreadPool> pool_;
 };
 
 }  // namespace spline::platform
