@@ -191,20 +191,8 @@ class JsonBlocks {
   // Row i of the smoothing section: "name",value.
   char* smoothingRow(char* out, std::size_t i) const {
     out = quoted(out, kSmoothingRows[i]);
-    const SmoothingRows& rows = layout_.smoothing;
-    switch (i) {
-      case 0:
-        return numbers(out, {rows.lambda});
-      case 1:
-        return numbers(out, {rows.degreesOfFreedom});
-      case 2:
-        return numbers(out, {rows.gcv});
-      case 3:
-        return numbers(out, {rows.rss});
-      default:
-        *out++ = ',';
-        return spline::platform::formatInt(out, rows.merged);
-    }
+    return detail::smoothingValue(out, layout_.smoothing, i,
+                                  [this](char* to, double value) { return numbers(to, {value}); });
   }
 
   // ",x" for a value of x: every x of the document goes through here. With times, x is the

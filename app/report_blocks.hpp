@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/number_format.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
@@ -26,6 +27,25 @@ inline constexpr std::int64_t kRowsPerBlock = 4096;
 // The smoothing section's rows, in their order.
 inline constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss",
                                                                 "merged"};
+
+// Writes the value of row i of the smoothing section after its name: by numbers, the
+// writer's own function that writes ",v" for a value, or the count of merged points.
+template <typename Numbers>
+char* smoothingValue(char* out, const SmoothingRows& rows, std::size_t i, Numbers numbers) {
+  switch (i) {
+    case 0:
+      return numbers(out, rows.lambda);
+    case 1:
+      return numbers(out, rows.degreesOfFreedom);
+    case 2:
+      return numbers(out, rows.gcv);
+    case 3:
+      return numbers(out, rows.rss);
+    default:
+      *out++ = ',';
+      return spline::platform::formatInt(out, rows.merged);
+  }
+}
 
 constexpr std::string_view heading(Section section, bool derivatives) {
   switch (section) {

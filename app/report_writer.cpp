@@ -418,20 +418,8 @@ class TextBlocks {
     const std::string_view name = kSmoothingRows[i];
     std::memcpy(out, name.data(), name.size());
     out += name.size();
-    const SmoothingRows& rows = layout_.smoothing;
-    switch (i) {
-      case 0:
-        return numbers(out, {rows.lambda});
-      case 1:
-        return numbers(out, {rows.degreesOfFreedom});
-      case 2:
-        return numbers(out, {rows.gcv});
-      case 3:
-        return numbers(out, {rows.rss});
-      default:
-        *out++ = ',';
-        return spline::platform::formatInt(out, rows.merged);
-    }
+    return detail::smoothingValue(out, layout_.smoothing, i,
+                                  [this](char* to, double value) { return numbers(to, {value}); });
   }
 
   char* numbers(char* out, std::initializer_list<double> values) const {

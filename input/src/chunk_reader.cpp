@@ -34,6 +34,25 @@ FirstLineEnd firstLineEnd(std::string_view text) {
   return text[end + 1] == '\n' ? FirstLineEnd::lf : FirstLineEnd::crAlone;
 }
 
+// Reads up to size bytes of stream into out, fewer only at the end of the stream; returns
+// the bytes read, or throws InputError when the stream fails.
+std::size_t readFully(std::FILE* stream, char* out, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    errno = 0;
+    const std::size_t more = std::fread(out + got, 1, size - got, stream);
+    if (more == 0) {
+      if (std::ferror(stream) != 0) {
+        const int error = errno;
+        throw InputError(0, error != 0 ? std::strerror(error) : "read error");
+      }
+      break;
+    }
+    got += more;
+  }
+  return got;
+}
+
 }  // namespace
 
 bool needsChunkReader(std::string_view head) {
@@ -64,37 +83,14 @@ std::size_t ChunkReader::readRaw(char* out, std::size_t size) {
     std::memcpy(out, head_.data() + headUsed_, got);
     headUsed_ += got;
   }
-  while (got < size) {
-    errno = 0;
-    const std::size_t more = std::fread(out + got, 1, size - got, stream_);
-    if (more == 0) {
-      if (std::ferror(stream_) != 0) {
-        const int error = errno;
-        throw InputError(0, error != 0 ? std::strerror(error) : "read error");
-      }
-      break;
-    }
-    got += more;
-  }
+  got += readFully(stream_, out + got, size - got);
   rawOffset_ += got;
   return got;
 }
 
 void ChunkReader::start() {
   head_.resize(kBinaryCheckBytes);
-  errno = 0;
-  std::size_t got = 0;
-  while (got < head_.size()) {
-    const std::size_t more = std::fread(head_.data() + got, 1, head_.size() - got, stream_);
-    if (more == 0) {
-      if (std::ferror(stream_) != 0) {
-        const int error = errno;
-        throw InputError(0, error != 0 ? std::strerror(error) : "read error");
-      }
-      break;
-    }
-    got += more;
-  }
+  const std::size_t got = readFully(stream_, head_.data(), head_.size());
   head_.resize(got);
   const std::string_view head = head_;
   if (head.starts_with(kUtf16LittleEndian) || head.starts_with(kUtf16BigEndian)) {
