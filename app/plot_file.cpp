@@ -1,13 +1,16 @@
 #include "plot_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -47,8 +50,9 @@ void useTimeAxis(spline::SvgOptions& options) {
   options.xTicks = [](double low, double high) {
     constexpr int kMostTicks = 6;
     constexpr double kDay = 86400.0;
-    // Steps in seconds, from a second to a week; below and beyond, 1, 2 or 5 times a power
-    // of ten of seconds or of days.
+    // Steps in seconds, from a second to a week; below, 1, 2 or 5 times a power of ten of
+    // seconds; beyond, 1, 2, 2.5 or 5 times a power of ten of days (no step more than
+    // twice the one before, so that there are at least three ticks).
     constexpr std::array<double, 20> kSteps{1,     2,     5,     10,       15,       30,      60,
                                             120,   300,   600,   900,      1800,     3600,    7200,
                                             10800, 21600, 43200, 1 * kDay, 2 * kDay, 7 * kDay};
@@ -66,7 +70,7 @@ void useTimeAxis(spline::SvgOptions& options) {
       }
     }
     for (double days = 10.0; step == 0.0; days *= 10.0) {
-      for (const double factor : {1.0, 2.0, 5.0}) {
+      for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
         if (step == 0.0 && span / (factor * days * kDay) <= kMostTicks) {
           step = factor * days * kDay;
         }
@@ -131,13 +135,38 @@ bool writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
+bool isSameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::string replaceFile(const std::string& file, std::string_view text) {
-  // A name of its own beside file: the process's id and a count, tried until one is new.
-  // The mode 0666 less the umask, as for any file the program creates.
+  // Through a symbolic link, the file it names is replaced, and the link stays.
+  std::string target = file;
+  struct stat link {};
+  if (::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+      return std::strerror(errno);
+    }
+    target = resolved.get();
+  }
+  // Only a regular file is replaced (not a device, a pipe or a folder), and it keeps its
+  // permissions.
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    return "not a regular file";
+  }
+  // A name of its own beside the file: the process's id and a count, tried until one is new.
+  // The mode 0666 less the umask, as for any file the program creates, or the file's own.
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = folderOf(file) + ".spline-report-plot." + std::to_string(::getpid()) + '.' +
+    temporary = folderOf(target) + ".spline-report-plot." + std::to_string(::getpid()) + '.' +
                 std::to_string(attempt) + ".tmp";
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt == 100)) {
@@ -145,8 +174,9 @@ std::string replaceFile(const std::string& file, std::string_view text) {
     }
   }
   Descriptor out(fd);
-  if (!writeAll(out.get(), text) || !out.close() ||
-      std::rename(temporary.c_str(), file.c_str()) != 0) {
+  if ((exists && ::fchmod(out.get(), existing.st_mode & 07777) != 0) ||
+      !writeAll(out.get(), text) || !out.close() ||
+      std::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     return std::strerror(error);

@@ -49,8 +49,28 @@ struct Refusal {
   int status = kFailure;
 };
 
+// A file's name as messages give it: a control character (a newline, say) as \xNN, so
+// that a message stays one line.
+std::string printableName(std::string_view file) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string out;
+  for (const char c : file) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4U];
+      out += kHex[byte & 0xfU];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The name of an input as messages give it.
-std::string displayName(const std::string& file) { return file == "-" ? "standard input" : file; }
+std::string displayName(const std::string& file) {
+  return file == "-" ? "standard input" : printableName(file);
+}
 
 Refusal inputRefusal(const std::string& file, const input::InputError& error) {
   std::string where = displayName(file);
@@ -397,6 +417,17 @@ Built build(const Options& options, const Input& input,
 // Read the input, build the curve, answer the questions, write the report: everything is
 // checked before the first byte of the report.
 int report(const Options& options, const spline::platform::Resources& resources) {
+  // The picture never takes the place of what the run reads.
+  if (options.plot.has_value()) {
+    for (const std::optional<std::string>& read : {options.file, options.atFile}) {
+      if (read.has_value() && *read != "-" && isSameFile(*options.plot, *read)) {
+        throw Refusal{"--plot: " + printableName(*options.plot) + " is the file " +
+                          (read == options.file ? "of the points" : "of --at-file") +
+                          ", which the picture would replace",
+                      kUsage};
+      }
+    }
+  }
   const Input input =
       options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
   const Built built = build(options, input, resources);
@@ -458,7 +489,7 @@ int report(const Options& options, const spline::platform::Resources& resources)
                                                 : options.curveMethod(input.slopes),
                                             std::move(picture), solves, extrema));
     if (!failure.empty()) {
-      throw Refusal{*options.plot + ": " + failure};
+      throw Refusal{printableName(*options.plot) + ": " + failure};
     }
   }
   std::int64_t rows =

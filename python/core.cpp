@@ -489,10 +489,26 @@ py::tuple extremaOf(const PyCurve& self) {
 // A smoothing fit's curve, with what the fit chose.
 class PySmoothCurve : public PyCurve {
  public:
-  PySmoothCurve(spline::Curve curve, spline::Extrapolate how, Fit chosen)
-      : PyCurve(std::move(curve), how, chosen) {}
+  PySmoothCurve(spline::Curve curve, spline::Extrapolate how, Fit chosen,
+                std::vector<spline::Point> data)
+      : PyCurve(std::move(curve), how, chosen), data_(std::move(data)) {}
   [[nodiscard]] const Fit& chosen() const { return *fit(); }
+  // The points the fit was made from (the curve's own are the fitted values).
+  [[nodiscard]] const std::vector<spline::Point>& data() const { return data_; }
+
+ private:
+  std::vector<spline::Point> data_;
 };
+
+// The picture of the program's --plot for the curve, with data as its points when given
+// (a smoothing fit's), for notebooks.
+std::string pictureOf(const spline::Curve& curve, const std::vector<spline::Point>& data = {}) {
+  spline::SvgOptions options;
+  options.title = "spline_report.Curve";
+  options.points = data;
+  const py::gil_scoped_release unlocked;
+  return spline::svgText(curve, options);
+}
 
 PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handle& w,
                        const py::handle& lam, const py::handle& df, const py::handle& extrapolate) {
@@ -511,11 +527,12 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
     weights = vectorOf(w, "w");
   }
   const py::gil_scoped_release unlocked;
-  const std::vector<spline::Point> points = pointsOf(spanOf(xs), spanOf(ys));
+  std::vector<spline::Point> points = pointsOf(spanOf(xs), spanOf(ys));
   spline::SmoothedCurve fitted =
       weights ? spline::smooth(points, spanOf(*weights), rule) : spline::smooth(points, rule);
   return {std::move(fitted.curve), how,
-          Fit{fitted.lambda, fitted.degreesOfFreedom, fitted.gcv, fitted.rss, fitted.merged}};
+          Fit{fitted.lambda, fitted.degreesOfFreedom, fitted.gcv, fitted.rss, fitted.merged},
+          std::move(points)};
 }
 
 struct FileCloser {
@@ -616,13 +633,7 @@ PYBIND11_MODULE(_core, module) {
       .def("__len__", [](const PyCurve& self) { return self.curve().points().size(); })
       .def("__repr__", &reprOf)
       // The picture of the program's --plot, for notebooks: the curve, its points, axes.
-      .def("_repr_svg_",
-           [](const PyCurve& self) {
-             spline::SvgOptions options;
-             options.title = "spline_report.Curve";
-             const py::gil_scoped_release unlocked;
-             return spline::svgText(self.curve(), options);
-           })
+      .def("_repr_svg_", [](const PyCurve& self) { return pictureOf(self.curve()); })
       .def_property_readonly("x", [](const py::object& self) { return pointCoordinate(self, 0); })
       .def_property_readonly("y", [](const py::object& self) { return pointCoordinate(self, 1); })
       .def_property_readonly("c",
@@ -667,6 +678,9 @@ PYBIND11_MODULE(_core, module) {
 
   // A smoothing fit: a curve, and what the fit chose.
   py::class_<PySmoothCurve, PyCurve>(module, "SmoothCurve")
+      // Its data marked, not its fitted values, as the program's --plot marks them.
+      .def("_repr_svg_",
+           [](const PySmoothCurve& self) { return pictureOf(self.curve(), self.data()); })
       .def_property_readonly("lam", [](const PySmoothCurve& self) { return self.chosen().lambda; })
       .def_property_readonly(
           "df", [](const PySmoothCurve& self) { return self.chosen().degreesOfFreedom; })

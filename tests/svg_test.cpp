@@ -267,7 +267,12 @@ TEST(Svg, AnAxisOfDatesHasTicksAtWholeTimes) {
        kJan13 + 0.5,
        {"2020-01-13", "2020-01-13T00:00:00.1Z", "2020-01-13T00:00:00.2Z", "2020-01-13T00:00:00.3Z",
         "2020-01-13T00:00:00.4Z", "2020-01-13T00:00:00.5Z"}},
-      // A year before 1970: every 100 days (the dates from Python's datetime).
+      // 1310 days: every 250 days, days 18500 to 19500 since 1970 (the dates here and below
+      // from Python's datetime).
+      {kJan13,
+       kJan13 + 1310 * 86400.0,
+       {"2020-08-26", "2021-05-03", "2022-01-08", "2022-09-15", "2023-05-23"}},
+      // A year before 1970: every 100 days.
       {-365 * 86400.0, 0.0, {"1969-03-07", "1969-06-15", "1969-09-23", "1970-01-01"}},
   };
   for (const auto& c : cases) {
@@ -277,6 +282,20 @@ TEST(Svg, AnAxisOfDatesHasTicksAtWholeTimes) {
     }
     EXPECT_EQ(labels, c.labels) << c.low;
   }
+}
+
+// The title is character data of XML whatever the input's name holds: its markup characters
+// as entities, UTF-8 as it is, and a byte that is no character (a control character, or
+// one of no UTF-8 sequence: a lone 0xE9 of Latin-1, a cut or overlong sequence) as \xNN.
+TEST(Svg, TheTitleIsAlwaysCharacterData) {
+  const spline::Curve curve(std::vector<spline::Point>{{0, 0}, {1, 1}, {2, 0}, {3, 1}});
+  spline::SvgOptions options;
+  options.title = "caf\xC3\xA9 \xE2\x82\xAC & <x> \"q\" lat\xE9n \x01 cut\xE2\x82 over\xC0\xAF";
+  const std::string svg = spline::svgText(curve, options);
+  EXPECT_NE(svg.find("<title>caf\xC3\xA9 \xE2\x82\xAC &amp; &lt;x&gt; &quot;q&quot; lat\\xe9n "
+                     "\\x01 cut\\xe2\\x82 over\\xc0\\xaf</title>"),
+            std::string::npos)
+      << svg.substr(0, 400);
 }
 
 }  // namespace

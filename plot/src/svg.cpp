@@ -70,9 +70,54 @@ void appendPoint(std::string& out, const Map& map, double x, double y) {
   appendFixed(out, map.py(y));
 }
 
+// The length of the UTF-8 sequence that starts text, or 0 when it starts none (a byte that
+// cannot lead, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
+std::size_t utf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = byte(0);
+  std::size_t length = 0;
+  unsigned low = 0x80;  // the second byte's bounds, narrower after some leads
+  unsigned high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    low = lead == 0xe0 ? 0xa0 : low;
+    high = lead == 0xed ? 0x9f : high;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    low = lead == 0xf0 ? 0x90 : low;
+    high = lead == 0xf4 ? 0x8f : high;
+  }
+  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// Text as XML character data: &, <, > and " as entities, and a byte that is no character of
+// XML in UTF-8 (a control character, or not part of a UTF-8 sequence) as the text \xNN, as
+// the program's messages write it, so that the picture always parses.
 std::string escaped(std::string_view text) {
+  constexpr std::string_view kHex = "0123456789abcdef";
   std::string out;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      const std::size_t length = utf8Length(text.substr(i));
+      if (length > 0) {
+        out += text.substr(i, length);
+        i += length;
+        continue;
+      }
+    }
+    ++i;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -87,7 +132,13 @@ std::string escaped(std::string_view text) {
         out += "&quot;";
         break;
       default:
-        out += c;
+        if (byte < 0x20 || byte >= 0x7f) {
+          out += "\\x";
+          out += kHex[byte >> 4U];
+          out += kHex[byte & 0xfU];
+        } else {
+          out += c;
+        }
     }
   }
   return out;

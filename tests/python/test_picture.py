@@ -1,7 +1,7 @@
 """A curve that is a notebook cell's value shows as its picture: _repr_svg_ is the program's
---plot picture of the same curve (the same map, the same Bézier segments)."""
+--plot picture of the same curve, byte for byte but for the title (for a smoothing fit,
+with its data marked, not its fitted values)."""
 
-import re
 import subprocess
 import xml.etree.ElementTree as ElementTree
 
@@ -9,31 +9,31 @@ import spline_report
 from conftest import write_points
 
 SVG = "{http://www.w3.org/2000/svg}"
+X = [0.0, 0.5, 2.0, 3.25, 4.0, 6.5]
+Y = [1.0, -2.0, 0.25, 3.0, 2.5, -1.0]
 
 
-def curve_path(text):
-    root = ElementTree.fromstring(text)  # parses as XML, or the test fails
-    assert root.tag == SVG + "svg"
-    paths = [p for p in root.iter(SVG + "path") if p.get("id") == "curve"]
-    assert len(paths) == 1
-    return paths[0].get("d")
+def programs_picture(program, folder, args):
+    write_points(folder / "points.txt", X, Y)
+    done = subprocess.run([program, *args, "--plot", "curve.svg", "points.txt"], cwd=folder,
+                          capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    text = (folder / "curve.svg").read_text(encoding="utf-8")
+    assert text.count("points.txt") == 2  # the title, and its heading
+    return text.replace("points.txt", "spline_report.Curve")
 
 
 def test_the_notebook_picture_is_the_programs(tmp_path, program):
-    x = [0.0, 0.5, 2.0, 3.25, 4.0, 6.5]
-    y = [1.0, -2.0, 0.25, 3.0, 2.5, -1.0]
-    points = tmp_path / "points.txt"
-    picture = tmp_path / "curve.svg"
-    write_points(points, x, y)
-    for ends in ("straight-last", "natural"):
-        args = ["--ends", ends] if ends != "straight-last" else []
-        done = subprocess.run([program, *args, "--plot", str(picture), str(points)],
-                              capture_output=True, text=True, check=False)
-        assert done.returncode == 0, done.stderr
-        ours = curve_path(spline_report.Curve(x, y, ends=ends)._repr_svg_())
-        theirs = curve_path(picture.read_text(encoding="utf-8"))
-        # One move and then one cubic Bézier a segment, at the same pixels.
-        assert ours.count("C") == len(x) - 1
-        assert ours == theirs
-    smooth = spline_report.smooth(x, y, lam=0.5)
-    assert re.search(r" C", curve_path(smooth._repr_svg_()))
+    cases = [
+        ([], spline_report.Curve(X, Y)),
+        (["--ends", "natural"], spline_report.Curve(X, Y, ends="natural")),
+        (["--smooth", "lambda=0.5"], spline_report.smooth(X, Y, lam=0.5)),
+    ]
+    for args, curve in cases:
+        ours = curve._repr_svg_()
+        root = ElementTree.fromstring(ours)  # parses as XML, or the test fails
+        assert root.tag == SVG + "svg"
+        # One move and then one cubic Bezier a segment.
+        path = [p for p in root.iter(SVG + "path") if p.get("id") == "curve"]
+        assert len(path) == 1 and path[0].get("d").count("C") == len(X) - 1
+        assert ours == programs_picture(program, tmp_path, args), args
