@@ -19,6 +19,7 @@
 #include "input/read_points.hpp"
 #include "input_points.hpp"
 #include "options.hpp"
+#include "platform/escape.hpp"
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
 #include "platform/parallel.hpp"
@@ -52,14 +53,11 @@ struct Refusal {
 // A file's name as messages give it: a control character (a newline, say) as \xNN, so
 // that a message stays one line.
 std::string printableName(std::string_view file) {
-  constexpr std::string_view kHex = "0123456789abcdef";
   std::string out;
   for (const char c : file) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4U];
-      out += kHex[byte & 0xfU];
+      spline::platform::appendByteEscape(out, byte);
     } else {
       out += c;
     }

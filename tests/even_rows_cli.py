@@ -9,7 +9,7 @@ that PROGRAM is run under."""
 import os
 import sys
 
-from program_run import run
+from program_run import run, summary
 
 
 def points_range(path):
@@ -77,10 +77,7 @@ def main(argv):
                 break
         if made != listed:
             failures.append(f"{file} {option} {value}: the rows differ from --at's")
-    for failure in failures:
-        print(failure)
-    print(f"{len(CASES)} command lines, {len(failures)} failures")
-    return 1 if failures else 0
+    return summary(len(CASES), failures)
 
 
 if __name__ == "__main__":

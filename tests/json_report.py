@@ -10,7 +10,7 @@ that PROGRAM is run under."""
 import json
 import sys
 
-from program_run import run
+from program_run import run, summary
 
 # The text's section titles, and the member names of the document.
 TITLES = {
@@ -99,10 +99,7 @@ def main(argv):
     failures = []
     for args in CASES:
         failures += check(program, data, args)
-    for failure in failures:
-        print(failure)
-    print(f"{len(CASES)} command lines, {len(failures)} failures")
-    return 1 if failures else 0
+    return summary(len(CASES), failures)
 
 
 if __name__ == "__main__":

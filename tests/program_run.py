@@ -12,3 +12,11 @@ def run(program, data, args):
     if result.returncode != 0:
         raise AssertionError(f"{args}: status {result.returncode}: {result.stderr}")
     return result.stdout
+
+
+def summary(count, failures):
+    """Prints the failures of count command lines; the exit status of the check."""
+    for failure in failures:
+        print(failure)
+    print(f"{count} command lines, {len(failures)} failures")
+    return 1 if failures else 0

@@ -1,10 +1,11 @@
 #include "input/number.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstddef>
 #include <string>
 #include <system_error>
+
+#include "platform/escape.hpp"
 
 namespace input {
 namespace {
@@ -216,11 +217,7 @@ std::string quote(std::string_view text) {
     if (byte >= 0x20 && byte < 0x7f && c != '\\') {
       out += c;
     } else {
-      constexpr std::array<char, 16> kHex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                          '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-      out += "\\x";
-      out += kHex[byte >> 4U];
-      out += kHex[byte & 0xfU];
+      spline::platform::appendByteEscape(out, byte);
     }
   }
   out += shortened ? "'..." : "'";

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/escape.hpp"
 #include "platform/number_format.hpp"
 
 namespace spline {
@@ -104,7 +105,6 @@ std::size_t utf8Length(std::string_view text) {
 // XML in UTF-8 (a control character, or not part of a UTF-8 sequence) as the text \xNN, as
 // the program's messages write it, so that the picture always parses.
 std::string escaped(std::string_view text) {
-  constexpr std::string_view kHex = "0123456789abcdef";
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
@@ -133,9 +133,7 @@ std::string escaped(std::string_view text) {
         break;
       default:
         if (byte < 0x20 || byte >= 0x7f) {
-          out += "\\x";
-          out += kHex[byte >> 4U];
-          out += kHex[byte & 0xfU];
+          platform::appendByteEscape(out, byte);
         } else {
           out += c;
         }
