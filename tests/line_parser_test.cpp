@@ -102,6 +102,20 @@ TEST(ParseRow, ValuesComeFromTheFieldsTheFormatNames) {
 
 // A row of three values, the third from a field past one that is not a value: it is found,
 // read and refused as the first two are.
+
+// A line split at commas whose values are fields 1, 2 and 4 (the third value a slope's or a
+// weight's, say), with more fields allowed.
+input::detail::RowFormat thirdValueInFourthField(bool skipMissing) {
+  input::detail::RowFormat format;
+  format.valueCount = 3;
+  format.fields = {0, 1, 3};
+  format.exact = false;
+  format.fixedSeparator = true;
+  format.separator = input::detail::Separator::comma;
+  format.skipMissing = skipMissing;
+  return format;
+}
+
 TEST(ParseRow, AThirdValueIsReadAsTheOthersAre) {
   struct Case {
     std::string_view line;
@@ -129,13 +143,7 @@ TEST(ParseRow, AThirdValueIsReadAsTheOthersAre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    input::detail::RowFormat format;
-    format.valueCount = 3;
-    format.fields = {0, 1, 3};
-    format.exact = false;
-    format.fixedSeparator = true;
-    format.separator = input::detail::Separator::comma;
-    format.skipMissing = c.skipMissing;
+    input::detail::RowFormat format = thirdValueInFourthField(c.skipMissing);
     input::detail::Values values{};
     input::detail::LineResult result;
     input::detail::parseRow(c.line, format, values, result);
@@ -181,13 +189,7 @@ TEST(ParseRow, AValueThatMustBePositiveRefusesZeroAndBelow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    input::detail::RowFormat format;
-    format.valueCount = 3;
-    format.fields = {0, 1, 3};
-    format.exact = false;
-    format.fixedSeparator = true;
-    format.separator = input::detail::Separator::comma;
-    format.skipMissing = c.skipMissing;
+    input::detail::RowFormat format = thirdValueInFourthField(c.skipMissing);
     format.positive = {false, false, true};
     input::detail::Values values{};
     input::detail::LineResult result;
