@@ -17,7 +17,7 @@ imported.
 import sys
 import textwrap
 
-from table_file import print_or_replace
+from table_file import WIDTH, print_or_replace, wrapped
 
 # ---------------------------------------------------------------------------------------
 # The formulas. h[k] = x[k+1] - x[k], delta[k] = (y[k+1] - y[k]) / h[k].
@@ -246,7 +246,6 @@ CASES = [
 
 BEGIN = "// BEGIN the table printed by tests/peer/methods_expected.py; do not edit by hand"
 END = "// END the table printed by tests/peer/methods_expected.py"
-WIDTH = 100
 
 
 def literal(v):
@@ -262,21 +261,6 @@ def hexfloat(v):
     """A C++ hex-float literal with v's bits, the sign of zero included."""
     return v.hex()
 
-
-def wrapped(items, indent, last):
-    """'{item, item, ...}' + last over lines of at most WIDTH columns, each after indent."""
-    lines = []
-    line = indent + "{"
-    for i, item in enumerate(items):
-        piece = item + ("}" + last if i == len(items) - 1 else ",")
-        if len(line) + len(piece) + 1 > WIDTH and line.strip() != "{":
-            lines.append(line.rstrip())
-            line = indent + " "
-        line += piece + " "
-    if not items:
-        line = indent + "{}" + last
-    lines.append(line.rstrip())
-    return lines
 
 
 def cxx_table():

@@ -37,7 +37,7 @@ import sys
 import textwrap
 from fractions import Fraction as F
 
-from table_file import print_or_replace
+from table_file import WIDTH, print_or_replace, wrapped
 
 # ---------------------------------------------------------------------------------------
 # Dense exact linear algebra.
@@ -197,7 +197,6 @@ CASES = [
 
 BEGIN = "// BEGIN the table printed by tests/peer/smoothing_expected.py; do not edit by hand"
 END = "// END the table printed by tests/peer/smoothing_expected.py"
-WIDTH = 100
 
 
 def literal(v):
@@ -209,21 +208,6 @@ def literal(v):
         return text
     return text + ".0"
 
-
-def wrapped(items, indent, last):
-    """'{item, item, ...}' + last over lines of at most WIDTH columns, each after indent."""
-    lines = []
-    line = indent + "{"
-    for i, item in enumerate(items):
-        piece = item + ("}" + last if i == len(items) - 1 else ",")
-        if len(line) + len(piece) + 1 > WIDTH and line.strip() != "{":
-            lines.append(line.rstrip())
-            line = indent + " "
-        line += piece + " "
-    if not items:
-        line = indent + "{}" + last
-    lines.append(line.rstrip())
-    return lines
 
 
 def cxx_table():
