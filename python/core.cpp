@@ -310,6 +310,37 @@ class PyCurve {
   std::vector<double> coefficients_;
 };
 
+// pybind11's caster of a Python curve to its C++ one, which refuses an instance whose
+// __init__ never ran (Curve.__new__(Curve)): it holds no curve, and a method or property
+// would read memory that is not one. ValueError, as a file object's methods refuse one that
+// was never opened.
+template <class Held>
+class InitialisedCaster : public py::detail::type_caster_base<Held> {
+ public:
+  bool load(py::handle source, bool convert) {
+    if (source.is_none() || !py::detail::type_caster_base<Held>::load(source, convert)) {
+      return false;
+    }
+    auto* instance = reinterpret_cast<py::detail::instance*>(source.ptr());
+    if (!instance->get_value_and_holder().holder_constructed()) {
+      throw py::value_error(py::type::handle_of(source).attr("__name__").cast<std::string>() +
+                            " is not initialised: its __init__ never ran (a curve is made by "
+                            "Curve(x, y) or smooth(x, y))");
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+// The curves as pybind11 gives them to the functions below.
+namespace pybind11::detail {
+template <>
+class type_caster<PyCurve> : public InitialisedCaster<PyCurve> {};
+}  // namespace pybind11::detail
+
+namespace {
+
 PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& ends,
                   const std::string& method, const py::handle& dydx,
                   const py::handle& extrapolate) {
@@ -499,6 +530,16 @@ class PySmoothCurve : public PyCurve {
  private:
   std::vector<spline::Point> data_;
 };
+
+}  // namespace
+
+// The smoothing fits as pybind11 gives them to the functions below.
+namespace pybind11::detail {
+template <>
+class type_caster<PySmoothCurve> : public InitialisedCaster<PySmoothCurve> {};
+}  // namespace pybind11::detail
+
+namespace {
 
 // The picture of the program's --plot for the curve, with data as its points when given
 // (a smoothing fit's), for notebooks.

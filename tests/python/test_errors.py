@@ -99,3 +99,36 @@ def test_read_options_accept_what_they_name(tmp_path):
         spline_report.read_points(tmp_path / "none.txt")
     with pytest.raises(ValueError, match="columns"):
         spline_report.read_points(path, columns=(1, 2, 3))
+
+
+# Curve.__new__(Curve) makes an instance that holds no curve: every method and property
+# refuses it, rather than read memory that was never a curve.
+UNINITIALISED = [
+    ("call", lambda c: c(1.0)),
+    ("call array", lambda c: c([1.0, 2.0])),
+    ("integrate", lambda c: c.integrate(0.0, 1.0)),
+    ("solve", lambda c: c.solve(0.0)),
+    ("extrema", lambda c: c.extrema()),
+    ("len", len),
+    ("repr", repr),
+    ("svg", lambda c: c._repr_svg_()),
+    ("x", lambda c: c.x),
+    ("y", lambda c: c.y),
+    ("c", lambda c: c.c),
+    ("method", lambda c: c.method),
+    ("ends", lambda c: c.ends),
+    ("extrapolate", lambda c: c.extrapolate),
+]
+SMOOTH_ONLY = [(name, (lambda field: lambda c: getattr(c, field))(name))
+               for name in ["lam", "df", "gcv", "rss", "merged"]]
+
+
+@pytest.mark.parametrize("kind", ["Curve", "SmoothCurve"])
+def test_an_instance_whose_init_never_ran_is_refused(kind):
+    cls = getattr(spline_report, kind)
+    calls = UNINITIALISED + (SMOOTH_ONLY if kind == "SmoothCurve" else [])
+    for name, call in calls:
+        empty = cls.__new__(cls)
+        with pytest.raises(ValueError, match=f"^{kind} is not initialised: its __init__ never ran"):
+            call(empty)
+        del empty  # and is dropped without harm
