@@ -12,6 +12,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "platform/escape.hpp"
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
 #include "spline/curve.hpp"
@@ -592,9 +594,53 @@ input::Column columnOf(const py::handle& column) {
   return {static_cast<int>(number), ""};
 }
 
+// A path as open() takes one: a str, bytes or an os.PathLike of either.
+struct PathName {
+  py::object given;   // what os.fspath made of it, for OSError's filename, as open() gives it
+  std::string bytes;  // the name the system is given
+  std::string shown;  // the name in messages: bytes that are not UTF-8 and controls as \xNN
+};
+
+PathName pathOf(const py::handle& path) {
+  const py::module_ os = py::module_::import("os");
+  PathName name{os.attr("fspath")(path), "", ""};
+  const py::bytes encoded = os.attr("fsencode")(name.given);
+  name.bytes = encoded;
+  if (name.bytes.find('\0') != std::string::npos) {
+    throw py::value_error("embedded null byte");  // open()'s words
+  }
+  const auto text = encoded.attr("decode")("utf-8", "backslashreplace").cast<std::string>();
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      spline::platform::appendByteEscape(name.shown, byte);
+    } else {
+      name.shown += c;
+    }
+  }
+  return name;
+}
+
+// The file at path, open for reading, or OSError as open() raises it: FileNotFoundError,
+// PermissionError, IsADirectoryError (which fopen alone would open).
+std::unique_ptr<std::FILE, FileCloser> openForReading(const PathName& path) {
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.bytes.c_str(), "rb"));
+  struct stat status {};
+  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+    file.reset();
+    errno = EISDIR;
+  }
+  if (!file) {
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.given.ptr());
+    throw py::error_already_set();
+  }
+  return file;
+}
+
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
                        bool sort, bool skipMissing, const py::handle& threads) {
-  const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+  const PathName name = pathOf(path);
   input::ReadOptions options;
   if (!columns.is_none()) {
     const py::sequence pair = columns.cast<py::sequence>();
@@ -608,18 +654,13 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   options.sort = sort;
   options.skipMissing = skipMissing;
   const spline::platform::Resources resources(threadsOf(threads));
-  errno = 0;
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
-  if (!file) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
-    throw py::error_already_set();
-  }
+  const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
   std::vector<spline::Point> points;
   try {
     const py::gil_scoped_release unlocked;
     points = input::readPoints(file.get(), options, resources);
   } catch (const input::InputError& error) {
-    std::string where = name;
+    std::string where = name.shown;
     if (error.line() > 0) {
       where += ':' + std::to_string(error.line());
     }

@@ -1,6 +1,7 @@
 """The refusals, as ValueError with the library's and the reader's own messages (those the
 program prints after its name and the input's), and the face's own."""
 
+import os
 import re
 
 import pytest
@@ -99,6 +100,30 @@ def test_read_options_accept_what_they_name(tmp_path):
         spline_report.read_points(tmp_path / "none.txt")
     with pytest.raises(ValueError, match="columns"):
         spline_report.read_points(path, columns=(1, 2, 3))
+
+
+def test_paths_are_taken_as_open_takes_them(tmp_path):
+    path = tmp_path / "points.txt"
+    path.write_text("1,2\n2,3\n3,5\n")
+    expected = ([1.0, 2.0, 3.0], [2.0, 3.0, 5.0])
+    for given in [path, str(path), os.fsencode(path)]:
+        x, y = spline_report.read_points(given)
+        assert (x.tolist(), y.tolist()) == expected, given
+    odd = os.path.join(os.fsencode(tmp_path), b"\xff\npoints.txt")  # not UTF-8, a newline
+    with open(odd, "wb") as out:
+        out.write(b"1,2\n2,x\n")
+    with pytest.raises(ValueError) as refused:
+        spline_report.read_points(odd)
+    assert str(refused.value) == str(tmp_path) + "/\\xff\\x0apoints.txt:2: y is not a number: 'x'"
+    # What open() raises, read_points raises: the same class, errno and filename.
+    for bad in [str(path) + "\0anything", os.fsencode(path) + b"\0", str(tmp_path),
+                tmp_path / "none.txt", os.fsencode(tmp_path / "none.txt")]:
+        with pytest.raises((OSError, ValueError)) as opened:
+            open(bad, "rb")  # noqa: SIM115 - it raises
+        with pytest.raises(type(opened.value)) as read:
+            spline_report.read_points(bad)
+        assert type(read.value) is type(opened.value), bad
+        assert str(read.value) == str(opened.value), bad
 
 
 # Curve.__new__(Curve) makes an instance that holds no curve: every method and property
