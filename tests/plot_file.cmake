@@ -220,8 +220,9 @@ else()
   execute_process(COMMAND id -u nobody OUTPUT_VARIABLE other_uid OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE rc)
   execute_process(COMMAND id -g nobody OUTPUT_VARIABLE other_gid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT rc STREQUAL "0" OR NOT SETPRIV)
-    message(FATAL_ERROR "run as root, this test needs the user nobody and setpriv")
+  if(NOT rc STREQUAL "0")
+    message(STATUS "skipped: no user nobody to give a file to")
+    return()
   endif()
   # Root over a read-only file of its own: written, still read-only.
   file(CHMOD ${picture} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
@@ -244,6 +245,10 @@ else()
   expect_files(curve.svg)
   # As nobody, in a folder of nobody's: a read-only file of nobody's is refused, and a file
   # of root's that anyone may write too, as its owner cannot be kept.
+  if(NOT SETPRIV)
+    message(STATUS "skipped: no setpriv to run the program as nobody")
+    return()
+  endif()
   set(shared ${FOLDER}/shared)
   file(MAKE_DIRECTORY ${shared})
   execute_process(COMMAND chown ${other_uid}:${other_gid} ${shared})
