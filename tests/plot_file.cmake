@@ -178,8 +178,8 @@ file(REMOVE ${FOLDER}/small.txt)
 file(CREATE_LINK ${picture} ${FOLDER}/other.svg)
 run(STATUS 1 ARGS --plot curve.svg ${DATA}/small.txt)
 file(READ ${FOLDER}/other.svg other)
-if(NOT err STREQUAL "spline-report: curve.svg: other hard links share it, and would keep the old contents\n"
-   OR NOT other STREQUAL before)
+set(reason "other hard links share it, and would keep the old contents")
+if(NOT err STREQUAL "spline-report: curve.svg: ${reason}\n" OR NOT other STREQUAL before)
   message(FATAL_ERROR "a picture over a file of two links says '${err}'")
 endif()
 file(REMOVE ${FOLDER}/other.svg)
@@ -259,7 +259,7 @@ else()
   file(CHMOD ${shared}/roots.svg PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE
        WORLD_READ WORLD_WRITE)
   foreach(case IN ITEMS "read-only.svg|444 ${other_uid}:${other_gid}|Permission denied"
-                        "roots.svg|666 0:0|its owner and group cannot be kept: Operation not permitted")
+      "roots.svg|666 0:0|its owner and group cannot be kept: Operation not permitted")
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 name)
     list(GET case 1 expected)
@@ -279,5 +279,22 @@ else()
                           "the folder holds '${left}'")
     endif()
   endforeach()
+  # And nobody's own file, of mode 604: replaced, nobody's still, of the same mode.
+  file(WRITE ${shared}/own.svg "${before}")
+  execute_process(COMMAND chown ${other_uid}:${other_gid} ${shared}/own.svg)
+  file(CHMOD ${shared}/own.svg PERMISSIONS OWNER_READ OWNER_WRITE WORLD_READ)
+  execute_process(COMMAND ${SETPRIV} --reuid=${other_uid} --regid=${other_gid} --clear-groups
+                          ${EMULATOR} ${PROGRAM} --plot own.svg ${DATA}/small.txt
+                  WORKING_DIRECTORY ${shared} RESULT_VARIABLE rc ERROR_VARIABLE error OUTPUT_QUIET)
+  mode_and_owner(${shared}/own.svg found)
+  file(READ ${shared}/own.svg svg)
+  file(GLOB left RELATIVE ${shared} ${shared}/* ${shared}/.*)
+  list(SORT left)
+  if(NOT rc STREQUAL "0" OR NOT svg MATCHES "^<\\?xml"
+     OR NOT found STREQUAL "604 ${other_uid}:${other_gid}"
+     OR NOT left STREQUAL "own.svg;read-only.svg;roots.svg")
+    message(FATAL_ERROR "nobody's picture over its own file: status ${rc}, '${error}', '${found}', "
+                        "the folder holds '${left}'")
+  endif()
   file(REMOVE_RECURSE ${shared})
 endif()
