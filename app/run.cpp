@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "input_points.hpp"
 #include "options.hpp"
 #include "platform/escape.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
 #include "platform/parallel.hpp"
@@ -412,19 +414,44 @@ Built build(const Options& options, const Input& input,
   }
 }
 
+// The picture never takes the place of what the run reads (a file named, or standard input
+// when the points or --at-file come from it) or of where the report goes (standard output):
+// the same file, whatever the names or links that lead to it. Only a regular file is ever
+// replaced; any other is refused when the picture is written.
+void checkPictureFile(const std::string& picture, const Options& options) {
+  using spline::platform::FileIdentity;
+  using spline::platform::identityOf;
+  using spline::platform::StandardStream;
+  const std::optional<FileIdentity> written = spline::platform::regularFileIdentity(picture);
+  if (!written.has_value()) {
+    return;
+  }
+  const auto read = [](const std::optional<std::string>& file) -> std::optional<FileIdentity> {
+    if (!file.has_value()) {
+      return std::nullopt;
+    }
+    return *file == "-" ? identityOf(StandardStream::input)
+                        : spline::platform::regularFileIdentity(*file);
+  };
+  const std::array<std::pair<std::optional<FileIdentity>, std::string_view>, 3> others{{
+      {read(options.file), "of the points"},
+      {read(options.atFile), "of --at-file"},
+      {identityOf(StandardStream::output), "of the report"},
+  }};
+  for (const auto& [other, what] : others) {
+    if (other == written) {
+      throw Refusal{"--plot: " + printableName(picture) + " is the file " + std::string(what) +
+                        ", which the picture would replace",
+                    kUsage};
+    }
+  }
+}
+
 // Read the input, build the curve, answer the questions, write the report: everything is
 // checked before the first byte of the report.
 int report(const Options& options, const spline::platform::Resources& resources) {
-  // The picture never takes the place of what the run reads.
   if (options.plot.has_value()) {
-    for (const std::optional<std::string>& read : {options.file, options.atFile}) {
-      if (read.has_value() && *read != "-" && isSameFile(*options.plot, *read)) {
-        throw Refusal{"--plot: " + printableName(*options.plot) + " is the file " +
-                          (read == options.file ? "of the points" : "of --at-file") +
-                          ", which the picture would replace",
-                      kUsage};
-      }
-    }
+    checkPictureFile(*options.plot, options);
   }
   const Input input =
       options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
@@ -480,12 +507,12 @@ int report(const Options& options, const spline::platform::Resources& resources)
     if (!built.fitted.empty()) {
       picture.points = input.points;  // a smoothing fit's data, not its fitted values
     }
-    const std::string failure =
-        replaceFile(*options.plot, plotText(*built.curve, points,
-                                            options.smooth.has_value()
-                                                ? spline::Method::spline(spline::Ends::natural())
-                                                : options.curveMethod(input.slopes),
-                                            std::move(picture), solves, extrema));
+    const std::string failure = spline::platform::replaceFile(
+        *options.plot,
+        plotText(*built.curve, points,
+                 options.smooth.has_value() ? spline::Method::spline(spline::Ends::natural())
+                                            : options.curveMethod(input.slopes),
+                 std::move(picture), solves, extrema));
     if (!failure.empty()) {
       throw Refusal{printableName(*options.plot) + ": " + failure};
     }
