@@ -393,7 +393,7 @@ Built build(const Options& options, const Input& input,
   try {
     if (options.smooth.has_value()) {
       const spline::detail::MergedPoints merged =
-          spline::detail::mergedPoints(input.points, input.weights);
+          spline::detail::mergeTies(input.points, input.weights, {}, spline::Ties::mean);
       spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
           merged, *options.smooth, options.samplesPerSegment, resources);
       built.curve = std::move(fit.curve);

@@ -157,8 +157,23 @@ Curve::Curve(std::span<const Point> points) : Curve(points, Ends::straightLast()
 Curve::Curve(std::span<const Point> points, Ends ends) : Curve(points, Method::spline(ends)) {}
 
 Curve::Curve(std::span<const Point> points, Method method)
-    : points_(points.begin(), points.end()), method_(std::move(method)) {
+    : Curve(points, std::move(method), Ties::refuse) {}
+
+Curve::Curve(std::span<const Point> points, Method method, Ties ties) : method_(std::move(method)) {
   try {
+    if (ties == Ties::refuse) {
+      points_.assign(points.begin(), points.end());
+    } else {
+      const bool hermite = method_.kind() == Method::Kind::hermite;
+      if (hermite) {
+        detail::checkSlopes(points.size(), method_.slopes());
+      }
+      detail::MergedPoints merged = detail::mergeTies(points, {}, method_.slopes(), ties);
+      points_ = std::move(merged.points);
+      if (hermite) {
+        method_ = Method::hermite(merged.slopes);
+      }
+    }
     detail::checkPoints(points_, method_);
     // On the calling thread alone: a library's caller did not ask for threads.
     coefficients_ = detail::solveCurve(points_, method_, Solver::tridiagonal, kSamplesPerSegment,
@@ -255,6 +270,9 @@ Curve::Curve(std::span<const double> x, std::span<const double> y, Ends ends)
 
 Curve::Curve(std::span<const double> x, std::span<const double> y, Method method)
     : Curve(zipped(x, y), std::move(method)) {}
+
+Curve::Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties)
+    : Curve(zipped(x, y), std::move(method), ties) {}
 
 double Curve::xMin() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.front().x;
