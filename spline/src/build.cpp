@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/number_format.hpp"
@@ -145,6 +146,19 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
     i = end;
   }
   return merged;
+}
+
+TiedPoints tiedPoints(std::span<const Point> points, const Method& method, Ties ties) {
+  if (ties == Ties::refuse) {
+    return {{points.begin(), points.end()}, method};
+  }
+  const bool hermite = method.kind() == Method::Kind::hermite;
+  if (hermite) {
+    checkSlopes(points.size(), method.slopes());
+  }
+  MergedPoints merged = mergeTies(points, {}, method.slopes(), ties);
+  return {std::move(merged.points), hermite ? Method::hermite(merged.slopes) : method,
+          merged.merged};
 }
 
 std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Method& method,

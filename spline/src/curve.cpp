@@ -161,19 +161,9 @@ Curve::Curve(std::span<const Point> points, Method method)
 
 Curve::Curve(std::span<const Point> points, Method method, Ties ties) : method_(std::move(method)) {
   try {
-    if (ties == Ties::refuse) {
-      points_.assign(points.begin(), points.end());
-    } else {
-      const bool hermite = method_.kind() == Method::Kind::hermite;
-      if (hermite) {
-        detail::checkSlopes(points.size(), method_.slopes());
-      }
-      detail::MergedPoints merged = detail::mergeTies(points, {}, method_.slopes(), ties);
-      points_ = std::move(merged.points);
-      if (hermite) {
-        method_ = Method::hermite(merged.slopes);
-      }
-    }
+    detail::TiedPoints tied = detail::tiedPoints(points, method_, ties);
+    points_ = std::move(tied.points);
+    method_ = std::move(tied.method);
     detail::checkPoints(points_, method_);
     // On the calling thread alone: a library's caller did not ask for threads.
     coefficients_ = detail::solveCurve(points_, method_, Solver::tridiagonal, kSamplesPerSegment,

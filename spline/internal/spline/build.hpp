@@ -57,6 +57,16 @@ struct MergedPoints {
 MergedPoints mergeTies(std::span<const Point> points, std::span<const double> weights,
                        std::span<const double> slopes, Ties ties);
 
+// The points of a curve made by method, and the method, with each run of equal x merged as
+// ties says (hermite's slopes with their points; checkSlopes first, so that a refusal names
+// the point as given); as they are for Ties::refuse. Throws InvalidPoints as mergeTies does.
+struct TiedPoints {
+  std::vector<Point> points;
+  Method method;
+  std::size_t merged = 0;  // points merged into the one before them
+};
+TiedPoints tiedPoints(std::span<const Point> points, const Method& method, Ties ties);
+
 // Throws InvalidPoints naming the segment's left point unless every coefficient of the curve,
 // and every sample at samplesPerSegment steps, is finite (spline::findNonFinite).
 void refuseNonFinite(const CubicSpline& curve, std::span<const Point> points, int samplesPerSegment,
