@@ -404,11 +404,15 @@ Built build(const Options& options, const Input& input,
                          static_cast<std::int64_t>(merged.merged)};
       return built;
     }
-    spline::detail::TiedPoints tied =
-        spline::detail::tiedPoints(input.points, options.curveMethod(input.slopes), options.ties);
-    built.method = std::move(tied.method);
-    if (tied.merged > 0) {
-      built.fitted = std::move(tied.points);
+    built.method = options.curveMethod(input.slopes);
+    // Without --ties the input's points are the curve's, and are not copied.
+    if (options.ties != spline::Ties::refuse) {
+      spline::detail::TiedPoints tied =
+          spline::detail::tiedPoints(input.points, built.method, options.ties);
+      built.method = std::move(tied.method);
+      if (tied.merged > 0) {
+        built.fitted = std::move(tied.points);
+      }
     }
     const std::span<const spline::Point> points =
         built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
