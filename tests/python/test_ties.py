@@ -101,6 +101,20 @@ def test_read_points_takes_equal_x_when_asked(tmp_path):
         spline_report.read_points(path)
 
 
+def test_read_points_sorts_equal_x_in_the_order_of_the_file(tmp_path):
+    # Shuffled, then sorted stably by Python: the order of the file among equal x stays, so
+    # that "first" is the first line of its x.
+    order = [5, 1, 12, 7, 2, 0, 9, 13, 3, 10, 6, 11, 4, 8]
+    path = tmp_path / "shuffled.csv"
+    write_points(path, [X[i] for i in order], [Y[i] for i in order])
+    expected = sorted(((X[i], Y[i]) for i in order), key=lambda point: point[0])
+    x, y = spline_report.read_points(path, sort=True, equal_x=True)
+    assert list(zip(x.tolist(), y.tolist())) == expected
+    first = spline_report.Curve(x, y, method="pchip", ties="first")
+    assert first.y.tolist() == merged([p[0] for p in expected], [p[1] for p in expected],
+                                      "first")[1]
+
+
 def test_refusals():
     with pytest.raises(ValueError, match="point 2: x = 1 is not greater than x = 1 of point 1"):
         spline_report.Curve(X, Y)
