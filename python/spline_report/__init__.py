@@ -8,7 +8,8 @@
 Every coefficient, value, slope, curvature and area is computed by the library that the
 program spline-report is built from, so it is the same double, to the last bit, as the
 program's --exact output for the same points and question, on every machine and from any
-number of threads. Refusals are ValueError with the library's message.
+number of threads. Refusals are ValueError with the library's message; text, complex
+numbers and arguments of a wrong type are TypeError, naming the argument.
 
 The face:
 

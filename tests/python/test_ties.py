@@ -122,7 +122,8 @@ def test_refusals():
         spline_report.Curve(X, Y, ties="refuse")
     with pytest.raises(ValueError, match=r"ties: unknown rule 'average' \(the rules are None"):
         spline_report.Curve(X, Y, ties="average")
-    with pytest.raises(TypeError, match="ties: 1 is not the name of a rule"):
+    with pytest.raises(TypeError, match=r"ties must be None or the name of a rule \('refuse', "
+                                        r"'mean', 'first' or 'last'\), not int"):
         spline_report.Curve(X, Y, ties=1)
     with pytest.raises(ValueError, match="point 3: x = 0.5 is smaller than x = 1 of point 2"):
         spline_report.Curve([0, 1, 1, 0.5, 2], [1, 2, 3, 4, 5], method="pchip", ties="mean")
