@@ -381,10 +381,12 @@ int writeVersion() {
              : kFailure;
 }
 
-// The curve of a run, and the points it goes through when they are not the input's: a
-// smoothing fit's values at the distinct x, and what the fit chose.
+// The curve of a run, the method that made it, and the points it goes through when they
+// are not the input's: a smoothing fit's values at the distinct x, and what the fit chose,
+// or the points merged by --ties when any were.
 struct Built {
   std::unique_ptr<spline::CubicSpline> curve;
+  spline::Method method = spline::Method::spline(spline::Ends::natural());  // a fit's
   std::vector<spline::Point> fitted;
   SmoothingRows smoothing;
 };
@@ -395,7 +397,7 @@ Built build(const Options& options, const Input& input,
   try {
     if (options.smooth.has_value()) {
       const spline::detail::MergedPoints merged =
-          spline::detail::mergedPoints(input.points, input.weights);
+          spline::detail::mergeTies(input.points, input.weights, {}, spline::Ties::mean);
       spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
           merged, *options.smooth, options.samplesPerSegment, resources);
       built.curve = std::move(fit.curve);
@@ -404,9 +406,20 @@ Built build(const Options& options, const Input& input,
                          static_cast<std::int64_t>(merged.merged)};
       return built;
     }
-    const spline::Method method = options.curveMethod(input.slopes);
-    spline::detail::checkPoints(input.points, method);
-    built.curve = spline::detail::solveCurve(input.points, method, input.solver,
+    built.method = options.curveMethod(input.slopes);
+    // Without --ties the input's points are the curve's, and are not copied.
+    if (options.ties != spline::Ties::refuse) {
+      spline::detail::TiedPoints tied =
+          spline::detail::tiedPoints(input.points, built.method, options.ties);
+      built.method = std::move(tied.method);
+      if (tied.merged > 0) {
+        built.fitted = std::move(tied.points);
+      }
+    }
+    const std::span<const spline::Point> points =
+        built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
+    spline::detail::checkPoints(points, built.method);
+    built.curve = spline::detail::solveCurve(points, built.method, input.solver,
                                              options.samplesPerSegment, resources);
     return built;
   } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
@@ -505,14 +518,11 @@ int report(const Options& options, const spline::platform::Resources& resources)
     picture.at = questions.at;
     picture.extrema = options.extrema;
     if (!built.fitted.empty()) {
-      picture.points = input.points;  // a smoothing fit's data, not its fitted values
+      picture.points = input.points;  // the data, not the smoothed or merged values
     }
     const std::string failure = spline::platform::replaceFile(
         *options.plot,
-        plotText(*built.curve, points,
-                 options.smooth.has_value() ? spline::Method::spline(spline::Ends::natural())
-                                            : options.curveMethod(input.slopes),
-                 std::move(picture), solves, extrema));
+        plotText(*built.curve, points, built.method, std::move(picture), solves, extrema));
     if (!failure.empty()) {
       throw Refusal{printableName(*options.plot) + ": " + failure};
     }

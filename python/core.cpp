@@ -14,6 +14,7 @@
 #include <pybind11/stl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "spline/curve.hpp"
 #include "spline/smoothing.hpp"
 #include "spline/svg.hpp"
+#include "spline/ties.hpp"
 
 namespace py = pybind11;
 
@@ -330,6 +332,33 @@ spline::Method methodOf(const std::string& name, const py::handle& ends, const p
                         "and 'hermite')");
 }
 
+// What Curve does with points of equal x: None or "refuse" (the default), "mean", "first"
+// or "last", as --ties.
+spline::Ties tiesOf(const py::handle& rule) {
+  if (rule.is_none()) {
+    return spline::Ties::refuse;
+  }
+  if (!py::isinstance<py::str>(rule)) {
+    throw py::type_error(
+        "ties must be None or the name of a rule ('refuse', 'mean', 'first' or 'last'), not " +
+        typeNameOf(rule));
+  }
+  const auto name = rule.cast<std::string>();
+  const std::array<std::pair<std::string_view, spline::Ties>, 4> rules{{
+      {"refuse", spline::Ties::refuse},
+      {"mean", spline::Ties::mean},
+      {"first", spline::Ties::first},
+      {"last", spline::Ties::last},
+  }};
+  for (const auto& [ruleName, ties] : rules) {
+    if (name == ruleName) {
+      return ties;
+    }
+  }
+  throw py::value_error("ties: unknown rule '" + name +
+                        "' (the rules are None or 'refuse', 'mean', 'first' and 'last')");
+}
+
 int threadsOf(const py::handle& threads) {
   if (threads.is_none()) {
     return 1;
@@ -439,14 +468,15 @@ class type_caster<PyCurve> : public InitialisedCaster<PyCurve> {};
 namespace {
 
 PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& ends,
-                  const std::string& method, const py::handle& dydx,
-                  const py::handle& extrapolate) {
+                  const std::string& method, const py::handle& dydx, const py::handle& extrapolate,
+                  const py::handle& ties) {
   const spline::Extrapolate how = extrapolateOf(extrapolate);
+  const spline::Ties merging = tiesOf(ties);
   const Doubles xs = vectorOf(x, "x");
   const Doubles ys = vectorOf(y, "y");
   const spline::Method chosen = methodOf(method, ends, dydx);
   const py::gil_scoped_release unlocked;
-  return {spline::Curve(spanOf(xs), spanOf(ys), chosen), how};
+  return {spline::Curve(spanOf(xs), spanOf(ys), chosen, merging), how};
 }
 
 // The library's calls over a span, one a derivative.
@@ -758,7 +788,7 @@ std::unique_ptr<std::FILE, FileCloser> openForReading(const PathName& path) {
 }
 
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::handle& threads) {
+                       bool sort, bool skipMissing, const py::handle& threads, bool equalX) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
   if (!columns.is_none()) {
@@ -767,6 +797,7 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   options.decimalComma = decimalComma;
   options.sort = sort;
   options.skipMissing = skipMissing;
+  options.equalX = equalX;
   const spline::platform::Resources resources(threadsOf(threads));
   const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
   std::vector<spline::Point> points;
@@ -813,7 +844,7 @@ PYBIND11_MODULE(_core, module) {
   curve
       .def(py::init(&makeCurve), py::arg("x"), py::arg("y"), py::arg("ends") = py::none(),
            py::arg("method") = "spline", py::arg("dydx") = py::none(),
-           py::arg("extrapolate") = py::none())
+           py::arg("extrapolate") = py::none(), py::arg("ties") = py::none())
       .def("__call__", &call, py::arg("x"), py::arg("nu") = 0, py::arg("extrapolate") = py::none(),
            py::arg("threads") = py::none())
       .def(
@@ -893,5 +924,6 @@ PYBIND11_MODULE(_core, module) {
 
   module.def("read_points", &readPointsOf, py::arg("path"), py::arg("columns") = py::none(),
              py::arg("decimal_comma") = false, py::arg("sort") = false,
-             py::arg("skip_missing") = false, py::arg("threads") = py::none());
+             py::arg("skip_missing") = false, py::arg("threads") = py::none(),
+             py::arg("equal_x") = false);
 }

@@ -10,6 +10,7 @@ _Ends = Union[
 ]
 _Method = Literal["spline", "pchip", "akima", "makima", "steffen", "hermite"]
 _Extrapolate = Union[None, bool, Literal["refuse", "cubic", "linear", "constant", "periodic"]]
+_Ties = Literal["refuse", "mean", "first", "last"]
 _Column = Union[int, str]
 _Real = Union[float, int, np.floating, np.integer, np.bool_]
 
@@ -24,6 +25,7 @@ class Curve:
         method: _Method = "spline",
         dydx: npt.ArrayLike | None = None,
         extrapolate: _Extrapolate = None,
+        ties: _Ties | None = None,
     ) -> None: ...
     @overload
     def __call__(
@@ -85,4 +87,5 @@ def read_points(
     sort: bool = False,
     skip_missing: bool = False,
     threads: int | None = None,
+    equal_x: bool = False,
 ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

@@ -157,8 +157,13 @@ Curve::Curve(std::span<const Point> points) : Curve(points, Ends::straightLast()
 Curve::Curve(std::span<const Point> points, Ends ends) : Curve(points, Method::spline(ends)) {}
 
 Curve::Curve(std::span<const Point> points, Method method)
-    : points_(points.begin(), points.end()), method_(std::move(method)) {
+    : Curve(points, std::move(method), Ties::refuse) {}
+
+Curve::Curve(std::span<const Point> points, Method method, Ties ties) : method_(std::move(method)) {
   try {
+    detail::TiedPoints tied = detail::tiedPoints(points, method_, ties);
+    points_ = std::move(tied.points);
+    method_ = std::move(tied.method);
     detail::checkPoints(points_, method_);
     // On the calling thread alone: a library's caller did not ask for threads.
     coefficients_ = detail::solveCurve(points_, method_, Solver::tridiagonal, kSamplesPerSegment,
@@ -255,6 +260,9 @@ Curve::Curve(std::span<const double> x, std::span<const double> y, Ends ends)
 
 Curve::Curve(std::span<const double> x, std::span<const double> y, Method method)
     : Curve(zipped(x, y), std::move(method)) {}
+
+Curve::Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties)
+    : Curve(zipped(x, y), std::move(method), ties) {}
 
 double Curve::xMin() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.front().x;

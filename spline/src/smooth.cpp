@@ -11,7 +11,7 @@ namespace spline {
 SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weights,
                      Smoothing how) {
   try {
-    const detail::MergedPoints merged = detail::mergedPoints(points, weights);
+    const detail::MergedPoints merged = detail::mergeTies(points, weights, {}, Ties::mean);
     // On the calling thread alone: a library's caller did not ask for threads.
     detail::SmoothingFit fit =
         detail::fitSmoothing(merged, how, kSamplesPerSegment, platform::Resources());
