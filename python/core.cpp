@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
 #include "spline/curve.hpp"
@@ -576,6 +577,9 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   std::vector<spline::Point> points;
   try {
     const py::gil_scoped_release unlocked;
+    // The numbers read in IEEE's modes, whatever the process has set (the library's entries
+    // make their own; the reader is not one of them), on the threads started here too.
+    const spline::platform::IeeeModes modes;
     points = input::readPoints(file.get(), options, resources);
   } catch (const input::InputError& error) {
     std::string where = name;
