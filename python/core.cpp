@@ -325,6 +325,9 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
 // The library's calls over a span, one a derivative.
 void evaluate(const spline::Curve& curve, int nu, std::span<const double> x, std::span<double> y,
               spline::Extrapolate how) {
+  // IEEE's modes once for the span, so that the third derivative's call for each x finds
+  // them set and writes no register (each library call makes its own guard too).
+  const spline::platform::IeeeModes modes;
   switch (nu) {
     case 0:
       curve.values(x, y, how);

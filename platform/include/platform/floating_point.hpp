@@ -25,9 +25,11 @@
 // The register is read, and written only when it differs from the default, so that a
 // caller in the default modes (every program not built with -ffast-math) pays one read and
 // a comparison. On the way out the caller's control bits are put back; the exception flags
-// that the library's arithmetic raised are kept (sticky, as after any arithmetic). The
-// writes are volatile asm with a memory clobber, which the compilers do not move arithmetic
-// across; the entries make the guard before they read any argument.
+// that the library's arithmetic raised are kept (sticky, as after any arithmetic). Each
+// entry makes the guard first, before any arithmetic or comparison of its arguments. The
+// register is read and written by volatile asm with a memory clobber: g++ and clang keep
+// such statements in place with respect to the arithmetic around them (the language gives
+// no such promise; the tests of the caller's modes would see it broken).
 //
 // Threads started while a guard lives inherit its modes (Linux copies the register to a new
 // thread), so the run's pool, started inside an entry, computes in them too.
