@@ -29,6 +29,7 @@
 
 #include "input/read_points.hpp"
 #include "platform/escape.hpp"
+#include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
 #include "spline/curve.hpp"
@@ -482,6 +483,9 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
 // The library's calls over a span, one a derivative.
 void evaluate(const spline::Curve& curve, int nu, std::span<const double> x, std::span<double> y,
               spline::Extrapolate how) {
+  // IEEE's modes once for the span, so that the third derivative's call for each x finds
+  // them set and writes no register (each library call makes its own guard too).
+  const spline::platform::IeeeModes modes;
   switch (nu) {
     case 0:
       curve.values(x, y, how);
@@ -803,6 +807,9 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   std::vector<spline::Point> points;
   try {
     const py::gil_scoped_release unlocked;
+    // The numbers read in IEEE's modes, whatever the process has set (the library's entries
+    // make their own; the reader is not one of them), on the threads started here too.
+    const spline::platform::IeeeModes modes;
     points = input::readPoints(file.get(), options, resources);
   } catch (const input::InputError& error) {
     std::string where = name.shown;

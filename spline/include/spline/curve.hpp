@@ -6,7 +6,9 @@
 // constructed. Every number it returns is computed inside the library, which is built
 // without contraction and with each operation rounded on its own, so a program gets the same
 // bits as spline-report whatever its own compiler and flags: no arithmetic of the curve is
-// in this header. The library needs IEEE 754 doubles in round-to-nearest mode, nothing more.
+// in this header. The library needs IEEE 754 doubles, nothing more: each call that computes
+// does so in IEEE 754's default modes (rounding to nearest, no flush-to-zero), whatever the
+// caller's, and gives the caller's modes back (docs/exactness.md).
 //
 // Segment k runs from point k to point k + 1 and, with t = x - x[k], is
 //
