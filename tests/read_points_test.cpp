@@ -55,6 +55,12 @@ input::ReadOptions dialect(std::string_view columns, bool decimalComma = false, 
   return options;
 }
 
+// The options, with the first line a line of points whatever it holds (--no-header).
+input::ReadOptions noHeader(input::ReadOptions options) {
+  options.header = false;
+  return options;
+}
+
 // The options, with a point's x allowed to equal the one before it.
 input::ReadOptions withEqualX(input::ReadOptions options) {
   options.equalX = true;
@@ -131,9 +137,16 @@ const std::vector<Refused> kRefused{
     {"1,+-2\n", 1, "y is not a number: '+-2'"},
     {"1,.\n", 1, "y is not a number: '.'"},
     {"1,2\nx,y\n", 2, "x is not a number: 'x'"},  // a header only as the first line
-    // A NUL byte in the first 4096 bytes makes the input binary: byte 8, counted from 1.
-    {std::string_view("1,2\n3,4\0\n", 9), 0,
+    // A NUL byte in the first 4096 bytes makes the input binary: byte 8, counted from 1, on
+    // line 2; lines end at CR alone when the first does.
+    {std::string_view("1,2\n3,4\0\n", 9), 2,
      "binary input: a NUL byte at byte 8 (a text in UTF-16 starts with its byte-order mark)"},
+    {std::string_view("\0", 1), 1,
+     "binary input: a NUL byte at byte 1 (a text in UTF-16 starts with its byte-order mark)"},
+    {std::string_view("1,2\r3,4\r\r5\0", 11), 4,
+     "binary input: a NUL byte at byte 11 (a text in UTF-16 starts with its byte-order mark)"},
+    {std::string_view("1,2\r\n3,4\r\n\r\n5\0", 14), 4,
+     "binary input: a NUL byte at byte 14 (a text in UTF-16 starts with its byte-order mark)"},
     {"1,\xff\xfe\n", 1, "y is not a number: '\\xff\\xfe'"},
     {"1,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\n", 1,
      "y is not a number: 'abcdefghijklmnopqrstuvwxyzabcdefghijklmn'..."},
@@ -151,7 +164,7 @@ const std::vector<AcceptedDialect> kDialects{
     {"semicolons", "1;2\n 3 ; 4 \n5;\t6\n7;8", {}, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"columns by number among blanks",
      "1 a 2\n3\t\"b, c\"\t4\n5   \"d e\"   6\n  7 f 8  \n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"columns in another order",
      "2,1\n4,3\n6,5\n8,7\n",
@@ -167,19 +180,19 @@ const std::vector<AcceptedDialect> kDialects{
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"a quoted field holds the separator and doubled quotes",
      "\"a, \"\"b\"\"\",1,2\n\"\",3,4\n\";\",5,6\n\"\"\"\",7,8\n",
-     dialect("2,3"),
+     noHeader(dialect("2,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"a quote inside a field is a character",
      "1,a\"b,2\n3,c\"\" ,4\n5,x\",6\n7,y,8\n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"fields not chosen hold the other separators",
      "1,a b,2\n3,c;d,4\n5,\"e,f\",6\n7,;,8\n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"... among blanks too",
      "1 ok 2\n3 a;b 4\n5 ok,checked 6\n7 y 8\n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"row names and columns by name",
      "\"\",\"x\",\"y\"\n\"1\",0.5,1.25\n\"2\",1,2\n\"3\",2,1\n\"4\",3,3\n",
@@ -229,7 +242,7 @@ const std::vector<AcceptedDialect> kDialects{
      {{1.5, 2}, {2.5, 3.25}, {3, 4}, {4, 0.5}}},
     {"decimal commas in chosen columns",
      "a;1;2,5\nb;2;3\nc;3;1,0\nd;4;0,125\n",
-     dialect("2,3", true),
+     noHeader(dialect("2,3", true)),
      {{1, 2.5}, {2, 3}, {3, 1}, {4, 0.125}}},
     {"sorted",
      "x,y\n4,1\n3,2\n1,5\n2,0\n",
@@ -323,7 +336,7 @@ const std::vector<RefusedDialect> kRefusedDialects{
     {"x\ty\nsite 1\t2\n",
      {},
      2,
-     "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns x,y)"},
     // Quotes.
     {"1,\"2\n", {}, 1, "unclosed quote at column 3"},
     {"x,\"y\n1,2\n", {}, 1, "unclosed quote at column 3"},
@@ -340,13 +353,14 @@ const std::vector<RefusedDialect> kRefusedDialects{
      1,
      "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
     {"1,2,3\n4,5\n", dialect("1,3"), 2, "y is field 3, but the line has 2 fields"},
-    {"1,a,2\n3 b 4\n", dialect("1,3"), 2,
+    {"1,a,2\n3 b 4\n", noHeader(dialect("1,3")), 2,
      "fields separated by blanks, but line 1 separates them by commas"},
-    {"1 a 2\n3,b,4\n", dialect("1,3"), 2,
+    {"1 a 2\n3,b,4\n", noHeader(dialect("1,3")), 2,
      "fields separated by commas, but line 1 separates them by blanks"},
     {"1\n", dialect("3,1"), 1, "x is field 3, but the line has 1 field"},
-    {"x,y\n1,2\n", dialect("x,z"), 1, "the header has no column 'z'"},
-    {"x,y\n1,2\n", dialect("\"x\",y"), 1, "the header has no column '\"x\"'"},
+    {"x,y\n1,2\n", dialect("x,z"), 1, "the header has no column 'z'; its columns are 'x', 'y'"},
+    {"x,y\n1,2\n", dialect("\"x\",y"), 1,
+     "the header has no column '\"x\"'; its columns are 'x', 'y'"},
     {"1,2\n", dialect("1,y"), 1,
      "no header line names the column 'y'; choose the fields by number"},
     {"x,x,y\n", dialect("x,y"), 1, "the header has two columns 'x'"},
@@ -786,7 +800,7 @@ const std::vector<AcceptedWithValues> kSloped{
      {3, 5, 7, 9}},
     {"with columns by number, past a field not chosen",
      "a,1,2,note,0.5\nb,3,4,,1.5\nc,5,6,\"x, y\",2.5\nd,7,8,z,3.5\n",
-     withSlopes(dialect("2,3"), "5"),
+     withSlopes(noHeader(dialect("2,3")), "5"),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
      {0.5, 1.5, 2.5, 3.5}},
     {"with columns by name, the slope first",
@@ -890,10 +904,11 @@ const std::vector<RefusedDialect> kRefusedSloped{
     {"1,2,3\n", withSlopes({}, "1"), 1, "slope and x are both field 1"},
     {"# c\n\n1,2,3\n", withSlopes({}, "2"), 3, "slope and y are both field 2"},
     {"x,y,s\n1,2,3\n", withSlopes({}, "y"), 1, "slope and y are both field 2"},
-    {"1,a,2\n", withSlopes(dialect("1,3"), "3"), 1, "slope and y are both field 3"},
+    {"1,a,2\n", withSlopes(noHeader(dialect("1,3")), "3"), 1, "slope and y are both field 3"},
     {"s,x,y\n1,2,3\n", withSlopes(dialect("x,y"), "x"), 1, "slope and x are both field 2"},
     // Names.
-    {"x,y,z\n1,2,3\n", withSlopes({}, "s"), 1, "the header has no column 's'"},
+    {"x,y,z\n1,2,3\n", withSlopes({}, "s"), 1,
+     "the header has no column 's'; its columns are 'x', 'y', 'z'"},
     {"1,2,3\n", withSlopes({}, "s"), 1,
      "no header line names the column 's'; choose the fields by number"},
     {"x,y,s,s\n1,2,3,4\n", withSlopes(dialect("x,y"), "s"), 1, "the header has two columns 's'"},
@@ -1041,7 +1056,7 @@ const std::vector<AcceptedWithValues> kWeighted{
      {0x1.999999999999ap-4, 2, 3, 4}},
     {"with columns by number, past a field not chosen",
      "a,1,2,note,0.5\nb,3,4,,1.5\nc,5,6,\"x, y\",2.5\nd,7,8,z,3.5\n",
-     withWeights(dialect("2,3"), "5"),
+     withWeights(noHeader(dialect("2,3")), "5"),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
      {0.5, 1.5, 2.5, 3.5}},
     {"with columns by name, the weight first",
@@ -1133,14 +1148,15 @@ const std::vector<RefusedDialect> kRefusedWeighted{
     {"1,2,3,4\n", withWeights({}, "4"), 1, "weight is field 4" + kWeightNotThird},
     {"1,2,3\n", withWeights(dialect("1,2"), "4"), 1,
      "weight is field 4, but the line has 3 fields"},
-    {"x,y,z\n1,2,3\n", withWeights({}, "w"), 1, "the header has no column 'w'"},
+    {"x,y,z\n1,2,3\n", withWeights({}, "w"), 1,
+     "the header has no column 'w'; its columns are 'x', 'y', 'z'"},
     {"1,2,3\n", withWeights({}, "w"), 1,
      "no header line names the column 'w'; choose the fields by number"},
     // The weight's field is not that of x or y.
     {"1,2,3\n", withWeights({}, "1"), 1, "weight and x are both field 1"},
     {"1,2,3\n", withWeights({}, "2"), 1, "weight and y are both field 2"},
     {"x,y,w\n1,2,3\n", withWeights({}, "y"), 1, "weight and y are both field 2"},
-    {"1,a,2\n", withWeights(dialect("1,3"), "3"), 1, "weight and y are both field 3"},
+    {"1,a,2\n", withWeights(noHeader(dialect("1,3")), "3"), 1, "weight and y are both field 3"},
     // Decimal commas.
     {"1;2;0,5\n", withWeights({}, "3"), 1,
      "the numbers have decimal commas, such as '0,5'; read them with --decimal-comma"},

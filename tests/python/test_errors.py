@@ -75,7 +75,7 @@ READ_REFUSALS = [
     ("1 2\n2 2\n2 3\n", {}, ":3: x = 2 is not greater than x = 2 on line 2"),
     ("1;2,5\n2;3,5\n", {}, ":1: the numbers have decimal commas, such as '2,5'; read them with --decimal-comma"),
     ("1,2\n2,\n3,4\n", {}, ":2: missing y"),
-    ("t,v\n1,2\n", {"columns": ("t", "w")}, ":1: the header has no column 'w'"),
+    ("t,v\n1,2\n", {"columns": ("t", "w")}, ":1: the header has no column 'w'; its columns are 't', 'v'"),
 ]
 
 
