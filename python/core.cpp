@@ -552,7 +552,8 @@ input::Column columnOf(const py::handle& column) {
 }
 
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::handle& threads) {
+                       bool sort, bool skipMissing, const py::handle& threads,
+                       const py::handle& header) {
   const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
   input::ReadOptions options;
   if (!columns.is_none()) {
@@ -566,6 +567,13 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   options.decimalComma = decimalComma;
   options.sort = sort;
   options.skipMissing = skipMissing;
+  if (!header.is_none()) {
+    if (!py::isinstance<py::bool_>(header)) {
+      throw py::type_error("header: " + py::repr(header).cast<std::string>() +
+                           " is not None, True or False");
+    }
+    options.header = header.cast<bool>();
+  }
   const spline::platform::Resources resources(threadsOf(threads));
   errno = 0;
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
@@ -694,5 +702,6 @@ PYBIND11_MODULE(_core, module) {
 
   module.def("read_points", &readPointsOf, py::arg("path"), py::arg("columns") = py::none(),
              py::arg("decimal_comma") = false, py::arg("sort") = false,
-             py::arg("skip_missing") = false, py::arg("threads") = py::none());
+             py::arg("skip_missing") = false, py::arg("threads") = py::none(),
+             py::arg("header") = py::none());
 }

@@ -19,8 +19,11 @@ The face:
   curve.extrema(), curve.x, curve.y, curve.c (scipy's PPoly order), len(curve).
 - smooth(x, y, w=None, *, lam=None, df=None): the smoothing spline, a SmoothCurve with lam,
   df, gcv, rss and merged (lambda by GCV when neither lam nor df is given).
-- read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False):
-  (x, y) arrays, as the program reads a file.
+- read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,
+  threads=None, header=None): (x, y) arrays, as the program reads a file, by the same rules
+  (a header one field short, as R's write.table writes it, names the fields after the row
+  names); header=True or False says whether the first line is a header, as --header and
+  --no-header do, for a first line that could be either.
 """
 
 from spline_report._core import Curve, SmoothCurve, __version__, read_points, smooth
