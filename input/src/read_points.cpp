@@ -273,8 +273,9 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
                         "; choose them with --columns (such as --columns " +
                         columnsExample(layout) + ")"
                   : ", but x, y and " + std::string(layout.names[2]) + " are 3" +
-                        rowNamesWords(layout) + "; choose x and y with --columns (such as " +
-                        "--columns " + columnsExample(layout) + ")");
+                        rowNamesWords(layout) +
+                        "; choose x and y with --columns (such as --columns " +
+                        columnsExample(layout) + ")");
     case Fault::missingValue: {
       const bool given = !text.empty() && !detail::isMissing(text);  // by --missing
       std::string words = text.empty() ? "missing " + name
@@ -685,8 +686,12 @@ void settleColumns(std::optional<std::string_view> next, const ReadOptions& opti
   const bool header = !layout.header.empty();
   layout.rowNames = RowNames::none;
   std::size_t shift = 0;
-  if (header && next.has_value() &&
-      fieldsOf(*next, layout, options.time).size() == layout.header.size() + 1) {
+  // A line that ends with a separator (an empty last field, unquoted) has one field more for
+  // it alone, as some exports write every line: that is no row name.
+  const std::vector<Field> following =
+      header && next.has_value() ? fieldsOf(*next, layout, options.time) : std::vector<Field>{};
+  if (following.size() == layout.header.size() + 1 &&
+      !(following.back().text.empty() && !following.back().quoted)) {
     layout.rowNames = RowNames::shortHeader;
     shift = 1;
   } else if (header && layout.header.size() > 1 && layout.header.front().empty()) {
