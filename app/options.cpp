@@ -713,10 +713,10 @@ with FILE -, standard input.
 Input: one point per line, x and y separated by a comma, a semicolon or blanks, x
 increasing; fields may be quoted ("x"); blank lines and lines starting with '#' are
 skipped. The first other line is a header of column names when none of its fields is a
-number (or a column is chosen by name); with --columns by number, a first line whose
-chosen fields are numbers and another field a text is refused, as it could be either
-(say which with --header or --no-header). A header with one name fewer than the line
-after it (R's write.table) names the fields after the first, the row names.
+number, or some is not and a column is chosen by name; with --columns by number, a first
+line whose chosen fields are numbers and another field a text is refused, as it could be
+either (say which with --header or --no-header). A header with one name fewer than the
+line after it (R's write.table) names the fields after the first, the row names.
 
 Options:
 )";
