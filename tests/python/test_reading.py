@@ -70,8 +70,12 @@ def test_a_table_that_r_writes_reads_by_name(tmp_path):
     subprocess.run([rscript, "-e", f'write.table(pressure, "{path}")'], check=True)
     x, y = spline_report.read_points(path, columns=("temperature", "pressure"))
     # R's own reading of its file, every digit that tells the doubles apart.
+    program = (
+        f'd <- read.table("{path}"); '
+        'cat(sprintf("%.17g %.17g", d$temperature, d$pressure), sep="\\n")'
+    )
     shown = subprocess.run(
-        [rscript, "-e", f'd <- read.table("{path}"); cat(sprintf("%.17g %.17g", d$temperature, d$pressure), sep="\\n")'],
+        [rscript, "-e", program],
         check=True,
         capture_output=True,
         text=True,
