@@ -402,6 +402,10 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); with\n"
      "X 0, x is the number of the point's line, from 0 (--columns 0,1)",
      [](Options& o, std::string_view v) { o.reading.columns = parseColumns(v); }},
+    {"--header", "", false, "the first line is a header of column names, whatever it holds",
+     [](Options& o, std::string_view) { o.reading.header = true; }},
+    {"--no-header", "", false, "the first line is a line of points, whatever it holds",
+     [](Options& o, std::string_view) { o.reading.header = false; }},
     {"--decimal-comma", "", false,
      "numbers have a decimal comma (1,5); fields are separated by ';' or\n"
      "blanks (a spreadsheet's export in a German or French locale)",
@@ -645,6 +649,9 @@ Options parseOptions(std::span<const char* const> args) {
     throw UsageError(std::string("--columns 0,Y (the row as x) does not go with ") +
                      (options.reading.sort ? "--sort" : "--time"));
   }
+  if (wasGiven("--header") && wasGiven("--no-header")) {
+    throw UsageError("option '--header' does not go with --no-header");
+  }
   if (options.smooth.has_value() && (wasGiven("--ends") || wasGiven("--method"))) {
     throw UsageError(std::string("option '") + (wasGiven("--ends") ? "--ends" : "--method") +
                      "' does not go with --smooth, whose curve has natural ends");
@@ -682,6 +689,8 @@ Options parseOptions(std::span<const char* const> args) {
                          : wasGiven("--ties")                                  ? "--ties"
                          : reading.skipMissing                                 ? "--skip-missing"
                          : !reading.missing.empty()                            ? "--missing"
+                         : reading.header.has_value() && *reading.header       ? "--header"
+                         : reading.header.has_value()                          ? "--no-header"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
                                                                                : nullptr;
     if (unused != nullptr) {
@@ -732,8 +741,12 @@ segment's coefficients, and samples of the curve. With no FILE, the built-in poi
 with FILE -, standard input.
 
 Input: one point per line, x and y separated by a comma, a semicolon or blanks, x
-increasing; fields may be quoted ("x"); blank lines, lines starting with '#' and a first
-line of column names are skipped.
+increasing; fields may be quoted ("x"); blank lines and lines starting with '#' are
+skipped. The first other line is a header of column names when none of its fields is a
+number, or some is not and a column is chosen by name; with --columns by number, a first
+line whose chosen fields are numbers and another field a text is refused, as it could be
+either (say which with --header or --no-header). A header with one name fewer than the
+line after it (R's write.table) names the fields after the first, the row names.
 
 Options:
 )";

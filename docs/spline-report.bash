@@ -57,7 +57,7 @@ extrema' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --ties --skip-missing --missing --time --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --header --no-header --decimal-comma --sort --ties --skip-missing --missing --time --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -792,7 +792,8 @@ std::unique_ptr<std::FILE, FileCloser> openForReading(const PathName& path) {
 }
 
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::handle& threads, bool equalX) {
+                       bool sort, bool skipMissing, const py::handle& threads, bool equalX,
+                       const py::handle& header) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
   if (!columns.is_none()) {
@@ -802,6 +803,13 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   options.sort = sort;
   options.skipMissing = skipMissing;
   options.equalX = equalX;
+  if (!header.is_none()) {
+    if (!py::isinstance<py::bool_>(header)) {
+      throw py::type_error("header must be None, True or False, not " +
+                           py::str(py::type::handle_of(header).attr("__name__")).cast<std::string>());
+    }
+    options.header = header.cast<bool>();
+  }
   const spline::platform::Resources resources(threadsOf(threads));
   const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
   std::vector<spline::Point> points;
@@ -932,5 +940,5 @@ PYBIND11_MODULE(_core, module) {
   module.def("read_points", &readPointsOf, py::arg("path"), py::arg("columns") = py::none(),
              py::arg("decimal_comma") = false, py::arg("sort") = false,
              py::arg("skip_missing") = false, py::arg("threads") = py::none(),
-             py::arg("equal_x") = false);
+             py::arg("equal_x") = false, py::arg("header") = py::none());
 }

@@ -55,6 +55,18 @@ input::ReadOptions dialect(std::string_view columns, bool decimalComma = false, 
   return options;
 }
 
+// The options, with the first line the header whatever it holds (--header).
+input::ReadOptions withHeader(input::ReadOptions options) {
+  options.header = true;
+  return options;
+}
+
+// The options, with the first line a line of points whatever it holds (--no-header).
+input::ReadOptions noHeader(input::ReadOptions options) {
+  options.header = false;
+  return options;
+}
+
 // The options, with a point's x allowed to equal the one before it.
 input::ReadOptions withEqualX(input::ReadOptions options) {
   options.equalX = true;
@@ -133,9 +145,16 @@ const std::vector<Refused> kRefused{
     {"1,+-2\n", 1, "y is not a number: '+-2'"},
     {"1,.\n", 1, "y is not a number: '.'"},
     {"1,2\nx,y\n", 2, "x is not a number: 'x'"},  // a header only as the first line
-    // A NUL byte in the first 4096 bytes makes the input binary: byte 8, counted from 1.
-    {std::string_view("1,2\n3,4\0\n", 9), 0,
+    // A NUL byte in the first 4096 bytes makes the input binary: byte 8, counted from 1, on
+    // line 2; lines end at CR alone when the first does.
+    {std::string_view("1,2\n3,4\0\n", 9), 2,
      "binary input: a NUL byte at byte 8 (a text in UTF-16 starts with its byte-order mark)"},
+    {std::string_view("\0", 1), 1,
+     "binary input: a NUL byte at byte 1 (a text in UTF-16 starts with its byte-order mark)"},
+    {std::string_view("1,2\r3,4\r\r5\0", 11), 4,
+     "binary input: a NUL byte at byte 11 (a text in UTF-16 starts with its byte-order mark)"},
+    {std::string_view("1,2\r\n3,4\r\n\r\n5\0", 14), 4,
+     "binary input: a NUL byte at byte 14 (a text in UTF-16 starts with its byte-order mark)"},
     {"1,\xff\xfe\n", 1, "y is not a number: '\\xff\\xfe'"},
     {"1,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\n", 1,
      "y is not a number: 'abcdefghijklmnopqrstuvwxyzabcdefghijklmn'..."},
@@ -153,7 +172,7 @@ const std::vector<AcceptedDialect> kDialects{
     {"semicolons", "1;2\n 3 ; 4 \n5;\t6\n7;8", {}, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"columns by number among blanks",
      "1 a 2\n3\t\"b, c\"\t4\n5   \"d e\"   6\n  7 f 8  \n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"columns in another order",
      "2,1\n4,3\n6,5\n8,7\n",
@@ -169,24 +188,76 @@ const std::vector<AcceptedDialect> kDialects{
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"a quoted field holds the separator and doubled quotes",
      "\"a, \"\"b\"\"\",1,2\n\"\",3,4\n\";\",5,6\n\"\"\"\",7,8\n",
-     dialect("2,3"),
+     noHeader(dialect("2,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"a quote inside a field is a character",
      "1,a\"b,2\n3,c\"\" ,4\n5,x\",6\n7,y,8\n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"fields not chosen hold the other separators",
      "1,a b,2\n3,c;d,4\n5,\"e,f\",6\n7,;,8\n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"... among blanks too",
      "1 ok 2\n3 a;b 4\n5 ok,checked 6\n7 y 8\n",
-     dialect("1,3"),
+     noHeader(dialect("1,3")),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
     {"row names and columns by name",
      "\"\",\"x\",\"y\"\n\"1\",0.5,1.25\n\"2\",1,2\n\"3\",2,1\n\"4\",3,3\n",
      dialect("x,y"),
      {{0.5, 1.25}, {1, 2}, {2, 1}, {3, 3}}},
+    // R's write.table(): the header has no name for the row names, so one field fewer
+    // than the lines after it; its names are those of the fields after the first (as R's
+    // read.table and pandas read it). The numbers as R wrote them.
+    {"R's write.table, by name",
+     "\"temperature\" \"pressure\"\n\"1\" 0 2e-04\n\"2\" 20 0.0012\n\"3\" 40 0.006\n",
+     dialect("temperature,pressure"),
+     {{0, 2e-4}, {20, 0.0012}, {40, 0.006}}},
+    {"... the second name first, after comments and a blank line",
+     "\"temperature\" \"pressure\"\n# R\n\n\"1\" 0 2e-04\n\"2\" 20 0.0012\n",
+     dialect("pressure,temperature"),
+     {{2e-4, 0}, {0.0012, 20}}},
+    {"... by number, counting the fields of the lines of points",
+     "\"temperature\" \"pressure\"\n\"1\" 0 2e-04\n\"2\" 20 0.0012\n",
+     dialect("2,3"),
+     {{0, 2e-4}, {20, 0.0012}}},
+    {"... a name and a number", "a,b,c\nr1,1,2,3\nr2,4,5,6\n", dialect("b,4"), {{2, 3}, {5, 6}}},
+    {"... tab-separated, the row names with spaces",
+     "x\ty\nrow 1\t1\t2\nrow 2\t3\t4\n",
+     dialect("x,y"),
+     {{1, 2}, {3, 4}}},
+    {"... but a line that ends with a separator has no row names",
+     "x,y\n1,2,\n3,4,\n",
+     dialect("x,y"),
+     {{1, 2}, {3, 4}}},
+    {"pandas' to_csv, by name",
+     ",temperature,pressure\n0,0,0.0002\n1,20,0.0012\n2,40,0.006\n",
+     dialect("temperature,pressure"),
+     {{0, 2e-4}, {20, 0.0012}, {40, 0.006}}},
+    // A first line of numbers and texts: the header when a column is named, ...
+    {"a column chosen by name makes a first line of numbers and texts the header",
+     "time,v2,1960\n1,2,3\n4,5,6\n",
+     dialect("time,v2"),
+     {{1, 2}, {4, 5}}},
+    // ... a line of points when the texts are in its chosen fields (refused there) or are
+    // missing values, ...
+    {"a missing value beside the chosen numbers keeps the first line a line of points",
+     "1,2,NA\n3,4,\n5,6,n/a\n",
+     dialect("1,2"),
+     {{1, 2}, {3, 4}, {5, 6}}},
+    // ... and whatever --header or --no-header says.
+    {"--header makes a line of numbers the header",
+     "1960,1961\n1,2\n3,4\n",
+     withHeader(dialect("1,2")),
+     {{1, 2}, {3, 4}}},
+    {"--header, and the years' columns by number",
+     "Country Name,Country Code,1960,1961\nAruba,ABW,4.82,4.655\nAngola,AGO,7.478,7.524\n",
+     withHeader(dialect("3,4")),
+     {{4.82, 4.655}, {7.478, 7.524}}},
+    {"--no-header makes a line of numbers and texts a line of points",
+     "site 1,0.5,10\nsite 2,1,20\n",
+     noHeader(dialect("2,3")),
+     {{0.5, 10}, {1, 20}}},
     {"names with doubled quotes",
      "\"a\"\"b\"\"\",\"\"\"\",\"a\"\"b\"\n1,2,3\n3,4,5\n5,6,7\n7,8,9\n",
      dialect("a\"b\",\""),
@@ -231,7 +302,7 @@ const std::vector<AcceptedDialect> kDialects{
      {{1.5, 2}, {2.5, 3.25}, {3, 4}, {4, 0.5}}},
     {"decimal commas in chosen columns",
      "a;1;2,5\nb;2;3\nc;3;1,0\nd;4;0,125\n",
-     dialect("2,3", true),
+     noHeader(dialect("2,3", true)),
      {{1, 2.5}, {2, 3}, {3, 1}, {4, 0.125}}},
     {"sorted",
      "x,y\n4,1\n3,2\n1,5\n2,0\n",
@@ -325,7 +396,7 @@ const std::vector<RefusedDialect> kRefusedDialects{
     {"x\ty\nsite 1\t2\n",
      {},
      2,
-     "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns x,y)"},
     // Quotes.
     {"1,\"2\n", {}, 1, "unclosed quote at column 3"},
     {"x,\"y\n1,2\n", {}, 1, "unclosed quote at column 3"},
@@ -342,13 +413,74 @@ const std::vector<RefusedDialect> kRefusedDialects{
      1,
      "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
     {"1,2,3\n4,5\n", dialect("1,3"), 2, "y is field 3, but the line has 2 fields"},
-    {"1,a,2\n3 b 4\n", dialect("1,3"), 2,
+    {"1,a,2\n3 b 4\n", noHeader(dialect("1,3")), 2,
      "fields separated by blanks, but line 1 separates them by commas"},
-    {"1 a 2\n3,b,4\n", dialect("1,3"), 2,
+    {"1 a 2\n3,b,4\n", noHeader(dialect("1,3")), 2,
      "fields separated by commas, but line 1 separates them by blanks"},
     {"1\n", dialect("3,1"), 1, "x is field 3, but the line has 1 field"},
-    {"x,y\n1,2\n", dialect("x,z"), 1, "the header has no column 'z'"},
-    {"x,y\n1,2\n", dialect("\"x\",y"), 1, "the header has no column '\"x\"'"},
+    // A first line of numbers in the chosen fields and a text in another (or an empty first
+    // field) may be a header or points: a header naming columns by year (statsmodels'
+    // fertility file), R's header of a transposed table, a line of points with a label.
+    {"Country Name,Country Code,1960,1961\nAruba,ABW,4.82,4.655\n", dialect("3,4"), 1,
+     "the first line may be a header or data: x and y are numbers, but field 1 is not: "
+     "'Country Name'; say which with --header or --no-header"},
+    {"\"\",\"1\",\"2\",\"3\"\n\"temperature\",0,20,40\n\"pressure\",2e-04,0.0012,0.006\n",
+     dialect("2,3"), 1,
+     "the first line may be a header or data: x and y are numbers, but field 1 is empty; say "
+     "which with --header or --no-header"},
+    {"# sites\n1.5 2 site\n", dialect("1,2"), 2,
+     "the first line may be a header or data: x and y are numbers, but field 3 is not: "
+     "'site'; say which with --header or --no-header"},
+    {"a 10\nb 20\n", dialect("0,2"), 1,
+     "the first line may be a header or data: y is a number, but field 1 is not: 'a'; say "
+     "which with --header or --no-header"},
+    // ... while a text in a chosen field is refused there, as before, and --no-header takes
+    // a header as points.
+    {"Country Name,Country Code,1960,1961\n", dialect("1,3"), 1,
+     "x is not a number: 'Country Name'"},
+    {"x,y\n1,2\n", noHeader({}), 1, "x is not a number: 'x'"},
+    {"x,y\n1,2\n", noHeader(dialect("x,y")), 1,
+     "no header line names the column 'x'; choose the fields by number"},
+    // The hint for more fields than x and y: the header's names after the row names, and
+    // why the first field looks like row names.
+    {"\"temperature\" \"pressure\"\n\"1\" 0 2e-04\n",
+     {},
+     2,
+     "3 fields, but x and y are 2 (the first field looks like row names: the header has one "
+     "field fewer); choose them with --columns (such as --columns temperature,pressure)"},
+    {"\"\",\"temperature\",\"pressure\"\n\"1\",0,2e-04\n",
+     {},
+     2,
+     "3 fields, but x and y are 2 (the first field looks like row names: the header's first "
+     "name is empty); choose them with --columns (such as --columns temperature,pressure)"},
+    {",t,v\n0,1,2\n",
+     {},
+     2,
+     "3 fields, but x and y are 2 (the first field looks like row names: the header's first "
+     "name is empty); choose them with --columns (such as --columns t,v)"},
+    {"t,v,note\n1,2,a\n",
+     {},
+     2,
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns t,v)"},
+    // ... by number when a name cannot be given as it is (blanks, a comma, digits alone).
+    {"\"a b\" \"c\"\n\"1\" 2 3\n",
+     {},
+     2,
+     "3 fields, but x and y are 2 (the first field looks like row names: the header has one "
+     "field fewer); choose them with --columns (such as --columns 2,3)"},
+    {"\"t, s\",v,w\n1,2,3\n",
+     {},
+     2,
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
+    // A name the header lacks: the names it has, the first ten of many.
+    {"a,b,c,d,e,f,g,h,i,j,k,l\n1,2,3,4,5,6,7,8,9,10,11,12\n", dialect("a,age"), 1,
+     "the header has no column 'age'; its columns are 'a', 'b', 'c', 'd', 'e', 'f', 'g', "
+     "'h', 'i', 'j' and 2 more"},
+    {"\"temperature\" \"pressure\"\n\"1\" 0 2e-04\n", dialect("temperature,age"), 1,
+     "the header has no column 'age'; its columns are 'temperature', 'pressure'"},
+    {"x,y\n1,2\n", dialect("x,z"), 1, "the header has no column 'z'; its columns are 'x', 'y'"},
+    {"x,y\n1,2\n", dialect("\"x\",y"), 1,
+     "the header has no column '\"x\"'; its columns are 'x', 'y'"},
     {"1,2\n", dialect("1,y"), 1,
      "no header line names the column 'y'; choose the fields by number"},
     {"x,x,y\n", dialect("x,y"), 1, "the header has two columns 'x'"},
@@ -465,6 +597,37 @@ TEST(ReadPoints, LargeInputsOfADialectGiveTheSamePointsOnAnyThreads) {
   for (const int threads : kThreadCounts) {
     SCOPED_TRACE(threads);
     EXPECT_TRUE(samePoints(read(text, options, threads), one));
+  }
+}
+
+// R's write.table of a large table: a header one field short names the fields after the
+// row names, read on any threads, in byte ranges or as a stream, however many comment lines
+// (more than a range's first bytes, and more than a chunk) lie between it and the points.
+TEST(ReadPoints, AHeaderOneFieldShortNamesTheFieldsAfterTheRowNamesOnAnyThreads) {
+  constexpr int kCount = 300000;
+  std::string rows;
+  std::vector<Point> expected;
+  for (int i = 0; i < kCount; ++i) {
+    rows += '"';
+    rows += std::to_string(i + 1);
+    rows += "\" ";
+    rows += std::to_string(i / 2);
+    rows += i % 2 == 0 ? " " : ".5 ";
+    rows += std::to_string(i);
+    rows += '\n';
+    expected.push_back(Point{i * 0.5, static_cast<double>(i)});
+  }
+  for (const std::size_t commentLines : {std::size_t{0}, std::size_t{20000}}) {
+    SCOPED_TRACE(commentLines);
+    std::string text = "\"half\" \"whole\"\n";
+    for (std::size_t c = 0; c < commentLines; ++c) {
+      text += "# a comment line of some thirty bytes\n";
+    }
+    text += rows;
+    for (const int threads : kThreadCounts) {
+      SCOPED_TRACE(threads);
+      EXPECT_TRUE(samePoints(read(text, dialect("half,whole"), threads), expected));
+    }
   }
 }
 
@@ -780,6 +943,11 @@ const std::vector<AcceptedWithValues> kSloped{
      withSlopes({}, "3"),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
      {0.5, -1, 0, 20}},
+    {"by the names of R's header, one field short",
+     "\"x\" \"y\" \"s\"\n\"a\" 1 2 0.5\n\"b\" 3 4 -1\n",
+     withSlopes(dialect("x,y"), "s"),
+     {{1, 2}, {3, 4}},
+     {0.5, -1}},
     {"by the header's name, among blanks",
      "x y dydx\n1 2 0.5\n3\t4\t-1\n 5  6  .25 \n7 8 -0\n",
      withSlopes({}, "dydx"),
@@ -798,7 +966,7 @@ const std::vector<AcceptedWithValues> kSloped{
      {3, 5, 7, 9}},
     {"with columns by number, past a field not chosen",
      "a,1,2,note,0.5\nb,3,4,,1.5\nc,5,6,\"x, y\",2.5\nd,7,8,z,3.5\n",
-     withSlopes(dialect("2,3"), "5"),
+     withSlopes(noHeader(dialect("2,3")), "5"),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
      {0.5, 1.5, 2.5, 3.5}},
     {"with columns by name, the slope first",
@@ -876,6 +1044,12 @@ const std::string kSlopeNotThird =
     "--columns (such as --columns 1,2)";
 
 const std::vector<RefusedDialect> kRefusedSloped{
+    {"a,1,2,0.5\n", withSlopes(dialect("2,3"), "4"), 1,
+     "the first line may be a header or data: x, y and slope are numbers, but field 1 is "
+     "not: 'a'; say which with --header or --no-header"},
+    {"x,y,s,note\n1,2,3,4\n", withSlopes({}, "3"), 2,
+     "4 fields, but x, y and slope are 3; choose x and y with --columns (such as --columns "
+     "x,y)"},
     // The slope's value, as y's.
     {"1,2,abc\n", withSlopes({}, "3"), 1, "slope is not a number: 'abc'"},
     {"x,y,s\n1,2,0\n3,4\n", withSlopes({}, "s"), 3, "missing slope"},
@@ -902,10 +1076,11 @@ const std::vector<RefusedDialect> kRefusedSloped{
     {"1,2,3\n", withSlopes({}, "1"), 1, "slope and x are both field 1"},
     {"# c\n\n1,2,3\n", withSlopes({}, "2"), 3, "slope and y are both field 2"},
     {"x,y,s\n1,2,3\n", withSlopes({}, "y"), 1, "slope and y are both field 2"},
-    {"1,a,2\n", withSlopes(dialect("1,3"), "3"), 1, "slope and y are both field 3"},
+    {"1,a,2\n", withSlopes(noHeader(dialect("1,3")), "3"), 1, "slope and y are both field 3"},
     {"s,x,y\n1,2,3\n", withSlopes(dialect("x,y"), "x"), 1, "slope and x are both field 2"},
     // Names.
-    {"x,y,z\n1,2,3\n", withSlopes({}, "s"), 1, "the header has no column 's'"},
+    {"x,y,z\n1,2,3\n", withSlopes({}, "s"), 1,
+     "the header has no column 's'; its columns are 'x', 'y', 'z'"},
     {"1,2,3\n", withSlopes({}, "s"), 1,
      "no header line names the column 's'; choose the fields by number"},
     {"x,y,s,s\n1,2,3,4\n", withSlopes(dialect("x,y"), "s"), 1, "the header has two columns 's'"},
@@ -1042,6 +1217,11 @@ const std::vector<AcceptedWithValues> kWeighted{
      withWeights({}, "3"),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
      {0.5, 1, 20, 0x1p-1074}},
+    {"by the names of R's header, one field short",
+     "\"x\" \"y\" \"w\"\n\"a\" 1 2 0.5\n\"b\" 3 4 1\n",
+     withWeights(dialect("x,y"), "w"),
+     {{1, 2}, {3, 4}},
+     {0.5, 1}},
     {"by the header's name, among blanks",
      "x y w\n1 2 0.25\n3\t4\t1\n 5  6  3 \n7 8 1.7976931348623157e308\n",
      withWeights({}, "w"),
@@ -1054,7 +1234,7 @@ const std::vector<AcceptedWithValues> kWeighted{
      {0x1.999999999999ap-4, 2, 3, 4}},
     {"with columns by number, past a field not chosen",
      "a,1,2,note,0.5\nb,3,4,,1.5\nc,5,6,\"x, y\",2.5\nd,7,8,z,3.5\n",
-     withWeights(dialect("2,3"), "5"),
+     withWeights(noHeader(dialect("2,3")), "5"),
      {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
      {0.5, 1.5, 2.5, 3.5}},
     {"with columns by name, the weight first",
@@ -1117,6 +1297,9 @@ const std::string kWeightNotThird =
     "--columns (such as --columns 1,2)";
 
 const std::vector<RefusedDialect> kRefusedWeighted{
+    {"a,1,2,0.5\nb,3,4,1\n", withWeights(dialect("0,3"), "4"), 1,
+     "the first line may be a header or data: y and weight are numbers, but field 1 is not: "
+     "'a'; say which with --header or --no-header"},
     // Missing, or not a finite number, as a slope.
     {"1,2,1\n3,4,\n", withWeights({}, "3"), 2, "missing weight" + kSkipHint},
     {"x,y,w\n1,2,1\n3,4\n", withWeights({}, "w"), 3, "missing weight"},
@@ -1146,14 +1329,15 @@ const std::vector<RefusedDialect> kRefusedWeighted{
     {"1,2,3,4\n", withWeights({}, "4"), 1, "weight is field 4" + kWeightNotThird},
     {"1,2,3\n", withWeights(dialect("1,2"), "4"), 1,
      "weight is field 4, but the line has 3 fields"},
-    {"x,y,z\n1,2,3\n", withWeights({}, "w"), 1, "the header has no column 'w'"},
+    {"x,y,z\n1,2,3\n", withWeights({}, "w"), 1,
+     "the header has no column 'w'; its columns are 'x', 'y', 'z'"},
     {"1,2,3\n", withWeights({}, "w"), 1,
      "no header line names the column 'w'; choose the fields by number"},
     // The weight's field is not that of x or y.
     {"1,2,3\n", withWeights({}, "1"), 1, "weight and x are both field 1"},
     {"1,2,3\n", withWeights({}, "2"), 1, "weight and y are both field 2"},
     {"x,y,w\n1,2,3\n", withWeights({}, "y"), 1, "weight and y are both field 2"},
-    {"1,a,2\n", withWeights(dialect("1,3"), "3"), 1, "weight and y are both field 3"},
+    {"1,a,2\n", withWeights(noHeader(dialect("1,3")), "3"), 1, "weight and y are both field 3"},
     // Decimal commas.
     {"1;2;0,5\n", withWeights({}, "3"), 1,
      "the numbers have decimal commas, such as '0,5'; read them with --decimal-comma"},

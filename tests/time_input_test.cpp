@@ -146,7 +146,10 @@ TEST(TimeInput, TheRowIsXCountingPointLinesFromZero) {
   expectPoints(read("count\n5\n# a note\n6\n\nNA\n8\n\"9\"\n", rowAsX(1, true)),
                {{0, 5}, {1, 6}, {3, 8}, {4, 9}});
   // y from the second field, the first anything.
-  expectPoints(read("a 10\nb 20\nc 40\nd 80\n", rowAsX(2)), {{0, 10}, {1, 20}, {2, 40}, {3, 80}});
+  // (The first line, a text and a number, could be a header: --no-header says it is not.)
+  input::ReadOptions labelled = rowAsX(2);
+  labelled.header = false;
+  expectPoints(read("a 10\nb 20\nc 40\nd 80\n", labelled), {{0, 10}, {1, 20}, {2, 40}, {3, 80}});
   // Without --skip-missing, a missing y is refused as ever.
   const Refusal refusal = refusalOf("5\nNA\n", rowAsX(1));
   EXPECT_EQ(refusal.line, 2);

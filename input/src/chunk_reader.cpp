@@ -100,8 +100,15 @@ void ChunkReader::start() {
     return;
   }
   if (const std::size_t nul = head.find('\0'); nul != std::string_view::npos) {
-    throw InputError(0, "binary input: a NUL byte at byte " + std::to_string(nul + 1) +
-                            " (a text in UTF-16 starts with its byte-order mark)");
+    // Its line, counted as the reader counts lines: at each LF, or at each CR when the
+    // first line ends with a CR alone.
+    const std::string_view before = head.substr(0, nul);
+    const std::size_t lf = before.find('\n');
+    const std::size_t cr = before.find('\r');
+    const bool crAlone = cr != std::string_view::npos && cr < lf && cr + 1 != lf;
+    const auto ends = std::count(before.begin(), before.end(), crAlone ? '\r' : '\n');
+    throw InputError(ends + 1, "binary input: a NUL byte at byte " + std::to_string(nul + 1) +
+                                   " (a text in UTF-16 starts with its byte-order mark)");
   }
 }
 

@@ -75,6 +75,7 @@ enum class Kind {
   noHeader,       // a column is named, but the first line is no header
   sameField,      // the third value's field is field, that of the value named reason
   notThird,       // without chosen columns, the third value is field, not the one after y
+  headerOrData,   // the first line's chosen fields are numbers, its field field the text reason
 };
 
 struct Refusal {
@@ -89,16 +90,26 @@ struct Refusal {
   std::size_t field = 0;  // counted from 1
 };
 
+// Whether the first field of the lines after a header looks like row names, as R and pandas
+// write them: the header has one field fewer than the line after it, or its first name is
+// empty.
+enum class RowNames { none, shortHeader, unnamed };
+
 // What is known of an input once its first line that is not skipped has been read.
 struct Layout {
   RowFormat format;
   std::array<std::string_view, detail::kMaxValues> names{"x", "y", "slope"};
   std::optional<Column> third;  // the field of a third value of each point, named names[2]
   bool columnsChosen = false;
-  bool sortable = false;       // --sort would take a descending x
-  bool skippable = false;      // --skip-missing would leave out a line with a missing value
-  bool list = false;           // of x values, the first field of each line
-  std::int64_t firstLine = 0;  // the line that fixed the separator
+  bool sortable = false;            // --sort would take a descending x
+  bool skippable = false;           // --skip-missing would leave out a line with a missing value
+  bool list = false;                // of x values, the first field of each line
+  std::int64_t firstLine = 0;       // the line that fixed the separator
+  std::vector<std::string> header;  // its names, without their quotes, when it is the header
+  RowNames rowNames = RowNames::none;
+  // The separator of the first line as chosen columns fix it, which the line after a header
+  // is split at to tell whether the header is one field short (for hints, without them).
+  Separator columnsSeparator = Separator::none;
 };
 
 std::string fieldsWord(std::size_t count) {
@@ -169,6 +180,54 @@ std::string separatorName(Separator separator) {
   return "blanks";
 }
 
+// Whether a header's name can be given to --columns as it is, in a shell too: letters,
+// digits, '_', '.' and '-' (not first), and not digits alone, which name a field by number.
+bool isPlainName(std::string_view name) {
+  const auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
+  };
+  return !name.empty() && name.front() != '-' && std::all_of(name.begin(), name.end(), plain) &&
+         !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The first two fields after the row names, if any, as --columns would choose them: by the
+// header's names when there is a header and they can be given so, else by number.
+std::string columnsExample(const Layout& layout) {
+  const std::size_t first = layout.rowNames == RowNames::unnamed ? 1 : 0;
+  if (layout.header.size() >= first + 2 && isPlainName(layout.header[first]) &&
+      isPlainName(layout.header[first + 1])) {
+    return layout.header[first] + "," + layout.header[first + 1];
+  }
+  return layout.rowNames == RowNames::none ? "1,2" : "2,3";
+}
+
+std::string rowNamesWords(const Layout& layout) {
+  switch (layout.rowNames) {
+    case RowNames::shortHeader:
+      return " (the first field looks like row names: the header has one field fewer)";
+    case RowNames::unnamed:
+      return " (the first field looks like row names: the header's first name is empty)";
+    case RowNames::none:
+      break;
+  }
+  return "";
+}
+
+// The names of the header, quoted, as many as a line of a message holds well.
+std::string headerNamesWords(const Layout& layout) {
+  constexpr std::size_t kMaxNames = 10;
+  std::string words;
+  const std::size_t shown = std::min(layout.header.size(), kMaxNames);
+  for (std::size_t f = 0; f < shown; ++f) {
+    words += (f == 0 ? "" : ", ") + quote(layout.header[f]);
+  }
+  if (shown < layout.header.size()) {
+    words += " and " + std::to_string(layout.header.size() - shown) + " more";
+  }
+  return words;
+}
+
 std::string lineWords(const Refusal& refusal, const Layout& layout) {
   const LineResult& found = refusal.found;
   // A line that --decimal-comma would read is told so, whatever else its fault; but a
@@ -210,9 +269,13 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     case Fault::extraFields:
       return fieldsWord(found.count) +
              (layout.format.valueCount == 2
-                  ? ", but x and y are 2; choose them with --columns (such as --columns 1,2)"
-                  : ", but x, y and " + std::string(layout.names[2]) +
-                        " are 3; choose x and y with --columns (such as --columns 1,2)");
+                  ? ", but x and y are 2" + rowNamesWords(layout) +
+                        "; choose them with --columns (such as --columns " +
+                        columnsExample(layout) + ")"
+                  : ", but x, y and " + std::string(layout.names[2]) + " are 3" +
+                        rowNamesWords(layout) +
+                        "; choose x and y with --columns (such as --columns " +
+                        columnsExample(layout) + ")");
     case Fault::missingValue: {
       const bool given = !text.empty() && !detail::isMissing(text);  // by --missing
       std::string words = text.empty() ? "missing " + name
@@ -273,7 +336,8 @@ constexpr const char* kTiesHint =
       words = refusal.reason;
       break;
     case Kind::noSuchColumn:
-      words = "the header has no column " + quote(refusal.reason);
+      words = "the header has no column " + quote(refusal.reason) + "; its columns are " +
+              headerNamesWords(layout);
       break;
     case Kind::columnTwice:
       words = "the header has two columns " + quote(refusal.reason);
@@ -286,6 +350,22 @@ constexpr const char* kTiesHint =
       words = std::string(layout.names[2]) + " and " + refusal.reason + " are both field " +
               std::to_string(refusal.field);
       break;
+    case Kind::headerOrData: {
+      std::string values = layout.format.rowAsX ? "y" : "x";
+      if (!layout.format.rowAsX) {
+        values += layout.third.has_value() ? ", y" : " and y";
+      }
+      if (layout.third.has_value()) {
+        values += " and " + std::string(layout.names[2]);
+      }
+      words =
+          "the first line may be a header or data: " + values +
+          (layout.format.rowAsX && !layout.third.has_value() ? " is a number" : " are numbers") +
+          ", but field " + std::to_string(refusal.field) + " is " +
+          (refusal.reason.empty() ? "empty" : "not: " + quote(refusal.reason)) +
+          "; say which with --header or --no-header";
+      break;
+    }
     case Kind::notThird:
       words = std::string(layout.names[2]) + " is field " + std::to_string(refusal.field) +
               ", but without --columns a line holds x, y and " + std::string(layout.names[2]) +
@@ -524,37 +604,104 @@ void mergePieces(std::vector<Piece<Row>>& pieces, const Layout& layout, const Ch
                                 });
 }
 
-// Settles the layout from the input's first line that is not skipped: its separator, and
-// whether it is the header, whose names then choose the columns and the third value's
-// field. Returns whether it is.
-bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOptions& options,
-                   Layout& layout) {
-  layout.firstLine = lineNumber;
-  // The fields of chosen columns are split at the separator of this line: at tabs when it
-  // has one between two fields and would otherwise be split at blanks.
-  const bool points = !layout.list;
-  const bool fixed = options.columns.has_value() && points;
-  Separator separator = detail::separatorOf(line, options.decimalComma);
-  if (fixed && separator == Separator::blanks && detail::hasTabBetweenFields(line)) {
-    separator = Separator::tabs;
-  }
-  layout.format.semicolons = separator == Separator::semicolon;
+// The fields of a line split at the separator that chosen columns fix, the first line's;
+// those found before a fault, if it has one.
+std::vector<Field> fieldsOf(std::string_view line, const Layout& layout, bool joinDateAndTime) {
+  const Separator separator = layout.columnsSeparator;
   std::vector<Field> fields;
-  detail::FieldCursor cursor(line, separator, options.time);
-  bool header = true;
+  detail::FieldCursor cursor(line, separator, joinDateAndTime);
   for (Field field; cursor.next(field);) {
     fields.push_back(field);
-    header = header && !looksNumeric(field.text);
   }
-  if (cursor.fault() != Fault::none) {
-    Refusal refusal{.kind = Kind::line, .line = lineNumber, .text = line};
-    refusal.found.fault = cursor.fault();
-    refusal.found.position = cursor.faultPosition();
-    refuse(refusal, layout);
+  return fields;
+}
+
+// Whether the input's first line that is not skipped is the header, of its fields given:
+// as options.header says, when it says; else, when none of its fields looks like a number,
+// it is, and when every field does, it is not. A line of both is the header when a column
+// is chosen by name. Otherwise it is a line of data when a field it chooses holds a text
+// that is neither a number nor missing (and is refused there), when its columns are not
+// chosen, or when no other field holds such a text or is the first and empty (as R and
+// pandas leave the name of the row names); and it is refused as either otherwise.
+bool isHeader(const std::vector<Field>& fields, std::int64_t lineNumber, const ReadOptions& options,
+              const Layout& layout) {
+  if (options.header.has_value() && !layout.list) {
+    return *options.header;
   }
-  if (fixed) {
-    layout.format.fixedSeparator = true;
-    layout.format.separator = separator;
+  const auto numeric = [&](const Field& field) { return looksNumeric(field.text); };
+  if (std::none_of(fields.begin(), fields.end(), numeric)) {
+    return true;
+  }
+  if (layout.list || std::all_of(fields.begin(), fields.end(), numeric)) {
+    return false;
+  }
+  const auto text = [&](std::size_t f) {
+    return !looksNumeric(fields[f].text) && !detail::isMissing(fields[f].text, options.missing);
+  };
+  // The fields a line of data would give its values from, counted from 0.
+  std::vector<std::size_t> chosen;
+  const auto choose = [&](const Column& column) {
+    if (column.number > 0) {
+      chosen.push_back(static_cast<std::size_t>(column.number - 1));
+    }
+    return !column.name.empty();  // named: only a header holds it
+  };
+  bool named = false;
+  if (options.columns.has_value()) {
+    for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
+      named = choose((*options.columns)[v]) || named;
+    }
+  } else {
+    chosen = {0, 1};
+  }
+  if (layout.third.has_value()) {
+    named = choose(*layout.third) || named;
+  }
+  if (named) {
+    return true;
+  }
+  // A line of data then, refused where a value is not a number; without chosen columns, a
+  // line holds its values alone, and one with more fields is refused as such.
+  if (!layout.columnsChosen || std::any_of(chosen.begin(), chosen.end(), [&](std::size_t f) {
+        return f < fields.size() && text(f);
+      })) {
+    return false;
+  }
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (std::find(chosen.begin(), chosen.end(), f) == chosen.end() &&
+        (text(f) || (f == 0 && fields[f].text.empty()))) {
+      refuse({.kind = Kind::headerOrData,
+              .line = lineNumber,
+              .reason = detail::unquoted(fields[f]),
+              .field = f + 1},
+             layout);
+    }
+  }
+  return false;
+}
+
+// Chooses the fields of the values, once the first line is known to be the header or not,
+// and, after a header, the line after it (none when the input ends first). A header with
+// one field fewer than that line, as R's write.table writes it, leaves out the name of the
+// row names: its names are those of the fields after the first.
+void settleColumns(std::optional<std::string_view> next, const ReadOptions& options,
+                   Layout& layout) {
+  const bool points = !layout.list;
+  const bool fixed = options.columns.has_value() && points;
+  const std::int64_t lineNumber = layout.firstLine;
+  const bool header = !layout.header.empty();
+  layout.rowNames = RowNames::none;
+  std::size_t shift = 0;
+  // A line that ends with a separator (an empty last field, unquoted) has one field more for
+  // it alone, as some exports write every line: that is no row name.
+  const std::vector<Field> following =
+      header && next.has_value() ? fieldsOf(*next, layout, options.time) : std::vector<Field>{};
+  if (following.size() == layout.header.size() + 1 &&
+      !(following.back().text.empty() && !following.back().quoted)) {
+    layout.rowNames = RowNames::shortHeader;
+    shift = 1;
+  } else if (header && layout.header.size() > 1 && layout.header.front().empty()) {
+    layout.rowNames = RowNames::unnamed;
   }
   // The field a column names, counted from 0.
   const auto fieldOf = [&](const Column& column) {
@@ -565,12 +712,12 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
       refuse({.kind = Kind::noHeader, .line = lineNumber, .reason = column.name}, layout);
     }
     std::optional<std::size_t> found;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-      if (detail::unquoted(fields[f]) == column.name) {
+    for (std::size_t f = 0; f < layout.header.size(); ++f) {
+      if (layout.header[f] == column.name) {
         if (found.has_value()) {
           refuse({.kind = Kind::columnTwice, .line = lineNumber, .reason = column.name}, layout);
         }
-        found = f;
+        found = f + shift;
       }
     }
     if (!found.has_value()) {
@@ -600,7 +747,51 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     }
     layout.format.fields[2] = third;
   }
-  return header;
+}
+
+// Settles the layout from the input's first line that is not skipped: its separator, and
+// whether it is the header. Returns whether it is; the columns are then chosen by
+// settleColumns, once the line after it is known.
+bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOptions& options,
+                   Layout& layout) {
+  layout.firstLine = lineNumber;
+  // The fields of chosen columns are split at the separator of this line: at tabs when it
+  // has one between two fields and would otherwise be split at blanks.
+  const bool points = !layout.list;
+  const bool fixed = options.columns.has_value() && points;
+  Separator separator = detail::separatorOf(line, options.decimalComma);
+  if (fixed && separator == Separator::blanks && detail::hasTabBetweenFields(line)) {
+    separator = Separator::tabs;
+  }
+  layout.format.semicolons = separator == Separator::semicolon;
+  std::vector<Field> fields;
+  detail::FieldCursor cursor(line, separator, options.time);
+  for (Field field; cursor.next(field);) {
+    fields.push_back(field);
+  }
+  if (cursor.fault() != Fault::none) {
+    Refusal refusal{.kind = Kind::line, .line = lineNumber, .text = line};
+    refusal.found.fault = cursor.fault();
+    refusal.found.position = cursor.faultPosition();
+    refuse(refusal, layout);
+  }
+  if (fixed) {
+    layout.format.fixedSeparator = true;
+    layout.format.separator = separator;
+  }
+  layout.columnsSeparator = separator == Separator::blanks && detail::hasTabBetweenFields(line)
+                                ? Separator::tabs
+                                : separator;
+  const bool header = isHeader(fields, lineNumber, options, layout);
+  layout.header.clear();
+  if (header) {
+    for (const Field& field : fields) {
+      layout.header.push_back(detail::unquoted(field));
+    }
+    return true;
+  }
+  settleColumns(std::nullopt, options, layout);
+  return false;
 }
 
 // A file's lines from byte begin on, read kRangeReadBytes at a time into an aligned buffer:
@@ -744,6 +935,19 @@ bool readRowsInRanges(std::FILE* stream, std::uint64_t start, std::uint64_t size
       if (readFirstLine(line, linesBefore + 1, options, layout)) {
         dataStart = start + static_cast<std::uint64_t>(rest.data() - prefix.data());
         ++linesBefore;
+        // The line after the header, which must lie in the prefix too.
+        std::optional<std::string_view> next;
+        while (!rest.empty() && (whole || rest.find('\n') != std::string_view::npos)) {
+          const std::string_view after = takeLine(rest);
+          if (!isSkipped(after)) {
+            next = after;
+            break;
+          }
+        }
+        if (!next.has_value() && !whole) {
+          return false;
+        }
+        settleColumns(next, options, layout);
       }
       break;
     }
@@ -810,6 +1014,7 @@ void readRows(std::FILE* stream, const ReadOptions& options,
   std::string_view text;
 
   bool more = reader.next(text);
+  bool header = false;
   for (bool found = false; more && !found;) {
     while (!text.empty()) {
       std::string_view rest = text;
@@ -817,6 +1022,7 @@ void readRows(std::FILE* stream, const ReadOptions& options,
       if (!isSkipped(line)) {
         found = true;
         if (readFirstLine(line, linesBefore + 1, options, layout)) {
+          header = true;
           text = rest;
           ++linesBefore;
         }
@@ -828,6 +1034,27 @@ void readRows(std::FILE* stream, const ReadOptions& options,
     if (!found) {
       more = reader.next(text);
     }
+  }
+  // After a header, the line after it settles the columns; the lines skipped before it are
+  // taken here.
+  if (header) {
+    std::optional<std::string_view> next;
+    while (more && !next.has_value()) {
+      while (!text.empty()) {
+        std::string_view rest = text;
+        const std::string_view line = takeLine(rest);
+        if (!isSkipped(line)) {
+          next = line;
+          break;
+        }
+        text = rest;
+        ++linesBefore;
+      }
+      if (!next.has_value()) {
+        more = reader.next(text);
+      }
+    }
+    settleColumns(next, options, layout);
   }
 
   std::vector<Piece<Row>> pieces;

@@ -88,4 +88,5 @@ def read_points(
     skip_missing: bool = False,
     threads: int | None = None,
     equal_x: bool = False,
+    header: bool | None = None,
 ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

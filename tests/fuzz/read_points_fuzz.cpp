@@ -29,11 +29,15 @@ void checkRefusal(const input::InputError& error) {
 
 // The ways a pass reads the bytes: as they are, and in the dialects the options name; passes
 // 4 and 5 with a slope at each point, 6 and 7 with a weight and equal x taken, 8 with dates
-// as x and more missing texts, 9 with the row as x.
-constexpr int kPasses = 10;
+// as x and more missing texts, 9 with the row as x, 10 with the first line taken as points
+// (and 2 with it taken as the header).
+constexpr int kPasses = 11;
 input::ReadOptions passOptions(int pass) {
   input::ReadOptions options;
-  if (pass == 8) {
+  if (pass == 10) {
+    options.columns = {input::Column{2, ""}, input::Column{1, ""}};
+    options.header = false;
+  } else if (pass == 8) {
     options.time = true;
     options.skipMissing = true;
     options.missing = {"-", "?"};
@@ -63,6 +67,7 @@ input::ReadOptions passOptions(int pass) {
     options.decimalComma = true;
     options.sort = true;
     options.skipMissing = true;
+    options.header = true;
   } else if (pass == 3) {
     options.columns = {input::Column{0, "x"}, input::Column{0, "y"}};
   }
@@ -80,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       if (pass >= 8) {
         const std::vector<spline::Point> points = input::readPoints(
-            stream, passOptions(pass), spline::platform::Resources(pass == 9 ? 2 : 1));
+            stream, passOptions(pass), spline::platform::Resources(pass >= 9 ? 2 : 1));
         for (std::size_t i = 0; i < points.size(); ++i) {
           require(std::isfinite(points[i].x) && std::isfinite(points[i].y));
           require(i == 0 || points[i].x > points[i - 1].x);

@@ -79,7 +79,7 @@ READ_REFUSALS = [
      " equal x, use --ties mean, first or last, or --smooth)"),
     ("1;2,5\n2;3,5\n", {}, ":1: the numbers have decimal commas, such as '2,5'; read them with --decimal-comma"),
     ("1,2\n2,\n3,4\n", {}, ":2: missing y"),
-    ("t,v\n1,2\n", {"columns": ("t", "w")}, ":1: the header has no column 'w'"),
+    ("t,v\n1,2\n", {"columns": ("t", "w")}, ":1: the header has no column 'w'; its columns are 't', 'v'"),
 ]
 
 

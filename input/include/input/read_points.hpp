@@ -46,7 +46,18 @@
 //   binary, naming the byte;
 // - blank lines, and lines whose first non-blank character is '#', are skipped;
 // - the first line that is not skipped, and only that one, may be a header: a line none of
-//   whose fields looks like a number (such as x,y or time value or "YEAR","SUNACTIVITY");
+//   whose fields looks like a number (such as x,y or time value or "YEAR","SUNACTIVITY") is
+//   one, and a line all of whose fields do is not. A line of both is the header when a
+//   column is chosen by name. With columns chosen by number, such a line whose chosen
+//   fields (x, y, and the slope's or weight's) are numbers or missing is refused when
+//   another field holds a text that is neither, or is its first field and empty
+//   ("Country,1960,1961" with columns 2,3, or "","1","2" as R writes a transposed table),
+//   as it may be either; it is a line of data otherwise. ReadOptions::header says it
+//   instead. A list of x values has a header only when none of its first line's fields
+//   looks like a number;
+// - a header with one field fewer than the line after it, as R's write.table writes a
+//   table with row names, names the fields after the first: its first name is that of the
+//   line's second field;
 // - every number is of the form input/number.hpp describes, read as the nearest double;
 //   with a decimal comma, ',' stands for its point (and is then no separator).
 //
@@ -114,6 +125,10 @@ struct ReadOptions {
   // quotes and blanks around a field): a line holding one is refused, or left out with
   // skipMissing. Not for a list of x values.
   std::vector<std::string> missing;
+  // Whether the first line that is not skipped is the header (true) or a line of points
+  // (false), whatever its fields; as the format above settles it when not given. Not for a
+  // list of x values.
+  std::optional<bool> header;
 };
 
 // The points, with x strictly increasing (never decreasing, with options.equalX) and every

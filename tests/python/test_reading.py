@@ -1,0 +1,105 @@
+"""read_points reads a file by the program's rules: R's and pandas' tables with row names by
+their names, a first line that could be a header or points refused unless header= says
+which. The expected numbers are those R wrote, or pandas' own reading of the same file."""
+
+import os
+import shutil
+import subprocess
+
+import pytest
+
+import spline_report
+
+from conftest import bits
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data")
+
+# R's pressure data, the first six rows, as R's print() shows them.
+TEMPERATURE = [0.0, 20.0, 40.0, 60.0, 80.0, 100.0]
+PRESSURE = [0.0002, 0.0012, 0.006, 0.03, 0.09, 0.27]
+
+
+def same_bits(values, expected):
+    return [bits(v) for v in values] == [bits(e) for e in expected]
+
+
+@pytest.mark.parametrize(
+    "name", ["r_pressure_table.txt", "r_pressure.csv", "pandas_pressure.csv"]
+)
+def test_tables_with_row_names_read_by_name(name):
+    x, y = spline_report.read_points(
+        os.path.join(DATA, name), columns=("temperature", "pressure")
+    )
+    assert same_bits(x, TEMPERATURE) and same_bits(y, PRESSURE)
+    # The names in the other order give the other field.
+    x, y = spline_report.read_points(
+        os.path.join(DATA, name), columns=("pressure", "temperature")
+    )
+    assert same_bits(x, PRESSURE) and same_bits(y, TEMPERATURE)
+
+
+def test_a_header_one_field_short_reads_as_pandas_reads_it(tmp_path):
+    pandas = pytest.importorskip("pandas")
+    path = tmp_path / "table.txt"
+    path.write_text('"a" "b" "c"\n"r1" 1 0.5 -2\n"r2" 2 0.25 1e-3\n"r3" 3 0.125 7\n"r4" 4 1 8\n')
+    # pandas, like R's read.table, takes the first field as the row names.
+    frame = pandas.read_csv(path, sep=r"\s+")
+    for columns in [("a", "b"), ("a", "c"), ("b", "a")]:
+        x, y = spline_report.read_points(path, columns=columns, sort=True)
+        order = frame.sort_values(columns[0])
+        assert same_bits(x, order[columns[0]]) and same_bits(y, order[columns[1]])
+
+
+def test_a_frame_that_pandas_writes_reads_by_name(tmp_path):
+    pandas = pytest.importorskip("pandas")
+    frame = pandas.DataFrame(
+        {"t": [0.5, 1.0, 2.0, 3.5], "note": ["a", "b c", "d,e", ""], "v": [1e-3, -2.0, 0.1, 7.0]},
+        index=["p", "q", "r", "s"],
+    )
+    path = tmp_path / "frame.csv"
+    frame.to_csv(path)
+    x, y = spline_report.read_points(path, columns=("t", "v"))
+    assert same_bits(x, frame["t"]) and same_bits(y, frame["v"])
+
+
+def test_a_table_that_r_writes_reads_by_name(tmp_path):
+    rscript = shutil.which("Rscript")
+    if rscript is None:
+        pytest.skip("no Rscript (r-base-core)")
+    path = tmp_path / "pressure.txt"
+    subprocess.run([rscript, "-e", f'write.table(pressure, "{path}")'], check=True)
+    x, y = spline_report.read_points(path, columns=("temperature", "pressure"))
+    # R's own reading of its file, every digit that tells the doubles apart.
+    program = (
+        f'd <- read.table("{path}"); '
+        'cat(sprintf("%.17g %.17g", d$temperature, d$pressure), sep="\\n")'
+    )
+    shown = subprocess.run(
+        [rscript, "-e", program],
+        check=True,
+        capture_output=True,
+        text=True,
+    ).stdout.split()
+    assert same_bits(x, [float(v) for v in shown[0::2]])
+    assert same_bits(y, [float(v) for v in shown[1::2]])
+
+
+def test_a_first_line_that_could_be_a_header_or_points(tmp_path):
+    path = os.path.join(DATA, "fertility_years.csv")
+    with pytest.raises(ValueError) as refused:
+        spline_report.read_points(path, columns=(3, 4))
+    assert str(refused.value) == (
+        path + ":1: the first line may be a header or data: x and y are numbers, but field 1 "
+        "is not: 'Country Name'; say which with --header or --no-header"
+    )
+    x, y = spline_report.read_points(path, columns=(3, 4), header=True)
+    assert same_bits(x, [3.109, 4.82, 6.489, 7.45, 7.478])
+    assert same_bits(y, [3.1, 4.655, 6.401, 7.45, 7.524])
+    x, y = spline_report.read_points(path, columns=(3, 4), header=False, sort=True)
+    assert same_bits(x, [3.109, 4.82, 6.489, 7.45, 7.478, 1960.0])
+    numbers = tmp_path / "numbers.csv"
+    numbers.write_text("1960,1961\n1,2\n3,4\n")
+    x, y = spline_report.read_points(numbers, header=True)
+    assert same_bits(x, [1.0, 3.0]) and same_bits(y, [2.0, 4.0])
+    with pytest.raises(TypeError, match="header"):
+        spline_report.read_points(numbers, header="yes")
