@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -134,6 +136,15 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
   const bool row = items[0].find_first_not_of('0') == std::string_view::npos && !items[0].empty();
   return {row ? input::Column{} : parseColumn("--columns", items[0], "x"),
           parseColumn("--columns", items[1], "y")};
+}
+
+// comma, semicolon, tab or blanks.
+input::FieldSeparator parseSeparator(std::string_view text) {
+  try {
+    return input::fieldSeparatorNamed(trimmed(text));
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(std::string("--separator: ") + error.what());
+  }
 }
 
 // A text that marks a missing value, without the quotes and blanks around it.
@@ -388,6 +399,11 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "numbers have a decimal comma (1,5); fields are separated by ';' or\n"
      "blanks (a spreadsheet's export in a German or French locale)",
      [](Options& o, std::string_view) { o.reading.decimalComma = true; }},
+    {"--separator", "NAME", false,
+     "what separates the fields, instead of what the first line shows:\n"
+     "comma, semicolon, tab (each tab; spaces are part of a field) or\n"
+     "blanks (any run of spaces and tabs)",
+     [](Options& o, std::string_view v) { o.reading.separator = parseSeparator(v); }},
     {"--sort", "", false, "sort the points by x instead of refusing an x that goes down",
      [](Options& o, std::string_view) { o.reading.sort = true; }},
     {"--skip-missing", "", false, "leave out a line whose x or y is empty, NA, N/A, NaN or null",
@@ -640,6 +656,9 @@ Options parseOptions(std::span<const char* const> args) {
   }
   // With --smooth, equal x are repeated measurements, merged by the fit.
   options.reading.equalX = options.smooth.has_value();
+  if (const std::string conflict = input::conflictOf(options.reading); !conflict.empty()) {
+    throw UsageError("--separator comma: " + conflict);
+  }
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
   }
@@ -652,6 +671,7 @@ Options parseOptions(std::span<const char* const> args) {
                          : reading.sort                                        ? "--sort"
                          : reading.skipMissing                                 ? "--skip-missing"
                          : !reading.missing.empty()                            ? "--missing"
+                         : reading.separator.has_value()                       ? "--separator"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
                                                                                : nullptr;
     if (unused != nullptr) {
@@ -703,7 +723,10 @@ with FILE -, standard input.
 
 Input: one point per line, x and y separated by a comma, a semicolon or blanks, x
 increasing; fields may be quoted ("x"); blank lines, lines starting with '#' and a first
-line of column names are skipped.
+line of column names are skipped. With --columns, the first line's separator splits
+every line: tabs, if it has them, unless a field between tabs holds numbers apart by
+spaces (1.03307     1.0): blanks then; a line that the two would read otherwise is
+refused, and --separator says which.
 
 Options:
 )";

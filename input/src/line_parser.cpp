@@ -42,6 +42,7 @@ bool startsPlainNumber(const char* first, const char* end) {
 
 bool isPlainCommaFormat(const RowFormat& format) {
   return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
+         (!format.fixedSeparator || format.separator == Separator::comma) &&
          format.fields[0] == 0 && format.fields[1] == 1 && !format.positive[0] &&
          !format.positive[1] && !format.timeX && !format.rowAsX && format.missing.empty();
 }
@@ -187,6 +188,35 @@ bool hasTabBetweenFields(std::string_view line) {
     content = true;
   }
   return false;
+}
+
+BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool decimalComma,
+                             bool joinDateAndTime) {
+  BlanksSeen seen;
+  const auto see = [](std::size_t& first, std::size_t position) {
+    first = std::min(first, position);
+  };
+  FieldCursor fields(line, Separator::tabs);
+  Field field;
+  for (std::size_t f = 0; (fieldCount == 0 || f < fieldCount) && fields.next(field); ++f) {
+    if (field.quoted || field.text.find(' ') == std::string_view::npos) {
+      continue;  // one field at blanks too
+    }
+    FieldCursor words(field.text, Separator::blanks, joinDateAndTime);
+    std::size_t count = 0;
+    bool numbers = true;
+    for (Field word; words.next(word); ++count) {
+      const Number number =
+          decimalComma ? readNumberWithDecimalComma(word.text) : readNumber(word.text);
+      numbers = numbers && !word.quoted && number.status == NumberStatus::ok;
+    }
+    if (words.fault() != Fault::none || (count > 1 && !numbers)) {
+      see(seen.text, field.position);
+    } else if (count > 1) {
+      see(seen.numbers, field.position);
+    }
+  }
+  return seen;
 }
 
 FieldCursor::FieldCursor(std::string_view line, Separator separator, bool joinDateAndTime)
@@ -361,6 +391,17 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     result.fault = cursor.fault();
     result.position = cursor.faultPosition();
     return;
+  }
+  // Blanks inside a field at tabs, in a line that has both, where the first line chose one.
+  if (format.tabsOrBlanks && line.find('\t') != std::string_view::npos &&
+      line.find(' ') != std::string_view::npos) {
+    const BlanksSeen seen = blanksInTabFields(line, needed, format.decimalComma, format.timeX);
+    const std::size_t against = format.separator == Separator::tabs ? seen.numbers : seen.text;
+    if (against != BlanksSeen::kNone) {
+      result.fault = Fault::tabsAndBlanks;
+      result.position = against;
+      return;
+    }
   }
   for (std::size_t v = firstRead; v < valueCount; ++v) {
     if (format.fields[v] >= count) {
