@@ -551,8 +551,25 @@ input::Column columnOf(const py::handle& column) {
   return {static_cast<int>(number), ""};
 }
 
+// None, or a separator's name: comma, semicolon, tab or blanks.
+std::optional<input::FieldSeparator> separatorOf(const py::handle& separator) {
+  if (separator.is_none()) {
+    return std::nullopt;
+  }
+  if (!py::isinstance<py::str>(separator)) {
+    throw py::type_error("separator: " + py::repr(separator).cast<std::string>() +
+                         " is not a separator's name (a str) or None");
+  }
+  try {
+    return input::fieldSeparatorNamed(separator.cast<std::string>());
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(std::string("separator: ") + error.what());
+  }
+}
+
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::handle& threads) {
+                       bool sort, bool skipMissing, const py::handle& threads,
+                       const py::handle& separator) {
   const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
   input::ReadOptions options;
   if (!columns.is_none()) {
@@ -566,6 +583,10 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   options.decimalComma = decimalComma;
   options.sort = sort;
   options.skipMissing = skipMissing;
+  options.separator = separatorOf(separator);
+  if (const std::string conflict = input::conflictOf(options); !conflict.empty()) {
+    throw py::value_error("separator: " + conflict);
+  }
   const spline::platform::Resources resources(threadsOf(threads));
   errno = 0;
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
@@ -694,5 +715,6 @@ PYBIND11_MODULE(_core, module) {
 
   module.def("read_points", &readPointsOf, py::arg("path"), py::arg("columns") = py::none(),
              py::arg("decimal_comma") = false, py::arg("sort") = false,
-             py::arg("skip_missing") = false, py::arg("threads") = py::none());
+             py::arg("skip_missing") = false, py::arg("threads") = py::none(),
+             py::arg("separator") = py::none());
 }

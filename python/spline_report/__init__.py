@@ -19,8 +19,9 @@ The face:
   curve.extrema(), curve.x, curve.y, curve.c (scipy's PPoly order), len(curve).
 - smooth(x, y, w=None, *, lam=None, df=None): the smoothing spline, a SmoothCurve with lam,
   df, gcv, rss and merged (lambda by GCV when neither lam nor df is given).
-- read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False):
-  (x, y) arrays, as the program reads a file.
+- read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,
+  threads=None, separator=None): (x, y) arrays, as the program reads a file; separator is
+  "comma", "semicolon", "tab" or "blanks", as --separator says it.
 """
 
 from spline_report._core import Curve, SmoothCurve, __version__, read_points, smooth

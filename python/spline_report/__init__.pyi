@@ -85,4 +85,5 @@ def read_points(
     sort: bool = False,
     skip_missing: bool = False,
     threads: int | None = None,
+    separator: Literal["comma", "semicolon", "tab", "blanks"] | None = None,
 ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
