@@ -257,6 +257,14 @@ TEST(BlanksInTabFields, NumbersRunTogetherAndTextAreToldApart) {
       {"2020-01-15 10:30\t1 2", 0, false, true, kNone, 17},
       {"2020-01-15 10:30 5\t1", 0, false, true, 0, kNone},
       {"1 2", 0, false, false, kNone, 0},  // one field at tabs, two at blanks
+      // Numbers that may be one with its thousands apart are both.
+      {"a\t1 000\t2", 0, false, false, 2, 2},
+      {"a\t-12 345 678.5\t2", 0, false, false, 2, 2},
+      {"a\t1 000,5\t2", 0, true, false, 2, 2},
+      {"a\t1 000,5\t2", 0, false, false, 2, kNone},  // 000,5 is no number
+      {"a\t1 0000\t2", 0, false, false, kNone, 2},
+      {"a\t1000 000\t2", 0, false, false, kNone, 2},
+      {"a\t1.5 000\t2", 0, false, false, kNone, 2},
       {"", 0, false, false, kNone, kNone},
   };
   for (const Case& c : cases) {

@@ -386,6 +386,9 @@ const std::vector<RefusedDialect> kRefusedDialects{
     {"x\ty\n1\t2\n2\t3\n3  4\t5\n", dialect("x,y"), 4, kTabsAndBlanks("3  4")},
     {"1\t2  3\nsite 1\t5\t6\n", dialect("1,2"), 2, kTabsAndBlanks("site 1")},
     {"1 2 3\n4 5 6\nsite 1\t7\t8\n", dialect("2,3"), 3, kTabsAndBlanks("site 1")},
+    // A number that may have its thousands apart may be one field or more.
+    {"1 000\t5\n2 000\t6\n", dialect("1,2"), 1, kTabsAndBlanks("1 000")},
+    {"nom\tx\ty\nA\t1 000,5\t2\n", dialect("2,3", true), 2, kTabsAndBlanks("1 000,5")},
     // The separator given, and a line that separates its fields otherwise.
     {"1\t2\n3,4\n", withSeparator({}, input::FieldSeparator::tab), 2,
      "fields separated by commas, but --separator tab separates them by tabs"},

@@ -190,6 +190,24 @@ bool hasTabBetweenFields(std::string_view line) {
   return false;
 }
 
+namespace {
+
+// Whether a word may be a group of thousands after a space, as "000" or "000,5" in
+// "1 000,5": three digits, then the end or the decimal sign.
+bool isThousands(std::string_view word, bool decimalComma) {
+  return word.size() >= 3 && isDigit(word[0]) && isDigit(word[1]) && isDigit(word[2]) &&
+         (word.size() == 3 || word[3] == (decimalComma ? ',' : '.'));
+}
+
+// Whether a word may be the first of a number with its thousands apart: a sign at most, then
+// one to three digits.
+bool startsThousands(std::string_view word) {
+  word.remove_prefix(!word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0);
+  return !word.empty() && word.size() <= 3 && std::all_of(word.begin(), word.end(), isDigit);
+}
+
+}  // namespace
+
 BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool decimalComma,
                              bool joinDateAndTime) {
   BlanksSeen seen;
@@ -205,14 +223,19 @@ BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool
     FieldCursor words(field.text, Separator::blanks, joinDateAndTime);
     std::size_t count = 0;
     bool numbers = true;
+    bool thousands = true;  // the words may be one number with its thousands apart
     for (Field word; words.next(word); ++count) {
       const Number number =
           decimalComma ? readNumberWithDecimalComma(word.text) : readNumber(word.text);
       numbers = numbers && !word.quoted && number.status == NumberStatus::ok;
+      thousands = thousands &&
+                  (count == 0 ? startsThousands(word.text) : isThousands(word.text, decimalComma));
     }
-    if (words.fault() != Fault::none || (count > 1 && !numbers)) {
+    // Numbers that may be one number ("1 000,5") are both: either reading may be meant.
+    if (words.fault() != Fault::none || (count > 1 && (!numbers || thousands))) {
       see(seen.text, field.position);
-    } else if (count > 1) {
+    }
+    if (words.fault() == Fault::none && count > 1 && numbers) {
       see(seen.numbers, field.position);
     }
   }
