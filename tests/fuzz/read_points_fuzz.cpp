@@ -29,11 +29,17 @@ void checkRefusal(const input::InputError& error) {
 
 // The ways a pass reads the bytes: as they are, and in the dialects the options name; passes
 // 4 and 5 with a slope at each point, 6 and 7 with a weight and equal x taken, 8 with dates
-// as x and more missing texts, 9 with the row as x.
-constexpr int kPasses = 10;
+// as x and more missing texts, 9 with the row as x, 10 and 11 with the separator given.
+constexpr int kPasses = 12;
 input::ReadOptions passOptions(int pass) {
   input::ReadOptions options;
-  if (pass == 8) {
+  if (pass == 10) {
+    options.columns = {input::Column{2, ""}, input::Column{0, "y"}};
+    options.separator = input::FieldSeparator::tab;
+  } else if (pass == 11) {
+    options.separator = input::FieldSeparator::blanks;
+    options.skipMissing = true;
+  } else if (pass == 8) {
     options.time = true;
     options.skipMissing = true;
     options.missing = {"-", "?"};
