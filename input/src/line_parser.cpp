@@ -206,38 +206,85 @@ bool startsThousands(std::string_view word) {
   return !word.empty() && word.size() <= 3 && std::all_of(word.begin(), word.end(), isDigit);
 }
 
+// Whether a text has the form of a number (input/number.hpp), with point for its decimal
+// sign: whatever its range, by its characters alone, in one pass.
+bool hasNumberForm(std::string_view text, char point) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < n && isDigit(text[i])) {
+      ++i;
+    }
+    return i - start;
+  };
+  const auto sign = [&] {
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+  };
+  sign();
+  std::size_t mantissa = digits();
+  if (i < n && text[i] == point) {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) {
+    return false;
+  }
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    sign();
+    if (digits() == 0) {
+      return false;
+    }
+  }
+  return i == n;
+}
+
+// What the words of a field at tabs, between blanks, are.
+struct Words {
+  bool text = false;     // two or more, and text (spaces are part of it)
+  bool numbers = false;  // two or more, all numbers (blanks separate them)
+};
+
+Words wordsOf(const Field& field, bool decimalComma, bool joinDateAndTime) {
+  if (field.quoted || field.text.find(' ') == std::string_view::npos) {
+    return {};  // one field at blanks too
+  }
+  FieldCursor words(field.text, Separator::blanks, joinDateAndTime);
+  std::size_t count = 0;
+  bool numbers = true;
+  bool thousands = true;  // the words may be one number with its thousands apart
+  // Once a word is no number, the field is text: two words settle it.
+  for (Field word; (numbers || count < 2) && words.next(word); ++count) {
+    numbers = numbers && !word.quoted && hasNumberForm(word.text, decimalComma ? ',' : '.');
+    thousands = thousands &&
+                (count == 0 ? startsThousands(word.text) : isThousands(word.text, decimalComma));
+  }
+  if (words.fault() != Fault::none) {
+    return {.text = true};
+  }
+  // Numbers that may be one number ("1 000,5") are both: either reading may be meant.
+  return {.text = count > 1 && (!numbers || thousands), .numbers = count > 1 && numbers};
+}
+
+// Whether a field's text may start with a number: a digit, a sign or a point first.
+bool mayStartNumber(std::string_view text) {
+  return !text.empty() && (isDigit(text[0]) || text[0] == '-' || text[0] == '+' || text[0] == '.');
+}
+
 }  // namespace
 
 BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool decimalComma,
                              bool joinDateAndTime) {
   BlanksSeen seen;
-  const auto see = [](std::size_t& first, std::size_t position) {
-    first = std::min(first, position);
-  };
   FieldCursor fields(line, Separator::tabs);
   Field field;
   for (std::size_t f = 0; (fieldCount == 0 || f < fieldCount) && fields.next(field); ++f) {
-    if (field.quoted || field.text.find(' ') == std::string_view::npos) {
-      continue;  // one field at blanks too
-    }
-    FieldCursor words(field.text, Separator::blanks, joinDateAndTime);
-    std::size_t count = 0;
-    bool numbers = true;
-    bool thousands = true;  // the words may be one number with its thousands apart
-    for (Field word; words.next(word); ++count) {
-      const Number number =
-          decimalComma ? readNumberWithDecimalComma(word.text) : readNumber(word.text);
-      numbers = numbers && !word.quoted && number.status == NumberStatus::ok;
-      thousands = thousands &&
-                  (count == 0 ? startsThousands(word.text) : isThousands(word.text, decimalComma));
-    }
-    // Numbers that may be one number ("1 000,5") are both: either reading may be meant.
-    if (words.fault() != Fault::none || (count > 1 && (!numbers || thousands))) {
-      see(seen.text, field.position);
-    }
-    if (words.fault() == Fault::none && count > 1 && numbers) {
-      see(seen.numbers, field.position);
-    }
+    const Words words = wordsOf(field, decimalComma, joinDateAndTime);
+    seen.text = words.text ? std::min(seen.text, field.position) : seen.text;
+    seen.numbers = words.numbers ? std::min(seen.numbers, field.position) : seen.numbers;
   }
   return seen;
 }
@@ -401,11 +448,20 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   FieldCursor cursor(line, own, format.timeX);
   Field field;
   std::size_t count = 0;
+  // Where the first line chose tabs or blanks, a field at tabs that the other reading would
+  // split is against it: at tabs, numbers run together in a field read (which starts as a
+  // number does); at blanks, text with blanks in a field at tabs up to the last one used.
+  const bool atTabs = format.tabsOrBlanks && own == Separator::tabs;
+  std::size_t against = BlanksSeen::kNone;
   while ((format.exact || count < needed) && cursor.next(field)) {
     for (std::size_t v = 0; v < valueCount; ++v) {
       if (format.fields[v] == count) {
         result.fields[v] = field;
       }
+    }
+    if (atTabs && against == BlanksSeen::kNone && mayStartNumber(field.text) &&
+        wordsOf(field, format.decimalComma, format.timeX).numbers) {
+      against = field.position;
     }
     ++count;
   }
@@ -415,16 +471,15 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     result.position = cursor.faultPosition();
     return;
   }
-  // Blanks inside a field at tabs, in a line that has both, where the first line chose one.
-  if (format.tabsOrBlanks && line.find('\t') != std::string_view::npos &&
+  if (format.tabsOrBlanks && !atTabs && line.find('\t') != std::string_view::npos &&
       line.find(' ') != std::string_view::npos) {
-    const BlanksSeen seen = blanksInTabFields(line, needed, format.decimalComma, format.timeX);
-    const std::size_t against = format.separator == Separator::tabs ? seen.numbers : seen.text;
-    if (against != BlanksSeen::kNone) {
-      result.fault = Fault::tabsAndBlanks;
-      result.position = against;
-      return;
-    }
+    against = blanksInTabFields(line, needed, format.decimalComma, format.timeX).text;
+  }
+  // (A line without a tab is one field at tabs, and refused below as it always was.)
+  if (against != BlanksSeen::kNone && line.find('\t') != std::string_view::npos) {
+    result.fault = Fault::tabsAndBlanks;
+    result.position = against;
+    return;
   }
   for (std::size_t v = firstRead; v < valueCount; ++v) {
     if (format.fields[v] >= count) {

@@ -31,11 +31,11 @@ bool hasTabBetweenFields(std::string_view line);
 
 // What blanks inside a line's fields at tabs say of its separator: a field that is not quoted
 // and holds two words or more between blanks (read as blanks read them, a date and its time
-// of day one word with joinDateAndTime) holds numbers run together when each word is a
-// number (so that blanks separate fields, as in "1.03307     1.0"), and text otherwise
-// (spaces are part of it, as in "site 1"); numbers that may be one number with its
-// thousands apart ("1 000", "-12 345,5" with decimal commas: one to three digits, then
-// groups of three) are both.
+// of day one word with joinDateAndTime) holds numbers run together when each word has the
+// form of a number, whatever its range (so that blanks separate fields, as in "1.03307     1.0"),
+// and text otherwise (spaces are part of it, as in "site 1"); numbers that may be one number with
+// its thousands apart ("1 000", "-12 345,5" with decimal commas: one to three digits, then groups
+// of three) are both.
 struct BlanksSeen {
   static constexpr std::size_t kNone = std::string_view::npos;
   std::size_t text = kNone;     // the position of the first field of text with blanks in it
