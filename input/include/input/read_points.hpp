@@ -20,9 +20,10 @@
 // - with chosen columns, tabs and blanks are told apart by the blanks inside the fields at
 //   tabs (those up to the last field chosen, or every one when a field is chosen by name),
 //   and where the two readings give the same fields nothing changes: a field of two words or
-//   more that are all numbers ("1.03307     1.0", as gnuplot's files write them) makes the
-//   first line's separator blanks, as gnuplot and R's read.table read it, and one with text
-//   ("site 1") keeps tabs. A first line that holds both kinds is refused, and so is a later
+//   more, each of a number's form ("1.03307     1.0", as gnuplot's files write them), makes
+//   the first line's separator blanks, as gnuplot and R's read.table read it, and one with
+//   text ("site 1") keeps tabs; numbers that may be one with its thousands apart ("1 000")
+//   are both kinds. A first line that holds both kinds is refused, and so is a later
 //   line that holds the kind against the first line's separator, in its fields up to the
 //   last one chosen; the refusal names ReadOptions::separator, which settles it;
 // - a separator given in ReadOptions splits every line of the points at it, with or without
