@@ -381,6 +381,9 @@ const std::vector<RefusedDialect> kRefusedDialects{
     {"x\terr\ty\n1\t0 2\n", dialect("1,3"), 2, kTabsAndBlanks("0 2")},
     // ... and blanks inside the fields at tabs, against the first line's separator or both.
     {"site 1\t1.0 2.0\t3\t4\n", dialect("3,4"), 1, kTabsAndBlanks("1.0 2.0")},
+    // Numbers run together in a field not chosen, before one that is: both readings give
+    // values, (1, 4) at tabs and (1, 3) at blanks.
+    {"1\t2 3\t4\n5\t6\t7\n", dialect("1,3"), 1, kTabsAndBlanks("2 3")},
     {"1.0 2.0\tsite 1\t3\n", dialect("1,3"), 1, kTabsAndBlanks("1.0 2.0")},
     {"name\tx\ty\nsite 1\t1\t2\nsite 2\t2 3\t4\n", dialect("x,y"), 3, kTabsAndBlanks("2 3")},
     {"x\ty\n1\t2\n2\t3\n3  4\t5\n", dialect("x,y"), 4, kTabsAndBlanks("3  4")},

@@ -289,6 +289,20 @@ BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool
   return seen;
 }
 
+bool tabsFindFields(std::string_view line, std::span<const std::size_t> fields, bool decimalComma,
+                    bool joinDateAndTime) {
+  FieldCursor cursor(line, Separator::tabs);
+  Field field;
+  std::size_t count = 0;
+  for (; cursor.next(field); ++count) {
+    if (std::find(fields.begin(), fields.end(), count) != fields.end() &&
+        wordsOf(field, decimalComma, joinDateAndTime).numbers) {
+      return false;
+    }
+  }
+  return std::all_of(fields.begin(), fields.end(), [count](std::size_t f) { return f < count; });
+}
+
 FieldCursor::FieldCursor(std::string_view line, Separator separator, bool joinDateAndTime)
     : line_(line), separator_(separatorChar(separator)), joinDateAndTime_(joinDateAndTime) {}
 

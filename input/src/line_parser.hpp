@@ -46,6 +46,11 @@ struct BlanksSeen {
 BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool decimalComma,
                              bool joinDateAndTime);
 
+// Whether the reading at tabs finds each of the given fields (counted from 0) of a line, and
+// none of them holds numbers run together (as blanksInTabFields tells them).
+bool tabsFindFields(std::string_view line, std::span<const std::size_t> fields, bool decimalComma,
+                    bool joinDateAndTime);
+
 struct Field {
   std::string_view text;     // without the blanks around it, and inside its quotes if quoted
   std::size_t position = 0;  // of its first character in the line (the opening quote)

@@ -572,10 +572,15 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
   if (chosen && !given && separator == Separator::blanks) {
     // Blanks inside the fields at tabs, up to the last field chosen (by number; every one
     // when one is chosen by name, as the header is not yet known), choose between the two.
-    std::size_t fieldCount = 0;
+    // Numbers run together make blanks the separator only where the reading at tabs cannot
+    // take the fields chosen (one of them is such numbers, or beyond the line's last field):
+    // where it can, both readings give values, and not the same.
+    std::vector<std::size_t> numbered;  // the fields chosen by number, counted from 0
     bool named = false;
     const auto use = [&](const Column& column) {
-      fieldCount = std::max(fieldCount, static_cast<std::size_t>(column.number));
+      if (column.number > 0) {
+        numbered.push_back(static_cast<std::size_t>(column.number - 1));
+      }
       named = named || !column.name.empty();
     };
     use((*options.columns)[0]);
@@ -583,10 +588,14 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     if (layout.third.has_value()) {
       use(*layout.third);
     }
+    const std::size_t fieldCount =
+        named || numbered.empty() ? 0 : *std::max_element(numbered.begin(), numbered.end()) + 1;
     const detail::BlanksSeen seen =
-        detail::blanksInTabFields(line, named ? 0 : fieldCount, options.decimalComma, options.time);
+        detail::blanksInTabFields(line, fieldCount, options.decimalComma, options.time);
     constexpr std::size_t kNone = detail::BlanksSeen::kNone;
-    if (seen.text != kNone && seen.numbers != kNone) {
+    if (seen.numbers != kNone &&
+        (seen.text != kNone || named ||
+         detail::tabsFindFields(line, numbered, options.decimalComma, options.time))) {
       Refusal refusal{.kind = Kind::line, .line = lineNumber, .text = line};
       refusal.found.fault = Fault::tabsAndBlanks;
       refusal.found.position = seen.numbers;

@@ -19,13 +19,16 @@
 //   alike);
 // - with chosen columns, tabs and blanks are told apart by the blanks inside the fields at
 //   tabs (those up to the last field chosen, or every one when a field is chosen by name),
-//   and where the two readings give the same fields nothing changes: a field of two words or
-//   more, each of a number's form ("1.03307     1.0", as gnuplot's files write them), makes
-//   the first line's separator blanks, as gnuplot and R's read.table read it, and one with
-//   text ("site 1") keeps tabs; numbers that may be one with its thousands apart ("1 000")
-//   are both kinds. A first line that holds both kinds is refused, and so is a later
-//   line that holds the kind against the first line's separator, in its fields up to the
-//   last one chosen; the refusal names ReadOptions::separator, which settles it;
+//   and where the two readings give the same fields nothing changes. A field of two words
+//   or more, each of a number's form, holds numbers run together ("1.03307     1.0", as
+//   gnuplot's files write them); one with text among its words holds text ("site 1");
+//   numbers that may be one with its thousands apart ("1 000") are both. On the first line,
+//   text keeps tabs, and numbers run together make blanks the separator (as gnuplot and R's
+//   read.table read it) where the reading at tabs cannot take the fields chosen: one of them
+//   holds such numbers, or lies beyond the line's last field. A first line with both kinds,
+//   or with numbers run together that the reading at tabs could pass over, is refused, and
+//   so is a later line with the kind against the first line's separator, in its fields up
+//   to the last one chosen; the refusal names ReadOptions::separator, which settles it;
 // - a separator given in ReadOptions splits every line of the points at it, with or without
 //   chosen columns: a comma, a semicolon, each tab (spaces are part of a field's text), or
 //   blanks (any run of spaces and tabs). A line too short at it that separates its fields
