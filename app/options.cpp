@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -134,6 +136,15 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
   const bool row = items[0].find_first_not_of('0') == std::string_view::npos && !items[0].empty();
   return {row ? input::Column{} : parseColumn("--columns", items[0], "x"),
           parseColumn("--columns", items[1], "y")};
+}
+
+// comma, semicolon, tab or blanks.
+input::FieldSeparator parseSeparator(std::string_view text) {
+  try {
+    return input::fieldSeparatorNamed(trimmed(text));
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(std::string("--separator: ") + error.what());
+  }
 }
 
 // A text that marks a missing value, without the quotes and blanks around it.
@@ -410,6 +421,11 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "numbers have a decimal comma (1,5); fields are separated by ';' or\n"
      "blanks (a spreadsheet's export in a German or French locale)",
      [](Options& o, std::string_view) { o.reading.decimalComma = true; }},
+    {"--separator", "NAME", false,
+     "what separates the fields, instead of what the first line shows:\n"
+     "comma, semicolon, tab (each tab; spaces are part of a field) or\n"
+     "blanks (any run of spaces and tabs)",
+     [](Options& o, std::string_view v) { o.reading.separator = parseSeparator(v); }},
     {"--sort", "", false, "sort the points by x instead of refusing an x that goes down",
      [](Options& o, std::string_view) { o.reading.sort = true; }},
     {"--ties", "RULE", false,
@@ -676,6 +692,9 @@ Options parseOptions(std::span<const char* const> args) {
   // With --smooth, equal x are repeated measurements, merged by the fit; with --ties, merged
   // before the curve is made.
   options.reading.equalX = options.smooth.has_value() || options.ties != spline::Ties::refuse;
+  if (const std::string conflict = input::conflictOf(options.reading); !conflict.empty()) {
+    throw UsageError("--separator comma: " + conflict);
+  }
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
   }
@@ -691,6 +710,7 @@ Options parseOptions(std::span<const char* const> args) {
                          : !reading.missing.empty()                            ? "--missing"
                          : reading.header.has_value() && *reading.header       ? "--header"
                          : reading.header.has_value()                          ? "--no-header"
+                         : reading.separator.has_value()                       ? "--separator"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
                                                                                : nullptr;
     if (unused != nullptr) {
@@ -746,7 +766,10 @@ skipped. The first other line is a header of column names when none of its field
 number, or some is not and a column is chosen by name; with --columns by number, a first
 line whose chosen fields are numbers and another field a text is refused, as it could be
 either (say which with --header or --no-header). A header with one name fewer than the
-line after it (R's write.table) names the fields after the first, the row names.
+line after it (R's write.table) names the fields after the first, the row names. With
+--columns, the first line's separator splits every line: tabs, if it has them, unless a
+field between tabs holds numbers apart by spaces (1.03307     1.0): blanks then; a line
+that the two would read otherwise is refused, and --separator says which.
 
 Options:
 )";

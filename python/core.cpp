@@ -791,9 +791,25 @@ std::unique_ptr<std::FILE, FileCloser> openForReading(const PathName& path) {
   return file;
 }
 
+// None, or a separator's name: comma, semicolon, tab or blanks.
+std::optional<input::FieldSeparator> separatorOf(const py::handle& separator) {
+  if (separator.is_none()) {
+    return std::nullopt;
+  }
+  if (!py::isinstance<py::str>(separator)) {
+    throw py::type_error("separator: " + py::repr(separator).cast<std::string>() +
+                         " is not a separator's name (a str) or None");
+  }
+  try {
+    return input::fieldSeparatorNamed(separator.cast<std::string>());
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(std::string("separator: ") + error.what());
+  }
+}
+
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
                        bool sort, bool skipMissing, const py::handle& threads, bool equalX,
-                       const py::handle& header) {
+                       const py::handle& header, const py::handle& separator) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
   if (!columns.is_none()) {
@@ -809,6 +825,10 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
                            py::str(py::type::handle_of(header).attr("__name__")).cast<std::string>());
     }
     options.header = header.cast<bool>();
+  }
+  options.separator = separatorOf(separator);
+  if (const std::string conflict = input::conflictOf(options); !conflict.empty()) {
+    throw py::value_error("separator: " + conflict);
   }
   const spline::platform::Resources resources(threadsOf(threads));
   const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
@@ -940,5 +960,6 @@ PYBIND11_MODULE(_core, module) {
   module.def("read_points", &readPointsOf, py::arg("path"), py::arg("columns") = py::none(),
              py::arg("decimal_comma") = false, py::arg("sort") = false,
              py::arg("skip_missing") = false, py::arg("threads") = py::none(),
-             py::arg("equal_x") = false, py::arg("header") = py::none());
+             py::arg("equal_x") = false, py::arg("header") = py::none(),
+             py::arg("separator") = py::none());
 }

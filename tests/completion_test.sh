@@ -29,7 +29,7 @@ expect() {
     status=1
   fi
 }
-expect "spline-report --s" "--samples --sections --skip-missing --slopes --smooth --solve --sort"
+expect "spline-report --s" "--samples --sections --separator --skip-missing --slopes --smooth --solve --sort"
 expect "spline-report --at" "--at --at-file"
 expect "spline-report --ex" "--exact --extrapolate --extrema"
 expect "spline-report --sections in" "input integral interpolation"
@@ -37,6 +37,7 @@ expect "spline-report --sections input,c" "input,coefficient"
 expect "spline-report --samples " ""
 expect "spline-report --ends n" "natural not-a-knot"
 expect "spline-report --method ma" "makima"
+expect "spline-report --separator b" "blanks"
 expect "spline-report --m" "--method --missing"
 expect "spline-report --t" "--threads --ties --time"
 expect "spline-report --ties " "first last mean refuse"

@@ -229,6 +229,100 @@ TEST(HasTabBetweenFields, OnlyATabOutsideQuotesBetweenTwoFieldsCounts) {
   }
 }
 
+// Blanks inside the fields at tabs: a field of two words or more is numbers run together
+// when every word is a number, and text otherwise; a quoted field, and a field past the ones
+// looked at, say nothing.
+TEST(BlanksInTabFields, NumbersRunTogetherAndTextAreToldApart) {
+  constexpr std::size_t kNone = input::detail::BlanksSeen::kNone;
+  struct Case {
+    std::string_view line;
+    std::size_t fieldCount;
+    bool decimalComma;
+    bool joinDateAndTime;
+    std::size_t text;     // the position of the first field of text with blanks
+    std::size_t numbers;  // ... of numbers run together
+  };
+  const Case cases[] = {
+      {"39.471\t1.03307     1.0 \t0.98765     0.010", 0, false, false, kNone, 7},
+      {"39.471\t1.03307     1.0 \t0.98765     0.010", 1, false, false, kNone, kNone},
+      {"site 1\t0.5\t10", 0, false, false, 0, kNone},
+      {"site 1\t1.0 2.0\t3", 0, false, false, 0, 7},
+      {"1 x\t2", 0, false, false, 0, kNone},
+      {"1e3 -.5 +2\t2", 0, false, false, kNone, 0},
+      {"\"1 2\"\t3 4", 1, false, false, kNone, kNone},
+      {"a\t1 \"2\"\t4", 0, false, false, 2, kNone},  // a quoted word is text
+      {"1\t 2 \t3", 0, false, false, kNone, kNone},
+      {"1,5 2,5\t3", 0, true, false, kNone, 0},
+      {"1,5 2,5\t3", 0, false, false, 0, kNone},
+      {"2020-01-15 10:30\t1 2", 0, false, true, kNone, 17},
+      {"2020-01-15 10:30 5\t1", 0, false, true, 0, kNone},
+      {"1 2", 0, false, false, kNone, 0},  // one field at tabs, two at blanks
+      // Numbers that may be one with its thousands apart are both.
+      {"a\t1 000\t2", 0, false, false, 2, 2},
+      {"a\t-12 345 678.5\t2", 0, false, false, 2, 2},
+      {"a\t1 000,5\t2", 0, true, false, 2, 2},
+      {"a\t1 000,5\t2", 0, false, false, 2, kNone},  // 000,5 is no number
+      {"a\t1 0000\t2", 0, false, false, kNone, 2},
+      {"a\t1000 000\t2", 0, false, false, kNone, 2},
+      {"a\t1.5 000\t2", 0, false, false, kNone, 2},
+      {"", 0, false, false, kNone, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const input::detail::BlanksSeen seen =
+        input::detail::blanksInTabFields(c.line, c.fieldCount, c.decimalComma, c.joinDateAndTime);
+    EXPECT_EQ(seen.text, c.text);
+    EXPECT_EQ(seen.numbers, c.numbers);
+  }
+}
+
+// A line whose separator is fixed is split at it, the usual line of two numbers around a
+// comma too; where the first line chose tabs or blanks, a line that the other reading would
+// split otherwise in the fields used is refused, at the field.
+TEST(ParseRow, AFixedSeparatorSplitsEveryLineAtIt) {
+  using input::detail::Separator;
+  struct Case {
+    std::string_view line;
+    Separator separator;
+    bool tabsOrBlanks;
+    Fault fault;
+    std::size_t position;  // of the fault's field
+    std::array<double, 2> values;
+  };
+  const Case cases[] = {
+      {"1,2", Separator::tabs, false, Fault::otherSeparator, 0, {}},
+      {"1,2", Separator::blanks, false, Fault::otherSeparator, 0, {}},
+      {"1,2", Separator::semicolon, false, Fault::otherSeparator, 0, {}},
+      {"1,2", Separator::comma, false, Fault::none, 0, {1, 2}},
+      {"1\t2 3", Separator::tabs, false, Fault::badNumber, 0, {}},
+      {"1\t2 3", Separator::tabs, true, Fault::tabsAndBlanks, 2, {}},
+      {"1\t2 3", Separator::blanks, true, Fault::extraFields, 0, {}},
+      {"a b\t2\t3", Separator::blanks, true, Fault::tabsAndBlanks, 0, {}},
+      {"a b\t2\t3", Separator::tabs, true, Fault::extraFields, 0, {}},
+      {"1\t2", Separator::tabs, true, Fault::none, 0, {1, 2}},
+      {"1 \t 2", Separator::blanks, true, Fault::none, 0, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    input::detail::RowFormat format;
+    format.fixedSeparator = true;
+    format.separator = c.separator;
+    format.semicolons = c.separator == Separator::semicolon;
+    format.tabsOrBlanks = c.tabsOrBlanks;
+    input::detail::Values values{};
+    input::detail::LineResult result;
+    input::detail::parseRow(c.line, format, values, result);
+    EXPECT_EQ(result.fault, c.fault);
+    if (c.fault == Fault::tabsAndBlanks) {
+      EXPECT_EQ(result.position, c.position);
+    }
+    if (c.fault == Fault::none) {
+      EXPECT_TRUE(sameBits(values[0], c.values[0]));
+      EXPECT_TRUE(sameBits(values[1], c.values[1]));
+    }
+  }
+}
+
 // At tabs, each tab ends a field; spaces around a field are not part of it, spaces inside it
 // are, and a quoted field may hold a tab.
 TEST(FieldCursor, AtTabsEachTabEndsAField) {

@@ -67,6 +67,12 @@ input::ReadOptions noHeader(input::ReadOptions options) {
   return options;
 }
 
+// The options, with the separator given.
+input::ReadOptions withSeparator(input::ReadOptions options, input::FieldSeparator separator) {
+  options.separator = separator;
+  return options;
+}
+
 // The options, with a point's x allowed to equal the one before it.
 input::ReadOptions withEqualX(input::ReadOptions options) {
   options.equalX = true;
@@ -288,6 +294,60 @@ const std::vector<AcceptedDialect> kDialects{
      "name\tx\ty\nsite 1\t1,5\t2\nsite 2\t2,5\t-0,5\nsite 3\t3\t1\nsite 4\t4,25\t0\n",
      dialect("x,y", true),
      {{1.5, 2}, {2.5, -0.5}, {3, 1}, {4.25, 0}}},
+    // Tabs and blanks told apart by the blanks inside the fields at tabs.
+    {"gnuplot's tabs and runs of spaces: numbers run together make blanks the separator",
+     "# T\tR\n39.471\t1.03307     1.0 \t0.98765     0.010\n40\t1.1  2\t0.5 0\n41\t-2  2\t7 0\n",
+     dialect("1,4"),
+     {{39.471, 0.98765}, {40, 0.5}, {41, 7}}},
+    {"... and a later line without tabs, or with text past the fields chosen",
+     "1\t2  3\n2 5 6\n3\t7\t8\ta b\n",
+     dialect("1,3"),
+     {{1, 3}, {2, 6}, {3, 8}}},
+    {"... with decimal commas",
+     "1,5   2,5\t3\n2\t0,5 1\n",
+     dialect("1,2", true),
+     {{1.5, 2.5}, {2, 0.5}}},
+    {"blanks inside fields past the last one chosen change nothing",
+     "1\t2\t3 4\n5\t6\tsite 7\n",
+     dialect("1,2"),
+     {{1, 2}, {5, 6}}},
+    {"a quoted field at tabs is one field either way",
+     "\"1 2\"\t3\t4\n\"5 6\"\t7\t8\n",
+     dialect("2,3"),
+     {{3, 4}, {7, 8}}},
+    {"a date and its time at tabs are no numbers run together",
+     "\"t\"\tx\ty\n2020-01-15 10:30\t1\t2\n2020-01-16 10:30\t2 \t 3\n",
+     dialect("x,y"),
+     {{1, 2}, {2, 3}}},
+    // The separator given: every line is split at it.
+    {"tabs given: spaces are part of a field's text",
+     "x\terr\ty\n1\t0\t2\n2\t0 5\t3\n3\tsite 1\t4\n",
+     withSeparator(dialect("1,3"), input::FieldSeparator::tab),
+     {{1, 2}, {2, 3}, {3, 4}}},
+    {"blanks given: tabs and spaces alike",
+     "x\terr\ty\n1\t0\t2\n2\t0 5\t3\n3 1 \t4\n",
+     withSeparator(dialect("1,3"), input::FieldSeparator::blanks),
+     {{1, 2}, {2, 5}, {3, 4}}},
+    {"a first line of text and numbers run together, read at tabs",
+     "site 1\t1.0 2.0\t3\t4\n",
+     noHeader(withSeparator(dialect("3,4"), input::FieldSeparator::tab)),
+     {{3, 4}}},
+    {"... and at blanks",
+     "site 1\t1.0 2.0\t3\t4\n",
+     noHeader(withSeparator(dialect("3,4"), input::FieldSeparator::blanks)),
+     {{1, 2}}},
+    {"tabs given, without columns",
+     "x\ty\n1\t2\n3\t\"4\"\n",
+     withSeparator({}, input::FieldSeparator::tab),
+     {{1, 2}, {3, 4}}},
+    {"commas given: blanks are no separator",
+     "1 ,2\n3,4\n",
+     withSeparator({}, input::FieldSeparator::comma),
+     {{1, 2}, {3, 4}}},
+    {"semicolons given, with decimal commas",
+     "x;y\n1,5;2\n3;4,25\n",
+     withSeparator(dialect("", true), input::FieldSeparator::semicolon),
+     {{1.5, 2}, {3, 4.25}}},
     {"a first line with tabs only around its one field is split at blanks",
      "\tx err y\t\n1 0 2\n3\t0 4\n5 0\t6\n7 0 8\n",
      dialect("x,y"),
@@ -371,6 +431,11 @@ struct RefusedDialect {
 const std::string kThousandsHint =
     " (with --decimal-comma, a '.' is not allowed: it may separate thousands)";
 const std::string kSkipHint = " (to leave out lines with missing values, use --skip-missing)";
+std::string kTabsAndBlanks(std::string_view field) {
+  return "tabs and blanks separate the fields differently: at tabs, '" + std::string(field) +
+         "' is one field; choose with --separator tab or --separator blanks";
+}
+
 const std::vector<RefusedDialect> kRefusedDialects{
     // Separators: the first line that is not skipped fixes them.
     {"1;2\n3,4\n", {}, 2, "fields separated by commas, but line 1 separates them by ';'"},
@@ -386,7 +451,31 @@ const std::vector<RefusedDialect> kRefusedDialects{
      "fields separated by blanks, but line 1 separates them by tabs"},
     {"x\terr\ty\n1,0,2\n", dialect("x,y"), 2,
      "fields separated by commas, but line 1 separates them by tabs"},
-    {"x\terr\ty\n1\t0 2\n", dialect("1,3"), 2, "y is field 3, but the line has 2 fields"},
+    {"x\terr\ty\n1\t0 2\n", dialect("1,3"), 2, kTabsAndBlanks("0 2")},
+    // ... and blanks inside the fields at tabs, against the first line's separator or both.
+    {"site 1\t1.0 2.0\t3\t4\n", dialect("3,4"), 1, kTabsAndBlanks("1.0 2.0")},
+    // Numbers run together in a field not chosen, before one that is: both readings give
+    // values, (1, 4) at tabs and (1, 3) at blanks.
+    {"1\t2 3\t4\n5\t6\t7\n", dialect("1,3"), 1, kTabsAndBlanks("2 3")},
+    {"1.0 2.0\tsite 1\t3\n", dialect("1,3"), 1, kTabsAndBlanks("1.0 2.0")},
+    {"name\tx\ty\nsite 1\t1\t2\nsite 2\t2 3\t4\n", dialect("x,y"), 3, kTabsAndBlanks("2 3")},
+    {"x\ty\n1\t2\n2\t3\n3  4\t5\n", dialect("x,y"), 4, kTabsAndBlanks("3  4")},
+    {"1\t2  3\nsite 1\t5\t6\n", dialect("1,2"), 2, kTabsAndBlanks("site 1")},
+    {"1 2 3\n4 5 6\nsite 1\t7\t8\n", dialect("2,3"), 3, kTabsAndBlanks("site 1")},
+    // A number that may have its thousands apart may be one field or more.
+    {"1 000\t5\n2 000\t6\n", dialect("1,2"), 1, kTabsAndBlanks("1 000")},
+    {"nom\tx\ty\nA\t1 000,5\t2\n", dialect("2,3", true), 2, kTabsAndBlanks("1 000,5")},
+    // The separator given, and a line that separates its fields otherwise.
+    {"1\t2\n3,4\n", withSeparator({}, input::FieldSeparator::tab), 2,
+     "fields separated by commas, but --separator tab separates them by tabs"},
+    {"1\t2\n3 4\n", withSeparator(dialect("1,2"), input::FieldSeparator::tab), 2,
+     "fields separated by blanks, but --separator tab separates them by tabs"},
+    {"1 2\n3;4\n", withSeparator({}, input::FieldSeparator::blanks), 2,
+     "fields separated by ';', but --separator blanks separates them by blanks"},
+    {"1;2\n3,4\n", withSeparator({}, input::FieldSeparator::semicolon), 2,
+     "fields separated by commas, but --separator semicolon separates them by ';'"},
+    {"1,2\n3;4\n", withSeparator({}, input::FieldSeparator::comma), 2,
+     "fields separated by ';', but --separator comma separates them by commas"},
     {"name\tx\ty\nsite 1\tabc def\t2\n", dialect("x,y"), 2, "x is not a number: 'abc def'"},
     {"name\tx\ty\nsite 1\t1\t\n", dialect("x,y"), 2, "missing y" + kSkipHint},
     {"name\tx\ty\nsite 1\t1,5\t2\n", dialect("x,y"), 2,
@@ -627,6 +716,33 @@ TEST(ReadPoints, AHeaderOneFieldShortNamesTheFieldsAfterTheRowNamesOnAnyThreads)
     for (const int threads : kThreadCounts) {
       SCOPED_TRACE(threads);
       EXPECT_TRUE(samePoints(read(text, dialect("half,whole"), threads), expected));
+    }
+  }
+}
+
+// gnuplot's tabs and runs of spaces in a file read in ranges (some 8 MB): point i is
+// (i, i * 0.5), and a line of text with a space in a field at tabs is refused at its line.
+TEST(ReadPoints, LargeInputsOfTabsAndBlanksGiveTheSameOnAnyThreads) {
+  constexpr int kCount = 300000;
+  std::string text = "# x y\n";
+  std::vector<Point> expected;
+  for (int i = 0; i < kCount; ++i) {
+    text += std::to_string(i) + "\t" + std::to_string(i / 2) + (i % 2 == 0 ? ".0" : ".5") +
+            "     1.0 \t0.98765     0.010\n";
+    expected.push_back(Point{static_cast<double>(i), i * 0.5});
+  }
+  const input::ReadOptions options = dialect("1,2");
+  std::string faulty = text;
+  faulty.replace(faulty.find("\n250000\t") + 1, 6, "site 1");
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    EXPECT_TRUE(samePoints(read(text, options, threads), expected));
+    try {
+      read(faulty, options, threads);
+      ADD_FAILURE() << "accepted";
+    } catch (const input::InputError& error) {
+      EXPECT_EQ(error.line(), 250002);
+      EXPECT_EQ(std::string(error.what()), kTabsAndBlanks("site 1"));
     }
   }
 }

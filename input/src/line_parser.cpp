@@ -42,6 +42,7 @@ bool startsPlainNumber(const char* first, const char* end) {
 
 bool isPlainCommaFormat(const RowFormat& format) {
   return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
+         (!format.fixedSeparator || format.separator == Separator::comma) &&
          format.fields[0] == 0 && format.fields[1] == 1 && !format.positive[0] &&
          !format.positive[1] && !format.timeX && !format.rowAsX && format.missing.empty();
 }
@@ -187,6 +188,119 @@ bool hasTabBetweenFields(std::string_view line) {
     content = true;
   }
   return false;
+}
+
+namespace {
+
+// Whether a word may be a group of thousands after a space, as "000" or "000,5" in
+// "1 000,5": three digits, then the end or the decimal sign.
+bool isThousands(std::string_view word, bool decimalComma) {
+  return word.size() >= 3 && isDigit(word[0]) && isDigit(word[1]) && isDigit(word[2]) &&
+         (word.size() == 3 || word[3] == (decimalComma ? ',' : '.'));
+}
+
+// Whether a word may be the first of a number with its thousands apart: a sign at most, then
+// one to three digits.
+bool startsThousands(std::string_view word) {
+  word.remove_prefix(!word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0);
+  return !word.empty() && word.size() <= 3 && std::all_of(word.begin(), word.end(), isDigit);
+}
+
+// Whether a text has the form of a number (input/number.hpp), with point for its decimal
+// sign: whatever its range, by its characters alone, in one pass.
+bool hasNumberForm(std::string_view text, char point) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < n && isDigit(text[i])) {
+      ++i;
+    }
+    return i - start;
+  };
+  const auto sign = [&] {
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+  };
+  sign();
+  std::size_t mantissa = digits();
+  if (i < n && text[i] == point) {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) {
+    return false;
+  }
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    sign();
+    if (digits() == 0) {
+      return false;
+    }
+  }
+  return i == n;
+}
+
+// What the words of a field at tabs, between blanks, are.
+struct Words {
+  bool text = false;     // two or more, and text (spaces are part of it)
+  bool numbers = false;  // two or more, all numbers (blanks separate them)
+};
+
+Words wordsOf(const Field& field, bool decimalComma, bool joinDateAndTime) {
+  if (field.quoted || field.text.find(' ') == std::string_view::npos) {
+    return {};  // one field at blanks too
+  }
+  FieldCursor words(field.text, Separator::blanks, joinDateAndTime);
+  std::size_t count = 0;
+  bool numbers = true;
+  bool thousands = true;  // the words may be one number with its thousands apart
+  // Once a word is no number, the field is text: two words settle it.
+  for (Field word; (numbers || count < 2) && words.next(word); ++count) {
+    numbers = numbers && !word.quoted && hasNumberForm(word.text, decimalComma ? ',' : '.');
+    thousands = thousands &&
+                (count == 0 ? startsThousands(word.text) : isThousands(word.text, decimalComma));
+  }
+  if (words.fault() != Fault::none) {
+    return {.text = true};
+  }
+  // Numbers that may be one number ("1 000,5") are both: either reading may be meant.
+  return {.text = count > 1 && (!numbers || thousands), .numbers = count > 1 && numbers};
+}
+
+// Whether a field's text may start with a number: a digit, a sign or a point first.
+bool mayStartNumber(std::string_view text) {
+  return !text.empty() && (isDigit(text[0]) || text[0] == '-' || text[0] == '+' || text[0] == '.');
+}
+
+}  // namespace
+
+BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool decimalComma,
+                             bool joinDateAndTime) {
+  BlanksSeen seen;
+  FieldCursor fields(line, Separator::tabs);
+  Field field;
+  for (std::size_t f = 0; (fieldCount == 0 || f < fieldCount) && fields.next(field); ++f) {
+    const Words words = wordsOf(field, decimalComma, joinDateAndTime);
+    seen.text = words.text ? std::min(seen.text, field.position) : seen.text;
+    seen.numbers = words.numbers ? std::min(seen.numbers, field.position) : seen.numbers;
+  }
+  return seen;
+}
+
+bool tabsFindFields(std::string_view line, std::span<const std::size_t> fields, bool decimalComma,
+                    bool joinDateAndTime) {
+  FieldCursor cursor(line, Separator::tabs);
+  Field field;
+  std::size_t count = 0;
+  for (; cursor.next(field); ++count) {
+    if (std::find(fields.begin(), fields.end(), count) != fields.end() &&
+        wordsOf(field, decimalComma, joinDateAndTime).numbers) {
+      return false;
+    }
+  }
+  return std::all_of(fields.begin(), fields.end(), [count](std::size_t f) { return f < count; });
 }
 
 FieldCursor::FieldCursor(std::string_view line, Separator separator, bool joinDateAndTime)
@@ -348,11 +462,20 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   FieldCursor cursor(line, own, format.timeX);
   Field field;
   std::size_t count = 0;
+  // Where the first line chose tabs or blanks, a field at tabs that the other reading would
+  // split is against it: at tabs, numbers run together in a field read (which starts as a
+  // number does); at blanks, text with blanks in a field at tabs up to the last one used.
+  const bool atTabs = format.tabsOrBlanks && own == Separator::tabs;
+  std::size_t against = BlanksSeen::kNone;
   while ((format.exact || count < needed) && cursor.next(field)) {
     for (std::size_t v = 0; v < valueCount; ++v) {
       if (format.fields[v] == count) {
         result.fields[v] = field;
       }
+    }
+    if (atTabs && against == BlanksSeen::kNone && mayStartNumber(field.text) &&
+        wordsOf(field, format.decimalComma, format.timeX).numbers) {
+      against = field.position;
     }
     ++count;
   }
@@ -360,6 +483,16 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   if (cursor.fault() != Fault::none) {
     result.fault = cursor.fault();
     result.position = cursor.faultPosition();
+    return;
+  }
+  if (format.tabsOrBlanks && !atTabs && line.find('\t') != std::string_view::npos &&
+      line.find(' ') != std::string_view::npos) {
+    against = blanksInTabFields(line, needed, format.decimalComma, format.timeX).text;
+  }
+  // (A line without a tab is one field at tabs, and refused below as it always was.)
+  if (against != BlanksSeen::kNone && line.find('\t') != std::string_view::npos) {
+    result.fault = Fault::tabsAndBlanks;
+    result.position = against;
     return;
   }
   for (std::size_t v = firstRead; v < valueCount; ++v) {

@@ -16,8 +16,8 @@ namespace input::detail {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Tabs are a separator only where the input's first line fixes it (see RowFormat): each tab
-// then ends a field, and spaces are part of the fields' text.
+// Tabs are a separator only where the input's first line fixes it, or the caller gives it
+// (see RowFormat): each tab then ends a field, and spaces are part of the fields' text.
 enum class Separator { none, comma, semicolon, blanks, tabs };
 
 // The separator of a line, seen outside quotes: a semicolon if it has one; else a comma,
@@ -28,6 +28,28 @@ Separator separatorOf(std::string_view line, bool decimalComma);
 // Whether a line has a tab between two of its fields: a tab, outside quotes, with something
 // other than blanks before it and after it on the line.
 bool hasTabBetweenFields(std::string_view line);
+
+// What blanks inside a line's fields at tabs say of its separator: a field that is not quoted
+// and holds two words or more between blanks (read as blanks read them, a date and its time
+// of day one word with joinDateAndTime) holds numbers run together when each word has the
+// form of a number, whatever its range (so that blanks separate fields, as in "1.03307     1.0"),
+// and text otherwise (spaces are part of it, as in "site 1"); numbers that may be one number with
+// its thousands apart ("1 000", "-12 345,5" with decimal commas: one to three digits, then groups
+// of three) are both.
+struct BlanksSeen {
+  static constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t text = kNone;     // the position of the first field of text with blanks in it
+  std::size_t numbers = kNone;  // ... of numbers run together
+};
+// Of the first fieldCount fields of a line split at tabs (every one, for 0): where the
+// reading at tabs and the reading at blanks give the same fields, neither is seen.
+BlanksSeen blanksInTabFields(std::string_view line, std::size_t fieldCount, bool decimalComma,
+                             bool joinDateAndTime);
+
+// Whether the reading at tabs finds each of the given fields (counted from 0) of a line, and
+// none of them holds numbers run together (as blanksInTabFields tells them).
+bool tabsFindFields(std::string_view line, std::span<const std::size_t> fields, bool decimalComma,
+                    bool joinDateAndTime);
 
 struct Field {
   std::string_view text;     // without the blanks around it, and inside its quotes if quoted
@@ -45,6 +67,7 @@ enum class Fault {
   unclosedQuote,   // position: the opening quote
   textAfterQuote,  // position: the first character after the closing quote
   otherSeparator,  // separator: the line's own, not the input's
+  tabsAndBlanks,   // position: a field at tabs that blanks would split, against the input's
   missingField,    // value: the one whose field the line lacks; count: the fields it has
   extraFields,     // count: the fields of a line that must hold only its values
   missingValue,    // value, field: empty, or a word that stands for no value (such as NA)
@@ -91,7 +114,10 @@ struct RowFormat {
   // split at its commas or, having none, at its blanks, as the format always allowed. A
   // first line split at blanks with a tab between two fields fixes tabs.
   bool fixedSeparator = false;
-  Separator separator = Separator::none;                // the first line's
+  Separator separator = Separator::none;  // the first line's, or the one given
+  // The first line chose the separator (tabs or blanks) between the two: a line whose fields
+  // up to the last one used the other would split otherwise (blanksInTabFields) is refused.
+  bool tabsOrBlanks = false;
   std::size_t valueCount = 2;                           // at most kMaxValues
   std::array<std::size_t, kMaxValues> fields{0, 1, 2};  // of each value, counted from 0
   bool exact = true;                                    // the line holds those fields and no others

@@ -110,7 +110,29 @@ struct Layout {
   // The separator of the first line as chosen columns fix it, which the line after a header
   // is split at to tell whether the header is one field short (for hints, without them).
   Separator columnsSeparator = Separator::none;
+  std::optional<FieldSeparator> given;  // the separator, when given rather than fixed
 };
+
+// The names of the separators that can be given, in FieldSeparator's order.
+constexpr std::array<std::string_view, 4> kSeparatorNames{"comma", "semicolon", "tab", "blanks"};
+
+Separator separatorOf(FieldSeparator given) {
+  switch (given) {
+    case FieldSeparator::comma:
+      return Separator::comma;
+    case FieldSeparator::semicolon:
+      return Separator::semicolon;
+    case FieldSeparator::tab:
+      return Separator::tabs;
+    case FieldSeparator::blanks:
+      break;
+  }
+  return Separator::blanks;
+}
+
+std::string separatorOption(FieldSeparator given) {
+  return "--separator " + std::string(kSeparatorNames[static_cast<std::size_t>(given)]);
+}
 
 std::string fieldsWord(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " field" : " fields");
@@ -125,10 +147,14 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
   RowFormat format = layout.format;
   format.decimalComma = true;
   format.semicolons = detail::separatorOf(line, true) == Separator::semicolon;
-  // Tabs stay the separator, as decimal commas leave them as they are; any other separator
-  // is the line's own, as commas would then separate no fields.
-  format.fixedSeparator =
-      layout.format.fixedSeparator && layout.format.separator == Separator::tabs;
+  // Tabs stay the separator, as decimal commas leave them as they are, and so does a
+  // separator given (commas given are no decimal signs); any other separator is the line's
+  // own, as commas would then separate no fields.
+  if (layout.given == FieldSeparator::comma) {
+    return std::nullopt;
+  }
+  format.fixedSeparator = layout.given.has_value() || (layout.format.fixedSeparator &&
+                                                       layout.format.separator == Separator::tabs);
   detail::Values values{};
   LineResult result;
   detail::parseRow(line, format, values, result);
@@ -232,9 +258,10 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
   const LineResult& found = refusal.found;
   // A line that --decimal-comma would read is told so, whatever else its fault; but a
   // separator unlike the input's is said as it is, as the option would not mend that.
-  if (const auto decimal = found.fault == Fault::otherSeparator
-                               ? std::nullopt
-                               : decimalCommaIn(refusal.text, layout)) {
+  if (const auto decimal =
+          found.fault == Fault::otherSeparator || found.fault == Fault::tabsAndBlanks
+              ? std::nullopt
+              : decimalCommaIn(refusal.text, layout)) {
     return decimalCommaWords(*decimal);
   }
   const std::string name(layout.names[found.value]);
@@ -250,12 +277,22 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
       return "unexpected text after a closing quote: " + quote(rest);
     }
     case Fault::otherSeparator:
-      return "fields separated by " + separatorName(found.separator) + ", but line " +
-             std::to_string(layout.firstLine) + " separates them by " +
+      return "fields separated by " + separatorName(found.separator) + ", but " +
+             (layout.given ? separatorOption(*layout.given)
+                           : "line " + std::to_string(layout.firstLine)) +
+             " separates them by " +
              (layout.format.fixedSeparator ? separatorName(layout.format.separator)
               : layout.format.semicolons   ? "';'"
               : layout.format.decimalComma ? "blanks"
                                            : "commas or blanks");
+    case Fault::tabsAndBlanks: {
+      detail::FieldCursor cursor(refusal.text.substr(found.position), Separator::tabs);
+      Field field;
+      cursor.next(field);
+      return "tabs and blanks separate the fields differently: at tabs, " + quote(field.text) +
+             " is one field; choose with " + separatorOption(FieldSeparator::tab) + " or " +
+             separatorOption(FieldSeparator::blanks);
+    }
     case Fault::missingField:
       if (layout.format.decimalComma &&
           detail::separatorOf(refusal.text, false) == Separator::comma) {
@@ -758,10 +795,47 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
   // The fields of chosen columns are split at the separator of this line: at tabs when it
   // has one between two fields and would otherwise be split at blanks.
   const bool points = !layout.list;
-  const bool fixed = options.columns.has_value() && points;
-  Separator separator = detail::separatorOf(line, options.decimalComma);
-  if (fixed && separator == Separator::blanks && detail::hasTabBetweenFields(line)) {
-    separator = Separator::tabs;
+  const bool given = layout.given.has_value() && points;
+  const bool chosen = options.columns.has_value() && points;
+  const bool fixed = chosen || given;
+  Separator separator =
+      given ? separatorOf(*layout.given) : detail::separatorOf(line, options.decimalComma);
+  if (chosen && !given && separator == Separator::blanks) {
+    // Blanks inside the fields at tabs, up to the last field chosen (by number; every one
+    // when one is chosen by name, as the header is not yet known), choose between the two.
+    // Numbers run together make blanks the separator only where the reading at tabs cannot
+    // take the fields chosen (one of them is such numbers, or beyond the line's last field):
+    // where it can, both readings give values, and not the same.
+    std::vector<std::size_t> numbered;  // the fields chosen by number, counted from 0
+    bool named = false;
+    const auto use = [&](const Column& column) {
+      if (column.number > 0) {
+        numbered.push_back(static_cast<std::size_t>(column.number - 1));
+      }
+      named = named || !column.name.empty();
+    };
+    use((*options.columns)[0]);
+    use((*options.columns)[1]);
+    if (layout.third.has_value()) {
+      use(*layout.third);
+    }
+    const std::size_t fieldCount =
+        named || numbered.empty() ? 0 : *std::max_element(numbered.begin(), numbered.end()) + 1;
+    const detail::BlanksSeen seen =
+        detail::blanksInTabFields(line, fieldCount, options.decimalComma, options.time);
+    constexpr std::size_t kNone = detail::BlanksSeen::kNone;
+    if (seen.numbers != kNone &&
+        (seen.text != kNone || named ||
+         detail::tabsFindFields(line, numbered, options.decimalComma, options.time))) {
+      Refusal refusal{.kind = Kind::line, .line = lineNumber, .text = line};
+      refusal.found.fault = Fault::tabsAndBlanks;
+      refusal.found.position = seen.numbers;
+      refuse(refusal, layout);
+    }
+    layout.format.tabsOrBlanks = true;
+    if (seen.numbers == kNone && detail::hasTabBetweenFields(line)) {
+      separator = Separator::tabs;
+    }
   }
   layout.format.semicolons = separator == Separator::semicolon;
   std::vector<Field> fields;
@@ -779,9 +853,12 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     layout.format.fixedSeparator = true;
     layout.format.separator = separator;
   }
-  layout.columnsSeparator = separator == Separator::blanks && detail::hasTabBetweenFields(line)
-                                ? Separator::tabs
-                                : separator;
+  // Without chosen columns or a separator given, the line after a header is split as chosen
+  // columns would split it (for the hints).
+  layout.columnsSeparator =
+      !fixed && separator == Separator::blanks && detail::hasTabBetweenFields(line)
+          ? Separator::tabs
+          : separator;
   const bool header = isHeader(fields, lineNumber, options, layout);
   layout.header.clear();
   if (header) {
@@ -1172,7 +1249,11 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   if (options.slopes.has_value() && options.weights.has_value()) {
     throw std::invalid_argument("the points are read with slopes or with weights, not both");
   }
+  if (const std::string conflict = conflictOf(options); !conflict.empty()) {
+    throw std::invalid_argument(conflict);
+  }
   Layout layout;
+  layout.given = options.separator;
   layout.format.decimalComma = options.decimalComma;
   layout.format.skipMissing = options.skipMissing;
   layout.format.exact = !options.columns.has_value();
@@ -1229,6 +1310,22 @@ std::pair<std::vector<spline::Point>, std::vector<double>> readPointsAndValues(
 }
 
 }  // namespace
+
+FieldSeparator fieldSeparatorNamed(std::string_view name) {
+  const auto* found = std::find(kSeparatorNames.begin(), kSeparatorNames.end(), name);
+  if (found == kSeparatorNames.end()) {
+    throw std::invalid_argument("unknown separator " + quote(name) +
+                                " (the separators are comma, semicolon, tab and blanks)");
+  }
+  return static_cast<FieldSeparator>(found - kSeparatorNames.begin());
+}
+
+std::string conflictOf(const ReadOptions& options) {
+  if (options.separator == FieldSeparator::comma && options.decimalComma) {
+    return "commas do not separate the fields when they are decimal commas";
+  }
+  return {};
+}
 
 std::vector<spline::Point> readPoints(std::FILE* stream, const ReadOptions& options,
                                       const spline::platform::Resources& resources) {

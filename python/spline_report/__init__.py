@@ -23,11 +23,12 @@ The face:
 - smooth(x, y, w=None, *, lam=None, df=None): the smoothing spline, a SmoothCurve with lam,
   df, gcv, rss and merged (lambda by GCV when neither lam nor df is given).
 - read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,
-  threads=None, equal_x=False, header=None): (x, y) arrays, as the program reads a file, by
-  the same rules (a header one field short, as R's write.table writes it, names the fields
-  after the row names); with equal_x, an x may equal the one before, for Curve(..., ties=...)
-  or smooth to merge; header=True or False says whether the first line is a header, as
-  --header and --no-header do, for a first line that could be either.
+  threads=None, equal_x=False, header=None, separator=None): (x, y) arrays, as the program
+  reads a file, by the same rules (a header one field short, as R's write.table writes it,
+  names the fields after the row names); with equal_x, an x may equal the one before, for
+  Curve(..., ties=...) or smooth to merge; header=True or False says whether the first line
+  is a header, as --header and --no-header do, for a first line that could be either;
+  separator is "comma", "semicolon", "tab" or "blanks", as --separator says it.
 """
 
 from spline_report._core import Curve, SmoothCurve, __version__, read_points, smooth

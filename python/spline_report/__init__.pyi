@@ -89,4 +89,5 @@ def read_points(
     threads: int | None = None,
     equal_x: bool = False,
     header: bool | None = None,
+    separator: Literal["comma", "semicolon", "tab", "blanks"] | None = None,
 ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

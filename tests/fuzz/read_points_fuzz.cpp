@@ -30,13 +30,19 @@ void checkRefusal(const input::InputError& error) {
 // The ways a pass reads the bytes: as they are, and in the dialects the options name; passes
 // 4 and 5 with a slope at each point, 6 and 7 with a weight and equal x taken, 8 with dates
 // as x and more missing texts, 9 with the row as x, 10 with the first line taken as points
-// (and 2 with it taken as the header).
-constexpr int kPasses = 11;
+// (and 2 with it taken as the header), 11 and 12 with the separator given.
+constexpr int kPasses = 13;
 input::ReadOptions passOptions(int pass) {
   input::ReadOptions options;
   if (pass == 10) {
     options.columns = {input::Column{2, ""}, input::Column{1, ""}};
     options.header = false;
+  } else if (pass == 11) {
+    options.columns = {input::Column{2, ""}, input::Column{0, "y"}};
+    options.separator = input::FieldSeparator::tab;
+  } else if (pass == 12) {
+    options.separator = input::FieldSeparator::blanks;
+    options.skipMissing = true;
   } else if (pass == 8) {
     options.time = true;
     options.skipMissing = true;

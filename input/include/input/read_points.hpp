@@ -17,6 +17,22 @@
 //   A first line whose only tabs are at its start or end, and every input read without
 //   chosen columns or as a list of x values, is split at blanks as above (tabs and spaces
 //   alike);
+// - with chosen columns, tabs and blanks are told apart by the blanks inside the fields at
+//   tabs (those up to the last field chosen, or every one when a field is chosen by name),
+//   and where the two readings give the same fields nothing changes. A field of two words
+//   or more, each of a number's form, holds numbers run together ("1.03307     1.0", as
+//   gnuplot's files write them); one with text among its words holds text ("site 1");
+//   numbers that may be one with its thousands apart ("1 000") are both. On the first line,
+//   text keeps tabs, and numbers run together make blanks the separator (as gnuplot and R's
+//   read.table read it) where the reading at tabs cannot take the fields chosen: one of them
+//   holds such numbers, or lies beyond the line's last field. A first line with both kinds,
+//   or with numbers run together that the reading at tabs could pass over, is refused, and
+//   so is a later line with the kind against the first line's separator, in its fields up
+//   to the last one chosen; the refusal names ReadOptions::separator, which settles it;
+// - a separator given in ReadOptions splits every line of the points at it, with or without
+//   chosen columns: a comma, a semicolon, each tab (spaces are part of a field's text), or
+//   blanks (any run of spaces and tabs). A line too short at it that separates its fields
+//   otherwise is refused, naming both;
 // - a field may be enclosed in double quotes, a quote inside it doubled ("a ""b"""); a
 //   quoted field may hold the separator, and its quotes are not part of its text;
 // - a point is fields 1 and 2 of its line, and no more, or the two fields ReadOptions
@@ -71,6 +87,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/resources.hpp"
@@ -101,6 +118,13 @@ struct Column {
   [[nodiscard]] bool isRowNumber() const { return number == 0 && name.empty(); }
 };
 
+// What separates the fields of each line, when given rather than settled by the first line.
+enum class FieldSeparator { comma, semicolon, tab, blanks };
+
+// The separator of a name: comma, semicolon, tab or blanks. Throws std::invalid_argument for
+// another name, saying which names there are.
+FieldSeparator fieldSeparatorNamed(std::string_view name);
+
 // How an input is written, beyond what the format above settles by itself.
 struct ReadOptions {
   // The fields of x and y; fields 1 and 2, and no others on the line (but the slope's or the
@@ -129,7 +153,14 @@ struct ReadOptions {
   // (false), whatever its fields; as the format above settles it when not given. Not for a
   // list of x values.
   std::optional<bool> header;
+  // What separates the fields of the points' lines, instead of what the first line settles.
+  // Not for a list of x values; a comma does not go with decimalComma.
+  std::optional<FieldSeparator> separator;
 };
+
+// Why the options cannot be read together, or an empty text when they can: a separator of
+// commas with decimal commas. Each reader throws std::invalid_argument with it.
+std::string conflictOf(const ReadOptions& options);
 
 // The points, with x strictly increasing (never decreasing, with options.equalX) and every
 // number finite. Throws InputError for a line that breaks the format, for an x not greater
