@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -480,12 +481,16 @@ int report(const Options& options, const spline::platform::Resources& resources)
     if (!built.fitted.empty()) {
       picture.points = input.points;  // a smoothing fit's data, not its fitted values
     }
-    const std::string failure =
-        replaceFile(*options.plot, plotText(*built.curve, points,
-                                            options.smooth.has_value()
-                                                ? spline::Method::spline(spline::Ends::natural())
-                                                : options.curveMethod(input.slopes),
-                                            std::move(picture), solves, extrema));
+    std::string text;
+    try {
+      text = plotText(*built.curve, points,
+                      options.smooth.has_value() ? spline::Method::spline(spline::Ends::natural())
+                                                 : options.curveMethod(input.slopes),
+                      std::move(picture), solves, extrema);
+    } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
+      throw Refusal{printableName(*options.plot) + ": " + error.what()};
+    }
+    const std::string failure = replaceFile(*options.plot, text);
     if (!failure.empty()) {
       throw Refusal{printableName(*options.plot) + ": " + failure};
     }
