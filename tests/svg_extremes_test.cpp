@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -305,6 +306,17 @@ TEST(SvgExtremes, EachPictureOfAnExtremeCurveIsWellFormedAndFinite) {
          o.extrapolate = spline::Extrapolate::periodic();
          o.at = {-1e300};
        }},
+      {"control points beyond the doubles, on a curve near their end",
+       [] {
+         return curveOf(
+             {0x1.70ef54646d497p-57, 1.0, 0x1.114615b19a1abp+1, 0x1.39e5f4e21a415p+2,
+              0x1.15ea56fd1bb7fp+3, 0x1.a9b435831b051p+3, 0x1.8318c588d8244p+4,
+              0x1.91d58f22bb75p+5},
+             {0x1.06453f66704d3p+1019, -0x1.c86982262f039p+1019, -0x1.25d06a39f8845p+1021,
+              -0x1.185d9c5a5efdbp+1022, -0x1.c8525c8ed72c2p+1021, 0x1.d8cafdbdfcd39p+1021,
+              -0x1.7cbb5cc1cc145p+1018, -0x1.957338faeeb38p+1022});
+       },
+       [](spline::SvgOptions&) {}},
       {"steep slopes and no extrema given",
        [] {
          const std::vector<double> slopes{1e70, -1e70, 1e70};
@@ -315,8 +327,50 @@ TEST(SvgExtremes, EachPictureOfAnExtremeCurveIsWellFormedAndFinite) {
   for (const auto& c : cases) {
     spline::SvgOptions options;
     c.options(options);
-    const std::string svg = spline::svgText(c.curve(), options);
-    EXPECT_EQ(faultOf(svg), "") << c.name;
+    try {
+      const std::string svg = spline::svgText(c.curve(), options);
+      EXPECT_EQ(faultOf(svg), "") << c.name;
+    } catch (const std::exception& error) {  // std::bad_alloc, past the address space's limit
+      ADD_FAILURE() << c.name << ": " << error.what();
+    }
+  }
+}
+
+// A segment, or a piece beyond the points, wider than half the doubles has its control points
+// a third and two thirds of the way across, as for any other width. By hand (Python's
+// fractions), on the plot from pixel 80 to 776: the piece beyond x = 3 to the at value
+// 1.7e308, at 80 + 696 / 3 and 80 + 2 (696 / 3) (3 is far below a hundredth of a pixel); the
+// segment from 0 to 1e308 of points to 1.7e308, at 80 + 696 (1e308 / 3) / 1.7e308 = 216.47
+// and 80 + 696 (2e308 / 3) / 1.7e308 = 352.94, and its end at 489.41.
+TEST(SvgExtremes, APieceWiderThanHalfTheDoublesHasItsControlPointsInPlace) {
+  spline::SvgOptions beyond;
+  beyond.extrapolate = spline::Extrapolate::linear();
+  beyond.at = {1.7e308};
+  const struct {
+    spline::Curve curve;
+    spline::SvgOptions options;
+    const char* path;
+    std::vector<std::string> controlX;
+  } cases[] = {
+      {curveOf({0, 1, 2, 3}, {0, 0.5, 1, 1.5}), beyond, "beyond", {"312.00", "544.00", "776.00"}},
+      {curveOf({0, 1e308, 1.7e308}, {0, 1, 0}, spline::Method::spline(spline::Ends::natural())),
+       {},
+       "curve",
+       {"216.47", "352.94", "489.41"}},
+  };
+  for (const auto& c : cases) {
+    const std::string svg = spline::svgText(c.curve, c.options);
+    const std::size_t path = svg.find(std::string("<path id=\"") + c.path + "\"");
+    ASSERT_NE(path, std::string::npos) << c.path;
+    const std::size_t d = svg.find(" d=\"", path) + 4;
+    const std::string data = svg.substr(d, svg.find('"', d) - d);
+    const std::size_t bezier = data.find(" C");
+    ASSERT_NE(bezier, std::string::npos) << data;
+    std::vector<std::string> xs;
+    for (std::size_t at = bezier + 2; xs.size() < 3; at = data.find(' ', at) + 1) {
+      xs.push_back(data.substr(at, data.find(',', at) - at));
+    }
+    EXPECT_EQ(xs, c.controlX) << data;
   }
 }
 
