@@ -509,7 +509,18 @@ class Extremes {
   }
 
   spline::Method method(std::vector<double>& y) {
-    switch (below(7)) {
+    switch (below(10)) {
+      case 7:
+        return spline::Method::spline(spline::Ends::clamped(level(), level()));
+      case 8:
+        return spline::Method::steffen();
+      case 9: {
+        std::vector<double> slopes(y.size());
+        for (double& s : slopes) {
+          s = level() * uniform();
+        }
+        return spline::Method::hermite(slopes);
+      }
       case 0:
         return spline::Method::spline(spline::Ends::natural());
       case 1:
