@@ -200,7 +200,7 @@ constexpr double kWholeLimit = 0x1p53;
 // The multiples of a nice step within [low, high], about count of them, at most
 // kMostTicks. Where values this large make the step's multiples too fine to tell apart (an
 // axis a few units of the last place wide), the step is the least nice one whose multiples
-// have a k below 2^52; then the axis may have one tick or none.
+// have a k below 2^52; then the axis has few ticks, or none.
 constexpr std::size_t kMostTicks = 64;
 
 std::vector<double> ticks(double low, double high, int count) {
