@@ -264,6 +264,24 @@ Options::Level parseLevel(std::string_view text, bool time) {
   return level;
 }
 
+// "refuse", "mean", "first" or "last".
+spline::Ties parseTies(std::string_view text) {
+  const std::string_view name = trimmed(text);
+  const std::array<std::pair<std::string_view, spline::Ties>, 4> rules{{
+      {"refuse", spline::Ties::refuse},
+      {"mean", spline::Ties::mean},
+      {"first", spline::Ties::first},
+      {"last", spline::Ties::last},
+  }};
+  for (const auto& [ruleName, rule] : rules) {
+    if (name == ruleName) {
+      return rule;
+    }
+  }
+  throw UsageError("--ties: unknown rule " + input::quote(text) +
+                   " (the rules are refuse, mean, first and last)");
+}
+
 // "refuse", "cubic", "linear", "constant" or "periodic".
 spline::Extrapolate parseExtrapolate(std::string_view text) {
   const std::string_view name = trimmed(text);
@@ -390,6 +408,12 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view) { o.reading.decimalComma = true; }},
     {"--sort", "", false, "sort the points by x instead of refusing an x that goes down",
      [](Options& o, std::string_view) { o.reading.sort = true; }},
+    {"--ties", "RULE", false,
+     "points of equal x: refuse them (the default), or merge each run of\n"
+     "them into one point, its y the mean of theirs in file order, the\n"
+     "first's or the last's: refuse, mean, first or last (not with\n"
+     "--smooth, which merges them by their weighted mean)",
+     [](Options& o, std::string_view v) { o.ties = parseTies(v); }},
     {"--skip-missing", "", false, "leave out a line whose x or y is empty, NA, N/A, NaN or null",
      [](Options& o, std::string_view) { o.reading.skipMissing = true; }},
     {"--missing", "TEXT", true,
@@ -638,8 +662,13 @@ Options parseOptions(std::span<const char* const> args) {
   if (options.reading.weights.has_value() && !options.smooth.has_value()) {
     throw UsageError("option '--weights' is for --smooth");
   }
-  // With --smooth, equal x are repeated measurements, merged by the fit.
-  options.reading.equalX = options.smooth.has_value();
+  if (wasGiven("--ties") && options.smooth.has_value()) {
+    throw UsageError(
+        "option '--ties' does not go with --smooth, which merges equal x by their weighted mean");
+  }
+  // With --smooth, equal x are repeated measurements, merged by the fit; with --ties, merged
+  // before the curve is made.
+  options.reading.equalX = options.smooth.has_value() || options.ties != spline::Ties::refuse;
   if (options.atFile == "-" && options.file == "-") {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
   }
@@ -650,6 +679,7 @@ Options parseOptions(std::span<const char* const> args) {
                          : reading.slopes.has_value()                          ? "--slopes"
                          : reading.weights.has_value()                         ? "--weights"
                          : reading.sort                                        ? "--sort"
+                         : wasGiven("--ties")                                  ? "--ties"
                          : reading.skipMissing                                 ? "--skip-missing"
                          : !reading.missing.empty()                            ? "--missing"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"

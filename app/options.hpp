@@ -17,6 +17,7 @@
 #include "spline/interpolate.hpp"
 #include "spline/method.hpp"
 #include "spline/smoothing.hpp"
+#include "spline/ties.hpp"
 
 namespace app {
 
@@ -51,6 +52,7 @@ struct Options {
   spline::Method::Kind method = spline::Method::Kind::spline;  // --method
   spline::Ends ends = spline::Ends::straightLast();            // --ends, for the spline
   std::optional<spline::Smoothing> smooth;                     // --smooth
+  spline::Ties ties = spline::Ties::refuse;                    // --ties
   bool derivatives = false;                                    // --derivatives
   struct Interval {
     double a = 0.0;

@@ -1,6 +1,6 @@
 #pragma once
 
-// --plot FILE: the run's picture, and its write into FILE as a whole or not at all.
+// --plot FILE: the run's picture (platform/file_replacement.hpp writes it into FILE).
 
 #include <span>
 #include <string>
@@ -27,16 +27,5 @@ std::string plotText(const spline::CubicSpline& coefficients, std::span<const sp
 // one of days), each labelled in ISO 8601 UTC, without the time of day at midnight and
 // without the seconds when whole minutes.
 void useTimeAxis(spline::SvgOptions& options);
-
-// Whether the two paths name one file that exists (through links too).
-bool isSameFile(const std::string& a, const std::string& b);
-
-// Writes text to file so that file is either as it was or the whole text: into a new file in
-// the same folder, renamed over file at the end, removed on any failure. Through a symbolic
-// link, the file it names is written, and the link stays; an existing file keeps its
-// permissions, and what is not a regular file (a device, a pipe, a folder) is refused.
-// Returns the reason of a failure, as strerror gives it (or "not a regular file"), or an
-// empty string.
-std::string replaceFile(const std::string& file, std::string_view text);
 
 }  // namespace app

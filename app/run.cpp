@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "input_points.hpp"
 #include "options.hpp"
 #include "platform/escape.hpp"
+#include "platform/file_replacement.hpp"
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
 #include "platform/parallel.hpp"
@@ -380,10 +382,12 @@ int writeVersion() {
              : kFailure;
 }
 
-// The curve of a run, and the points it goes through when they are not the input's: a
-// smoothing fit's values at the distinct x, and what the fit chose.
+// The curve of a run, the method that made it, and the points it goes through when they
+// are not the input's: a smoothing fit's values at the distinct x, and what the fit chose,
+// or the points merged by --ties when any were.
 struct Built {
   std::unique_ptr<spline::CubicSpline> curve;
+  spline::Method method = spline::Method::spline(spline::Ends::natural());  // a fit's
   std::vector<spline::Point> fitted;
   SmoothingRows smoothing;
 };
@@ -394,7 +398,7 @@ Built build(const Options& options, const Input& input,
   try {
     if (options.smooth.has_value()) {
       const spline::detail::MergedPoints merged =
-          spline::detail::mergedPoints(input.points, input.weights);
+          spline::detail::mergeTies(input.points, input.weights, {}, spline::Ties::mean);
       spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
           merged, *options.smooth, options.samplesPerSegment, resources);
       built.curve = std::move(fit.curve);
@@ -403,9 +407,20 @@ Built build(const Options& options, const Input& input,
                          static_cast<std::int64_t>(merged.merged)};
       return built;
     }
-    const spline::Method method = options.curveMethod(input.slopes);
-    spline::detail::checkPoints(input.points, method);
-    built.curve = spline::detail::solveCurve(input.points, method, input.solver,
+    built.method = options.curveMethod(input.slopes);
+    // Without --ties the input's points are the curve's, and are not copied.
+    if (options.ties != spline::Ties::refuse) {
+      spline::detail::TiedPoints tied =
+          spline::detail::tiedPoints(input.points, built.method, options.ties);
+      built.method = std::move(tied.method);
+      if (tied.merged > 0) {
+        built.fitted = std::move(tied.points);
+      }
+    }
+    const std::span<const spline::Point> points =
+        built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
+    spline::detail::checkPoints(points, built.method);
+    built.curve = spline::detail::solveCurve(points, built.method, input.solver,
                                              options.samplesPerSegment, resources);
     return built;
   } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
@@ -413,19 +428,44 @@ Built build(const Options& options, const Input& input,
   }
 }
 
+// The picture never takes the place of what the run reads (a file named, or standard input
+// when the points or --at-file come from it) or of where the report goes (standard output):
+// the same file, whatever the names or links that lead to it. Only a regular file is ever
+// replaced; any other is refused when the picture is written.
+void checkPictureFile(const std::string& picture, const Options& options) {
+  using spline::platform::FileIdentity;
+  using spline::platform::identityOf;
+  using spline::platform::StandardStream;
+  const std::optional<FileIdentity> written = spline::platform::regularFileIdentity(picture);
+  if (!written.has_value()) {
+    return;
+  }
+  const auto read = [](const std::optional<std::string>& file) -> std::optional<FileIdentity> {
+    if (!file.has_value()) {
+      return std::nullopt;
+    }
+    return *file == "-" ? identityOf(StandardStream::input)
+                        : spline::platform::regularFileIdentity(*file);
+  };
+  const std::array<std::pair<std::optional<FileIdentity>, std::string_view>, 3> others{{
+      {read(options.file), "of the points"},
+      {read(options.atFile), "of --at-file"},
+      {identityOf(StandardStream::output), "of the report"},
+  }};
+  for (const auto& [other, what] : others) {
+    if (other == written) {
+      throw Refusal{"--plot: " + printableName(picture) + " is the file " + std::string(what) +
+                        ", which the picture would replace",
+                    kUsage};
+    }
+  }
+}
+
 // Read the input, build the curve, answer the questions, write the report: everything is
 // checked before the first byte of the report.
 int report(const Options& options, const spline::platform::Resources& resources) {
-  // The picture never takes the place of what the run reads.
   if (options.plot.has_value()) {
-    for (const std::optional<std::string>& read : {options.file, options.atFile}) {
-      if (read.has_value() && *read != "-" && isSameFile(*options.plot, *read)) {
-        throw Refusal{"--plot: " + printableName(*options.plot) + " is the file " +
-                          (read == options.file ? "of the points" : "of --at-file") +
-                          ", which the picture would replace",
-                      kUsage};
-      }
-    }
+    checkPictureFile(*options.plot, options);
   }
   const Input input =
       options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
@@ -479,18 +519,15 @@ int report(const Options& options, const spline::platform::Resources& resources)
     picture.at = questions.at;
     picture.extrema = options.extrema;
     if (!built.fitted.empty()) {
-      picture.points = input.points;  // a smoothing fit's data, not its fitted values
+      picture.points = input.points;  // the data, not the smoothed or merged values
     }
     std::string text;
     try {
-      text = plotText(*built.curve, points,
-                      options.smooth.has_value() ? spline::Method::spline(spline::Ends::natural())
-                                                 : options.curveMethod(input.slopes),
-                      std::move(picture), solves, extrema);
+      text = plotText(*built.curve, points, built.method, std::move(picture), solves, extrema);
     } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
       throw Refusal{printableName(*options.plot) + ": " + error.what()};
     }
-    const std::string failure = replaceFile(*options.plot, text);
+    const std::string failure = spline::platform::replaceFile(*options.plot, text);
     if (!failure.empty()) {
       throw Refusal{printableName(*options.plot) + ": " + failure};
     }

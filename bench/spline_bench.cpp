@@ -1,7 +1,9 @@
 // The stages of one run, each on its own: the coefficients (with the spline's creation),
 // the sampling, and the formatting of the whole report into memory; then, at a million
 // points, the tridiagonal elimination and the formatting of the report's rows; and the cost
-// of one number, formatted at six digits and exactly, and read.
+// of one number, formatted at six digits and exactly, and read; and the library's smallest
+// call, spline::Curve::value, with the caller in IEEE's default modes and in -ffast-math's,
+// where the guard of platform/floating_point.hpp sets and restores the control register.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include "input/number.hpp"
 #include "input_points.hpp"
 #include "platform/number_format.hpp"
@@ -21,6 +27,7 @@
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/roots.hpp"
 #include "spline/smoothing.hpp"
@@ -230,5 +237,61 @@ void readNumber(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(readNumber);
+
+// Curve::value on the built-in points, each call at another x, and values over 1,000 x (the
+// guard is made once a call, not once an x): argument 0 with the caller in IEEE's default
+// modes (the guard reads the register and compares), 1 with flush-to-zero and
+// denormals-are-zero on, as in a program built with -ffast-math (the guard writes the
+// register on the way in and out).
+void setCallerFlushing(benchmark::State& state) {
+  if (state.range(0) == 0) {
+    return;
+  }
+#if defined(__x86_64__)
+  _mm_setcsr(_mm_getcsr() | 0x8040U);
+#else
+  state.SkipWithError("the flushing modes are set here on x86-64 only");
+#endif
+}
+
+void clearCallerFlushing() {
+#if defined(__x86_64__)
+  _mm_setcsr(_mm_getcsr() & ~0x8040U);
+#endif
+}
+
+void curveValue(benchmark::State& state) {
+  const spline::Curve curve(app::kInputPoints);
+  std::vector<double> at(1024);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    at[i] = curve.xMin() + (curve.xMax() - curve.xMin()) * static_cast<double>(i) / 1024.0;
+  }
+  setCallerFlushing(state);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(curve.value(at[i]));
+    i = (i + 1) % at.size();
+  }
+  clearCallerFlushing();
+}
+BENCHMARK(curveValue)->Arg(0)->Arg(1);
+
+void curveValues(benchmark::State& state) {
+  const spline::Curve curve(app::kInputPoints);
+  std::vector<double> at(1000);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    at[i] = curve.xMin() + (curve.xMax() - curve.xMin()) * static_cast<double>(i) / 1000.0;
+  }
+  std::vector<double> values(at.size());
+  setCallerFlushing(state);
+  for (auto _ : state) {
+    curve.values(at, values);
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  clearCallerFlushing();
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(at.size()));
+}
+BENCHMARK(curveValues)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -41,6 +41,7 @@ set(spline_public_headers
   ${PROJECT_SOURCE_DIR}/spline/include/spline/method.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/smoothing.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/point.hpp
+  ${PROJECT_SOURCE_DIR}/spline/include/spline/ties.hpp
   ${PROJECT_SOURCE_DIR}/plot/include/spline/svg.hpp)
 
 include(CMakePackageConfigHelpers)

@@ -20,6 +20,10 @@ _spline_report() {
       COMPREPLY=($(compgen -W 'refuse cubic linear constant periodic' -- "$cur"))
       return
       ;;
+    --ties)
+      COMPREPLY=($(compgen -W 'refuse mean first last' -- "$cur"))
+      return
+      ;;
     --method)
       COMPREPLY=($(compgen -W 'spline pchip akima makima steffen hermite' -- "$cur"))
       return
@@ -53,7 +57,7 @@ extrema' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --skip-missing --missing --time --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --decimal-comma --sort --ties --skip-missing --missing --time --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

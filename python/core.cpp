@@ -12,7 +12,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -26,11 +28,14 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "platform/escape.hpp"
+#include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
 #include "spline/curve.hpp"
 #include "spline/smoothing.hpp"
 #include "spline/svg.hpp"
+#include "spline/ties.hpp"
 
 namespace py = pybind11;
 
@@ -55,18 +60,114 @@ std::string withoutCaller(std::string_view text) {
   return std::string(text);
 }
 
-// A Python sequence of real numbers as a float64 array; complex numbers are refused rather
-// than cut to their real part.
+// Raises type (a Python exception, such as PyExc_OverflowError) with message.
+[[noreturn]] void raise(PyObject* type, const std::string& message) {
+  PyErr_SetString(type, message.c_str());
+  throw py::error_already_set();
+}
+
+// The name of value's type, for a refusal: "str", "numpy.complex128", "Series".
+std::string typeNameOf(const py::handle& value) { return Py_TYPE(value.ptr())->tp_name; }
+
+// Text is never read as a number: str and bytes (numpy's str_ and bytes_ among them) and
+// bytearray, which numpy would take as an array of its bytes.
+bool isText(const py::handle& value) {
+  return PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()) ||
+         PyByteArray_Check(value.ptr());
+}
+
+// numpy's kinds of real numbers: booleans (0 and 1, as numpy and scipy take them), signed
+// and unsigned integers and floats. Complex numbers, strings, dates and records are not.
+bool isRealKind(char kind) { return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f'; }
+
+// One real number: a float, an int (bool among them, as 0 and 1), one of numpy's real
+// scalars, a 0-d array of them, or any object with __float__ or __index__ (Fraction,
+// Decimal). Text and complex numbers are TypeError, an int beyond the doubles OverflowError,
+// each naming the argument.
+double realOf(const py::handle& value, const std::string& name) {
+  if (PyFloat_Check(value.ptr())) {
+    return PyFloat_AS_DOUBLE(value.ptr());
+  }
+  if (isText(value) || PyComplex_Check(value.ptr())) {
+    throw py::type_error(name + " must be a real number, not " + typeNameOf(value));
+  }
+  if (!PyLong_Check(value.ptr()) && py::hasattr(value, "dtype")) {  // numpy's scalars, arrays
+    const py::dtype type = py::reinterpret_borrow<py::object>(value.attr("dtype"));
+    if (!isRealKind(type.kind())) {
+      throw py::type_error(name + " must be a real number, not " + typeNameOf(value) +
+                           " of dtype " + py::str(py::handle(type)).cast<std::string>());
+    }
+    if (py::isinstance<py::array>(value) && py::reinterpret_borrow<py::array>(value).ndim() > 0) {
+      throw py::type_error(name + " must be one real number, not an array");
+    }
+  }
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred() != nullptr) {
+    if (PyErr_ExceptionMatches(PyExc_OverflowError) != 0) {
+      PyErr_Clear();
+      raise(PyExc_OverflowError, name + ": an int too large for a double");
+    }
+    if (PyErr_ExceptionMatches(PyExc_TypeError) != 0) {
+      PyErr_Clear();
+      throw py::type_error(name + " must be a real number, not " + typeNameOf(value));
+    }
+    throw py::error_already_set();
+  }
+  return number;
+}
+
+// An integer: an int (bool among them), one of numpy's integers, or any object with
+// __index__, as range() takes them; a float is TypeError, naming the argument. Nothing when
+// the integer is beyond long long, for the caller to refuse with its range.
+std::optional<long long> integerOf(const py::handle& value, const std::string& name) {
+  const auto index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError) != 0) {
+      PyErr_Clear();
+      throw py::type_error(name + " must be an integer, not " + typeNameOf(value));
+    }
+    throw py::error_already_set();
+  }
+  int overflow = 0;
+  const long long number = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow != 0) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// Real numbers as a float64 array of their shape: an ndarray, or whatever numpy.asarray
+// makes one of (a list, a tuple, a pandas Series or Index, a memoryview). Text and complex
+// numbers are refused rather than read or cut to their real part, whether numpy holds them
+// as strings, as complex numbers or as Python objects; an array of Python objects is read one
+// element at a time, by realOf's rules.
 Doubles realArray(const py::handle& values, const char* name) {
-  if (py::isinstance<py::array>(values) &&
-      py::reinterpret_borrow<py::array>(values).dtype().kind() == 'c') {
+  if (isText(values)) {
+    throw py::type_error(std::string(name) + " must be real numbers, not " + typeNameOf(values));
+  }
+  const py::array array = py::isinstance<py::array>(values)
+                              ? py::reinterpret_borrow<py::array>(values)
+                              : py::array(py::module_::import("numpy").attr("asarray")(values));
+  const char kind = array.dtype().kind();
+  if (kind == 'O') {
+    std::vector<py::ssize_t> shape(array.shape(), array.shape() + array.ndim());
+    Doubles numbers(shape);
+    const py::list items = array.attr("ravel")().attr("tolist")();
+    double* out = numbers.mutable_data();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      out[i] = realOf(items[i], std::string(name) + "[" + std::to_string(i) + "]");
+    }
+    return numbers;
+  }
+  if (kind == 'c') {
     throw py::type_error(std::string(name) + " must be real numbers, not complex");
   }
-  Doubles array = Doubles::ensure(values);
-  if (!array) {
-    throw py::type_error(std::string(name) + " must be real numbers (an array-like of them)");
+  if (!isRealKind(kind)) {
+    throw py::type_error(std::string(name) + " must be real numbers, not " +
+                         (kind == 'U' || kind == 'S' ? "strings" : "values") + " of dtype " +
+                         py::str(py::handle(array.dtype())).cast<std::string>());
   }
-  return array;
+  return Doubles(array);
 }
 
 Doubles vectorOf(const py::handle& values, const char* name) {
@@ -155,8 +256,7 @@ spline::Ends endsOf(const py::handle& ends) {
     const py::sequence items = py::reinterpret_borrow<py::sequence>(ends);
     if (items.size() == 3 && py::isinstance<py::str>(items[0]) &&
         items[0].cast<std::string>() == "clamped") {
-      return spline::Ends::clamped(py::float_(items[1]).cast<double>(),
-                                   py::float_(items[2]).cast<double>());
+      return spline::Ends::clamped(realOf(items[1], "ends: s0"), realOf(items[2], "ends: sn"));
     }
   }
   throw py::value_error(std::string("ends: ") + py::repr(ends).cast<std::string>() +
@@ -233,19 +333,46 @@ spline::Method methodOf(const std::string& name, const py::handle& ends, const p
                         "and 'hermite')");
 }
 
+// What Curve does with points of equal x: None or "refuse" (the default), "mean", "first"
+// or "last", as --ties.
+spline::Ties tiesOf(const py::handle& rule) {
+  if (rule.is_none()) {
+    return spline::Ties::refuse;
+  }
+  if (!py::isinstance<py::str>(rule)) {
+    throw py::type_error(
+        "ties must be None or the name of a rule ('refuse', 'mean', 'first' or 'last'), not " +
+        typeNameOf(rule));
+  }
+  const auto name = rule.cast<std::string>();
+  const std::array<std::pair<std::string_view, spline::Ties>, 4> rules{{
+      {"refuse", spline::Ties::refuse},
+      {"mean", spline::Ties::mean},
+      {"first", spline::Ties::first},
+      {"last", spline::Ties::last},
+  }};
+  for (const auto& [ruleName, ties] : rules) {
+    if (name == ruleName) {
+      return ties;
+    }
+  }
+  throw py::value_error("ties: unknown rule '" + name +
+                        "' (the rules are None or 'refuse', 'mean', 'first' and 'last')");
+}
+
 int threadsOf(const py::handle& threads) {
   if (threads.is_none()) {
     return 1;
   }
-  const auto count = threads.cast<long long>();
+  const std::optional<long long> count = integerOf(threads, "threads");
   if (count == 0) {
     return spline::platform::availableThreads();
   }
-  if (count < 0 || count > 1024) {
-    throw py::value_error("threads: " + std::to_string(count) +
+  if (!count || *count < 0 || *count > 1024) {
+    throw py::value_error("threads: " + py::str(threads).cast<std::string>() +
                           " is not a count of threads from 1 to 1024 (or 0 for one a processor)");
   }
-  return static_cast<int>(count);
+  return static_cast<int>(*count);
 }
 
 std::vector<spline::Point> pointsOf(std::span<const double> x, std::span<const double> y) {
@@ -310,20 +437,55 @@ class PyCurve {
   std::vector<double> coefficients_;
 };
 
+// pybind11's caster of a Python curve to its C++ one, which refuses an instance whose
+// __init__ never ran (Curve.__new__(Curve)): it holds no curve, and a method or property
+// would read memory that is not one. ValueError, as a file object's methods refuse one that
+// was never opened.
+template <class Held>
+class InitialisedCaster : public py::detail::type_caster_base<Held> {
+ public:
+  bool load(py::handle source, bool convert) {
+    if (source.is_none() || !py::detail::type_caster_base<Held>::load(source, convert)) {
+      return false;
+    }
+    auto* instance = reinterpret_cast<py::detail::instance*>(source.ptr());
+    if (!instance->get_value_and_holder().holder_constructed()) {
+      throw py::value_error(py::type::handle_of(source).attr("__name__").cast<std::string>() +
+                            " is not initialised: its __init__ never ran (a curve is made by "
+                            "Curve(x, y) or smooth(x, y))");
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+// The curves as pybind11 gives them to the functions below.
+namespace pybind11::detail {
+template <>
+class type_caster<PyCurve> : public InitialisedCaster<PyCurve> {};
+}  // namespace pybind11::detail
+
+namespace {
+
 PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& ends,
-                  const std::string& method, const py::handle& dydx,
-                  const py::handle& extrapolate) {
+                  const std::string& method, const py::handle& dydx, const py::handle& extrapolate,
+                  const py::handle& ties) {
   const spline::Extrapolate how = extrapolateOf(extrapolate);
+  const spline::Ties merging = tiesOf(ties);
   const Doubles xs = vectorOf(x, "x");
   const Doubles ys = vectorOf(y, "y");
   const spline::Method chosen = methodOf(method, ends, dydx);
   const py::gil_scoped_release unlocked;
-  return {spline::Curve(spanOf(xs), spanOf(ys), chosen), how};
+  return {spline::Curve(spanOf(xs), spanOf(ys), chosen, merging), how};
 }
 
 // The library's calls over a span, one a derivative.
 void evaluate(const spline::Curve& curve, int nu, std::span<const double> x, std::span<double> y,
               spline::Extrapolate how) {
+  // IEEE's modes once for the span, so that the third derivative's call for each x finds
+  // them set and writes no register (each library call makes its own guard too).
+  const spline::platform::IeeeModes modes;
   switch (nu) {
     case 0:
       curve.values(x, y, how);
@@ -342,38 +504,43 @@ void evaluate(const spline::Curve& curve, int nu, std::span<const double> x, std
   }
 }
 
-void checkOrder(int nu, spline::Extrapolate how) {
-  if (nu < 0 || nu > 3) {
-    throw py::value_error("nu: " + std::to_string(nu) +
+// The derivative nu asks for, one the curve has with the rule how.
+int orderOf(const py::handle& order, spline::Extrapolate how) {
+  const std::optional<long long> asked = integerOf(order, "nu");
+  if (!asked || *asked < 0 || *asked > 3) {
+    throw py::value_error("nu: " + py::str(order).cast<std::string>() +
                           " is not a derivative the curve has (0, 1, 2 or 3)");
   }
+  const auto nu = static_cast<int>(*asked);
   if (nu == 3 && how.kind() != spline::Extrapolate::Kind::refuse) {
     throw py::value_error(std::string("nu: the third derivative is only within the points, not "
                                       "with extrapolate='") +
                           extrapolateName(how) + "'");
   }
+  return nu;
 }
 
-// One x as a float, for a Python scalar (a float, an int or one of numpy's); nothing when x
-// is an array, even a 0-d one, or a sequence.
+// One x as a float, for a scalar: a Python float or int, or one of numpy's real scalars
+// (text, Python's complex and numpy's other scalars are refused). Nothing for anything else,
+// an ndarray (a 0-d one too) or what numpy.asarray takes (a list, a pandas Series or
+// Index), whose values are an array of its shape.
 std::optional<double> scalarOf(const py::handle& x) {
+  if (PyFloat_Check(x.ptr()) || PyLong_Check(x.ptr()) || isText(x) || PyComplex_Check(x.ptr())) {
+    return realOf(x, "x");
+  }
   if (py::isinstance<py::array>(x)) {
     return std::nullopt;
   }
-  if (py::isinstance<py::float_>(x) || py::isinstance<py::int_>(x)) {
-    return x.cast<double>();
-  }
-  if (py::hasattr(x, "dtype") && py::hasattr(x, "item")) {  // numpy's scalars
-    const Doubles one = realArray(x, "x");
-    return *one.data();
+  if (py::isinstance(x, py::module_::import("numpy").attr("generic"))) {
+    return realOf(x, "x");
   }
   return std::nullopt;
 }
 
-py::object call(const PyCurve& self, const py::handle& x, int nu, const py::handle& extrapolate,
-                const py::handle& threads) {
+py::object call(const PyCurve& self, const py::handle& x, const py::handle& order,
+                const py::handle& extrapolate, const py::handle& threads) {
   const spline::Extrapolate how = self.ruleOf(extrapolate);
-  checkOrder(nu, how);
+  const int nu = orderOf(order, how);
   const spline::Curve& curve = self.curve();
   if (const std::optional<double> one = scalarOf(x)) {
     switch (nu) {
@@ -454,7 +621,8 @@ std::string reprOf(const PyCurve& self) {
   return text + ")";
 }
 
-py::array rootsOf(const PyCurve& self, double y) {
+py::array rootsOf(const PyCurve& self, const py::handle& level) {
+  const double y = realOf(level, "y");
   std::vector<spline::Root> roots;
   {
     const py::gil_scoped_release unlocked;
@@ -500,6 +668,16 @@ class PySmoothCurve : public PyCurve {
   std::vector<spline::Point> data_;
 };
 
+}  // namespace
+
+// The smoothing fits as pybind11 gives them to the functions below.
+namespace pybind11::detail {
+template <>
+class type_caster<PySmoothCurve> : public InitialisedCaster<PySmoothCurve> {};
+}  // namespace pybind11::detail
+
+namespace {
+
 // The picture of the program's --plot for the curve, with data as its points when given
 // (a smoothing fit's), for notebooks.
 std::string pictureOf(const spline::Curve& curve, const std::vector<spline::Point>& data = {}) {
@@ -516,9 +694,9 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
   if (!lam.is_none() && !df.is_none()) {
     throw py::value_error("smooth: give lam or df, not both");
   }
-  const spline::Smoothing rule = !lam.is_none() ? spline::Smoothing::lambda(lam.cast<double>())
+  const spline::Smoothing rule = !lam.is_none() ? spline::Smoothing::lambda(realOf(lam, "lam"))
                                  : !df.is_none()
-                                     ? spline::Smoothing::degreesOfFreedom(df.cast<double>())
+                                     ? spline::Smoothing::degreesOfFreedom(realOf(df, "df"))
                                      : spline::Smoothing::gcv();
   const Doubles xs = vectorOf(x, "x");
   const Doubles ys = vectorOf(y, "y");
@@ -543,42 +721,98 @@ input::Column columnOf(const py::handle& column) {
   if (py::isinstance<py::str>(column)) {
     return {0, column.cast<std::string>()};
   }
-  const auto number = column.cast<long long>();
-  if (number < 1 || number > 1 << 20) {
-    throw py::value_error("columns: " + std::to_string(number) +
+  if (isText(column) || PyFloat_Check(column.ptr())) {
+    throw py::type_error("columns: a field is a number from 1 or a name from the header, not " +
+                         typeNameOf(column));
+  }
+  const std::optional<long long> number = integerOf(column, "columns: a field");
+  if (!number || *number < 1 || *number > 1 << 20) {
+    throw py::value_error("columns: " + py::str(column).cast<std::string>() +
                           " is not a field number (they count from 1)");
   }
-  return {static_cast<int>(number), ""};
+  return {static_cast<int>(*number), ""};
+}
+
+// The two fields of columns=, (x, y): a sequence of two, but not a text, whose characters
+// or bytes would be taken for the fields.
+std::array<input::Column, 2> columnsOf(const py::handle& columns) {
+  if (!py::isinstance<py::sequence>(columns)) {
+    throw py::type_error("columns must be two fields (x, y), not " + typeNameOf(columns));
+  }
+  const auto pair = py::reinterpret_borrow<py::sequence>(columns);
+  if (isText(columns) || pair.size() != 2) {
+    throw py::value_error("columns: " + py::repr(columns).cast<std::string>() +
+                          " is not two fields (x, y): numbers from 1, or names from the header");
+  }
+  return {columnOf(pair[0]), columnOf(pair[1])};
+}
+
+// A path as open() takes one: a str, bytes or an os.PathLike of either.
+struct PathName {
+  py::object given;   // what os.fspath made of it, for OSError's filename, as open() gives it
+  std::string bytes;  // the name the system is given
+  std::string shown;  // the name in messages: bytes that are not UTF-8 and controls as \xNN
+};
+
+PathName pathOf(const py::handle& path) {
+  const py::module_ os = py::module_::import("os");
+  PathName name{os.attr("fspath")(path), "", ""};
+  const py::bytes encoded = os.attr("fsencode")(name.given);
+  name.bytes = encoded;
+  if (name.bytes.find('\0') != std::string::npos) {
+    throw py::value_error("embedded null byte");  // open()'s words
+  }
+  const auto text = encoded.attr("decode")("utf-8", "backslashreplace").cast<std::string>();
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      spline::platform::appendByteEscape(name.shown, byte);
+    } else {
+      name.shown += c;
+    }
+  }
+  return name;
+}
+
+// The file at path, open for reading, or OSError as open() raises it: FileNotFoundError,
+// PermissionError, IsADirectoryError (which fopen alone would open).
+std::unique_ptr<std::FILE, FileCloser> openForReading(const PathName& path) {
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.bytes.c_str(), "rb"));
+  struct stat status {};
+  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+    file.reset();
+    errno = EISDIR;
+  }
+  if (!file) {
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.given.ptr());
+    throw py::error_already_set();
+  }
+  return file;
 }
 
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::handle& threads) {
-  const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+                       bool sort, bool skipMissing, const py::handle& threads, bool equalX) {
+  const PathName name = pathOf(path);
   input::ReadOptions options;
   if (!columns.is_none()) {
-    const py::sequence pair = columns.cast<py::sequence>();
-    if (py::isinstance<py::str>(columns) || pair.size() != 2) {
-      throw py::value_error("columns: " + py::repr(columns).cast<std::string>() +
-                            " is not two fields (x, y): numbers from 1, or names from the header");
-    }
-    options.columns = std::array<input::Column, 2>{columnOf(pair[0]), columnOf(pair[1])};
+    options.columns = columnsOf(columns);
   }
   options.decimalComma = decimalComma;
   options.sort = sort;
   options.skipMissing = skipMissing;
+  options.equalX = equalX;
   const spline::platform::Resources resources(threadsOf(threads));
-  errno = 0;
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
-  if (!file) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, name.c_str());
-    throw py::error_already_set();
-  }
+  const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
   std::vector<spline::Point> points;
   try {
     const py::gil_scoped_release unlocked;
+    // The numbers read in IEEE's modes, whatever the process has set (the library's entries
+    // make their own; the reader is not one of them), on the threads started here too.
+    const spline::platform::IeeeModes modes;
     points = input::readPoints(file.get(), options, resources);
   } catch (const input::InputError& error) {
-    std::string where = name;
+    std::string where = name.shown;
     if (error.line() > 0) {
       where += ':' + std::to_string(error.line());
     }
@@ -617,12 +851,15 @@ PYBIND11_MODULE(_core, module) {
   curve
       .def(py::init(&makeCurve), py::arg("x"), py::arg("y"), py::arg("ends") = py::none(),
            py::arg("method") = "spline", py::arg("dydx") = py::none(),
-           py::arg("extrapolate") = py::none())
+           py::arg("extrapolate") = py::none(), py::arg("ties") = py::none())
       .def("__call__", &call, py::arg("x"), py::arg("nu") = 0, py::arg("extrapolate") = py::none(),
            py::arg("threads") = py::none())
       .def(
           "integrate",
-          [](const PyCurve& self, double a, double b, const py::handle& extrapolate) {
+          [](const PyCurve& self, const py::handle& from, const py::handle& to,
+             const py::handle& extrapolate) {
+            const double a = realOf(from, "a");
+            const double b = realOf(to, "b");
             const spline::Extrapolate how = self.ruleOf(extrapolate);
             const py::gil_scoped_release unlocked;  // the area of many segments takes a while
             return self.curve().integral(a, b, how);
@@ -694,5 +931,6 @@ PYBIND11_MODULE(_core, module) {
 
   module.def("read_points", &readPointsOf, py::arg("path"), py::arg("columns") = py::none(),
              py::arg("decimal_comma") = false, py::arg("sort") = false,
-             py::arg("skip_missing") = false, py::arg("threads") = py::none());
+             py::arg("skip_missing") = false, py::arg("threads") = py::none(),
+             py::arg("equal_x") = false);
 }

@@ -142,3 +142,159 @@ run(STATUS 1 ARGS --plot "no\nfolder/curve.svg" ${DATA}/small.txt)
 if(NOT err STREQUAL "spline-report: no\\x0afolder/curve.svg: No such file or directory\n")
   message(FATAL_ERROR "a picture's name with a newline is refused as '${err}'")
 endif()
+
+# The picture is never the file that standard input or output is: the points or the
+# --at-file list read from it, nor the report written to it. Refused with status 2; the
+# input is as it was, and nothing is written into standard output.
+file(REMOVE "${FOLDER}/two\nlines.csv")
+file(WRITE ${picture} "${before}")
+file(WRITE ${FOLDER}/at.txt "2.5\n")
+file(READ ${FOLDER}/at.txt at)
+# refused_over_stdio(INPUT OUTPUT WHAT ARGS...): runs with standard input from INPUT and
+# standard output into OUTPUT, files of FOLDER; WHAT is which file the refusal names.
+function(refused_over_stdio input output what)
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGN} WORKING_DIRECTORY ${FOLDER}
+                  INPUT_FILE ${FOLDER}/${input} OUTPUT_FILE ${FOLDER}/${output}
+                  ERROR_VARIABLE error RESULT_VARIABLE rc)
+  file(READ ${FOLDER}/small.txt now)
+  file(READ ${FOLDER}/at.txt now_at)
+  file(READ ${FOLDER}/${output} written)
+  if(NOT rc STREQUAL "2" OR NOT now STREQUAL points OR NOT now_at STREQUAL at
+     OR NOT written STREQUAL "" OR NOT error MATCHES
+     "^spline-report: --plot: [^ ]+ is the file ${what}, which the picture would replace\n")
+    message(FATAL_ERROR "${ARGN} < ${input} > ${output}: status ${rc}, says '${error}'")
+  endif()
+endfunction()
+refused_over_stdio(small.txt report.txt "of the points" --plot small.txt -)
+refused_over_stdio(small.txt report.txt "of the points" --plot /dev/stdin -)
+refused_over_stdio(at.txt report.txt "of --at-file" --at-file - --plot /dev/stdin small.txt)
+refused_over_stdio(small.txt report.txt "of the report" --plot report.txt small.txt)
+file(REMOVE ${FOLDER}/at.txt ${FOLDER}/report.txt)
+expect_files(curve.svg small.txt)
+file(REMOVE ${FOLDER}/small.txt)
+
+# Another hard link to the file would keep the old picture under a new file: refused, and
+# both names stay the old file.
+file(CREATE_LINK ${picture} ${FOLDER}/other.svg)
+run(STATUS 1 ARGS --plot curve.svg ${DATA}/small.txt)
+file(READ ${FOLDER}/other.svg other)
+set(reason "other hard links share it, and would keep the old contents")
+if(NOT err STREQUAL "spline-report: curve.svg: ${reason}\n" OR NOT other STREQUAL before)
+  message(FATAL_ERROR "a picture over a file of two links says '${err}'")
+endif()
+file(REMOVE ${FOLDER}/other.svg)
+expect_unchanged("a file of two links")
+
+# A signal while the picture is written (here SIGXFSZ, from a file size limit of one block)
+# ends the run and leaves curve.svg as it was and nothing else in the folder.
+execute_process(COMMAND sh -c "ulimit -f 1 && exec \"$@\"" sh ${EMULATOR} ${PROGRAM}
+                --plot curve.svg ${DATA}/small.txt
+                WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(NOT rc STREQUAL "SIGXFSZ")
+  message(FATAL_ERROR "a picture beyond the file size limit ended with '${rc}'")
+endif()
+expect_unchanged("a picture beyond the file size limit")
+
+# Owner, group and permissions. A file the caller may not write is refused, as cp refuses
+# it, even in a folder the caller may write; root may write any file, and does. The new file
+# keeps the old one's owner and group, and its set-ID bits with them; where the owner and
+# group cannot be kept, the file is refused. These need root (to give a file to another
+# user, and to run the program as one); otherwise only the first is checked.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_program(SETPRIV setpriv)
+# mode_and_owner(FILE VAR): sets VAR to "mode uid:gid" of FILE.
+function(mode_and_owner file var)
+  execute_process(COMMAND stat -c "%a %u:%g" ${file} OUTPUT_VARIABLE found
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${var} "${found}" PARENT_SCOPE)
+endfunction()
+if(NOT uid STREQUAL "0")
+  file(CHMOD ${picture} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  run(STATUS 1 ARGS --plot curve.svg ${DATA}/small.txt)
+  if(NOT err STREQUAL "spline-report: curve.svg: Permission denied\n")
+    message(FATAL_ERROR "a picture over a read-only file says '${err}'")
+  endif()
+  expect_unchanged("a read-only file")
+  message(STATUS "not root: the picture's owner and group over another user's file not checked")
+else()
+  execute_process(COMMAND id -u nobody OUTPUT_VARIABLE other_uid OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE rc)
+  execute_process(COMMAND id -g nobody OUTPUT_VARIABLE other_gid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc STREQUAL "0")
+    message(STATUS "skipped: no user nobody to give a file to")
+    return()
+  endif()
+  # Root over a read-only file of its own: written, still read-only.
+  file(CHMOD ${picture} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  run(STATUS 0 ARGS --plot curve.svg ${DATA}/small.txt)
+  mode_and_owner(${picture} found)
+  file(READ ${picture} svg)
+  if(NOT svg MATCHES "^<\\?xml" OR NOT found STREQUAL "444 0:0")
+    message(FATAL_ERROR "root's picture over its read-only file: '${found}'")
+  endif()
+  # Root over another user's set-user-ID file: the user's still, with its bits.
+  file(WRITE ${picture} "${before}")
+  execute_process(COMMAND chown ${other_uid}:${other_gid} ${picture})
+  file(CHMOD ${picture} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ SETUID)
+  run(STATUS 0 ARGS --plot curve.svg ${DATA}/small.txt)
+  mode_and_owner(${picture} found)
+  file(READ ${picture} svg)
+  if(NOT svg MATCHES "^<\\?xml" OR NOT found STREQUAL "4740 ${other_uid}:${other_gid}")
+    message(FATAL_ERROR "root's picture over a set-user-ID file of nobody's: '${found}'")
+  endif()
+  expect_files(curve.svg)
+  # As nobody, in a folder of nobody's: a read-only file of nobody's is refused, and a file
+  # of root's that anyone may write too, as its owner cannot be kept.
+  if(NOT SETPRIV)
+    message(STATUS "skipped: no setpriv to run the program as nobody")
+    return()
+  endif()
+  set(shared ${FOLDER}/shared)
+  file(MAKE_DIRECTORY ${shared})
+  execute_process(COMMAND chown ${other_uid}:${other_gid} ${shared})
+  file(WRITE ${shared}/read-only.svg "${before}")
+  execute_process(COMMAND chown ${other_uid}:${other_gid} ${shared}/read-only.svg)
+  file(CHMOD ${shared}/read-only.svg PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  file(WRITE ${shared}/roots.svg "${before}")
+  file(CHMOD ${shared}/roots.svg PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE
+       WORLD_READ WORLD_WRITE)
+  foreach(case IN ITEMS "read-only.svg|444 ${other_uid}:${other_gid}|Permission denied"
+      "roots.svg|666 0:0|its owner and group cannot be kept: Operation not permitted")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 name)
+    list(GET case 1 expected)
+    list(GET case 2 reason)
+    execute_process(COMMAND ${SETPRIV} --reuid=${other_uid} --regid=${other_gid} --clear-groups
+                            ${EMULATOR} ${PROGRAM} --plot ${name} ${DATA}/small.txt
+                    WORKING_DIRECTORY ${shared} RESULT_VARIABLE rc ERROR_VARIABLE error
+                    OUTPUT_QUIET)
+    mode_and_owner(${shared}/${name} found)
+    file(READ ${shared}/${name} now)
+    file(GLOB left RELATIVE ${shared} ${shared}/* ${shared}/.*)
+    list(SORT left)
+    if(NOT rc STREQUAL "1" OR NOT error STREQUAL "spline-report: ${name}: ${reason}\n"
+       OR NOT found STREQUAL expected OR NOT now STREQUAL before
+       OR NOT left STREQUAL "read-only.svg;roots.svg")
+      message(FATAL_ERROR "nobody's picture over ${name}: status ${rc}, '${error}', '${found}', "
+                          "the folder holds '${left}'")
+    endif()
+  endforeach()
+  # And nobody's own file, of mode 604: replaced, nobody's still, of the same mode.
+  file(WRITE ${shared}/own.svg "${before}")
+  execute_process(COMMAND chown ${other_uid}:${other_gid} ${shared}/own.svg)
+  file(CHMOD ${shared}/own.svg PERMISSIONS OWNER_READ OWNER_WRITE WORLD_READ)
+  execute_process(COMMAND ${SETPRIV} --reuid=${other_uid} --regid=${other_gid} --clear-groups
+                          ${EMULATOR} ${PROGRAM} --plot own.svg ${DATA}/small.txt
+                  WORKING_DIRECTORY ${shared} RESULT_VARIABLE rc ERROR_VARIABLE error OUTPUT_QUIET)
+  mode_and_owner(${shared}/own.svg found)
+  file(READ ${shared}/own.svg svg)
+  file(GLOB left RELATIVE ${shared} ${shared}/* ${shared}/.*)
+  list(SORT left)
+  if(NOT rc STREQUAL "0" OR NOT svg MATCHES "^<\\?xml"
+     OR NOT found STREQUAL "604 ${other_uid}:${other_gid}"
+     OR NOT left STREQUAL "own.svg;read-only.svg;roots.svg")
+    message(FATAL_ERROR "nobody's picture over its own file: status ${rc}, '${error}', '${found}', "
+                        "the folder holds '${left}'")
+  endif()
+  file(REMOVE_RECURSE ${shared})
+endif()

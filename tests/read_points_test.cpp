@@ -117,7 +117,9 @@ const std::vector<Refused> kRefused{
      "4 fields, but x and y are 2; choose them with --columns (such as --columns 1,2)"},
     {"1,2\n3,4\n1.5,6\n", 3,
      "x = 1.5 is not greater than x = 3 on line 2 (to sort the points by x, use --sort)"},
-    {"1,2\n\n# c\n1,4\n", 4, "x = 1 is not greater than x = 1 on line 1"},
+    {"1,2\n\n# c\n1,4\n", 4,
+     "x = 1 is not greater than x = 1 on line 1 (to merge points of equal x, use --ties mean, "
+     "first or last, or --smooth)"},
     {"1,nan\n", 1,
      "y is not a finite number: 'nan' (to leave out lines with missing values, use "
      "--skip-missing)"},
@@ -375,9 +377,17 @@ const std::vector<RefusedDialect> kRefusedDialects{
     {"1,2\nabc,\n", dialect("", false, false, true), 2, "x is not a number: 'abc'"},
     {"1,2\n3\n", dialect("", false, false, true), 2, "missing y"},
     // Sorting.
-    {"3,1\n1,2\n3,4\n2,0\n", dialect("", false, true), 3, "x = 3 is the x of line 1 too"},
-    {"5,0\n1,1\n1,2\n5,3\n", dialect("", false, true), 3, "x = 1 is the x of line 2 too"},
-    {"1,0\n2,1\n2,2\n", {}, 3, "x = 2 is not greater than x = 2 on line 2"},
+    {"3,1\n1,2\n3,4\n2,0\n", dialect("", false, true), 3,
+     "x = 3 is the x of line 1 too (to merge points of equal x, use --ties mean, first or last, or "
+     "--smooth)"},
+    {"5,0\n1,1\n1,2\n5,3\n", dialect("", false, true), 3,
+     "x = 1 is the x of line 2 too (to merge points of equal x, use --ties mean, first or last, or "
+     "--smooth)"},
+    {"1,0\n2,1\n2,2\n",
+     {},
+     3,
+     "x = 2 is not greater than x = 2 on line 2 (to merge points of equal x, use --ties mean, "
+     "first or last, or --smooth)"},
     // Equal x, when asked; a descent is refused all the same.
     {"1,2\n1,3\n0.5,4\n", withEqualX({}), 3,
      "x = 0.5 is not greater than x = 1 on line 2 (to sort the points by x, use --sort)"},
@@ -469,7 +479,9 @@ TEST(ReadPoints, LargeInputsGiveTheLineOfTheFirstFault) {
   };
   const std::vector<Fault> faults{
       {123456, "123456,oops", "y is not a number: 'oops'"},
-      {300001, "300000,1", "x = 300000 is not greater than x = 300000 on line 300002"},
+      {300001, "300000,1",
+       "x = 300000 is not greater than x = 300000 on line 300002 (to merge points of equal x, use "
+       "--ties mean, first or last, or --smooth)"},
       {250000, "x,y", "x is not a number: 'x'"},  // a second header is no header
   };
   for (const auto& [fault, threads] : [&] {
@@ -916,7 +928,8 @@ const std::vector<RefusedDialect> kRefusedSloped{
     {"1,2,0\n0,1,0\n", withSlopes({}, "3"), 2,
      "x = 0 is not greater than x = 1 on line 1 (to sort the points by x, use --sort)"},
     {"3,1,0\n1,2,0\n3,4,0\n", withSlopes(dialect("", false, true), "3"), 3,
-     "x = 3 is the x of line 1 too"},
+     "x = 3 is the x of line 1 too (to merge points of equal x, use --ties mean, first or last, or "
+     "--smooth)"},
 };
 
 // Each refused case read by readWithValues (the slopes' or the weights' reader), and by
@@ -1147,9 +1160,12 @@ const std::vector<RefusedDialect> kRefusedWeighted{
     // Order: equal x only when asked, and never a descent without --sort.
     {"1,2,1\n0,1,1\n", withWeights({}, "3"), 2,
      "x = 0 is not greater than x = 1 on line 1 (to sort the points by x, use --sort)"},
-    {"1,2,1\n1,3,1\n", withWeights({}, "3"), 2, "x = 1 is not greater than x = 1 on line 1"},
+    {"1,2,1\n1,3,1\n", withWeights({}, "3"), 2,
+     "x = 1 is not greater than x = 1 on line 1 (to merge points of equal x, use --ties mean, "
+     "first or last, or --smooth)"},
     {"3,1,1\n1,2,1\n3,4,1\n", withWeights(dialect("", false, true), "3"), 3,
-     "x = 3 is the x of line 1 too"},
+     "x = 3 is the x of line 1 too (to merge points of equal x, use --ties mean, first or last, or "
+     "--smooth)"},
     {"1,2,1\n1,3,1\n0,4,1\n", withEqualX(withWeights({}, "3")), 3,
      "x = 0 is not greater than x = 1 on line 2 (to sort the points by x, use --sort)"},
 };

@@ -114,7 +114,8 @@ TEST(TimeInput, ATextThatIsNoTimeIsRefusedAtItsLine) {
        "none), YYYY-MM or YYYYQn)"},
       // The same instant twice, written in two zones: the x of the message are dates.
       {"2020-01-15T10:00Z,1\n2020-01-15T05:00-05:00,2\n", 2,
-       "x = 2020-01-15T10:00:00Z is not greater than x = 2020-01-15T10:00:00Z on line 1"},
+       "x = 2020-01-15T10:00:00Z is not greater than x = 2020-01-15T10:00:00Z on line 1 (to merge "
+       "points of equal x, use --ties mean, first or last, or --smooth)"},
   }};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));

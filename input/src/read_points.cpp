@@ -241,6 +241,10 @@ std::string xText(double x, const Layout& layout) {
   return layout.format.timeX ? spline::platform::timeText(x) : spline::platform::exactText(x);
 }
 
+// What helps with an x equal to the one before, said after the refusal of it.
+constexpr const char* kTiesHint =
+    " (to merge points of equal x, use --ties mean, first or last, or --smooth)";
+
 // The one place that puts a refusal into words, and throws it.
 [[noreturn]] void refuse(const Refusal& refusal, const Layout& layout) {
   std::string words;
@@ -257,11 +261,13 @@ std::string xText(double x, const Layout& layout) {
               std::to_string(refusal.otherLine);
       if (layout.sortable && refusal.x < refusal.before) {
         words += " (to sort the points by x, use --sort)";
+      } else if (refusal.x == refusal.before) {
+        words += kTiesHint;
       }
       break;
     case Kind::duplicate:
       words = "x = " + xText(refusal.x, layout) + " is the x of line " +
-              std::to_string(refusal.otherLine) + " too";
+              std::to_string(refusal.otherLine) + " too" + kTiesHint;
       break;
     case Kind::reason:
       words = refusal.reason;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/escape.hpp"
+#include "platform/floating_point.hpp"
 #include "platform/number_format.hpp"
 
 namespace spline {
@@ -853,6 +854,7 @@ class Picture {
 }  // namespace
 
 std::string svgText(const Curve& curve, const SvgOptions& options) {
+  const platform::IeeeModes modes;  // the picture's map and text in IEEE's modes
   return Picture(curve, options).text();
 }
 

@@ -8,19 +8,23 @@
 Every coefficient, value, slope, curvature and area is computed by the library that the
 program spline-report is built from, so it is the same double, to the last bit, as the
 program's --exact output for the same points and question, on every machine and from any
-number of threads. Refusals are ValueError with the library's message.
+number of threads. Refusals are ValueError with the library's message; text, complex
+numbers and arguments of a wrong type are TypeError, naming the argument.
 
 The face:
 
-- Curve(x, y, ends="straight-last", method="spline", dydx=None, extrapolate=None): ends is
-  "straight-last", "natural", "not-a-knot", "periodic" or ("clamped", s0, sn); method is
-  "spline", "pchip", "akima", "makima", "steffen" or "hermite" (with dydx, a slope a point).
+- Curve(x, y, ends="straight-last", method="spline", dydx=None, extrapolate=None,
+  ties=None): ends is "straight-last", "natural", "not-a-knot", "periodic" or ("clamped",
+  s0, sn); method is "spline", "pchip", "akima", "makima", "steffen" or "hermite" (with
+  dydx, a slope a point); ties, as the program's --ties, merges each run of equal x into
+  one point: "mean", "first" or "last" (None or "refuse" refuses them).
   curve(x, nu=0, extrapolate=None, threads=None), curve.integrate(a, b), curve.solve(y),
   curve.extrema(), curve.x, curve.y, curve.c (scipy's PPoly order), len(curve).
 - smooth(x, y, w=None, *, lam=None, df=None): the smoothing spline, a SmoothCurve with lam,
   df, gcv, rss and merged (lambda by GCV when neither lam nor df is given).
-- read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False):
-  (x, y) arrays, as the program reads a file.
+- read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,
+  equal_x=False): (x, y) arrays, as the program reads a file; with equal_x, an x may equal
+  the one before, for Curve(..., ties=...) or smooth to merge.
 """
 
 from spline_report._core import Curve, SmoothCurve, __version__, read_points, smooth

@@ -10,8 +10,9 @@ _Ends = Union[
 ]
 _Method = Literal["spline", "pchip", "akima", "makima", "steffen", "hermite"]
 _Extrapolate = Union[None, bool, Literal["refuse", "cubic", "linear", "constant", "periodic"]]
+_Ties = Literal["refuse", "mean", "first", "last"]
 _Column = Union[int, str]
-_Real = Union[float, int, np.floating, np.integer]
+_Real = Union[float, int, np.floating, np.integer, np.bool_]
 
 __version__: str
 
@@ -24,6 +25,7 @@ class Curve:
         method: _Method = "spline",
         dydx: npt.ArrayLike | None = None,
         extrapolate: _Extrapolate = None,
+        ties: _Ties | None = None,
     ) -> None: ...
     @overload
     def __call__(
@@ -37,8 +39,8 @@ class Curve:
         extrapolate: _Extrapolate = None,
         threads: int | None = None,
     ) -> npt.NDArray[np.float64]: ...
-    def integrate(self, a: float, b: float, extrapolate: _Extrapolate = None) -> float: ...
-    def solve(self, y: float = 0.0) -> npt.NDArray[np.float64]: ...
+    def integrate(self, a: _Real, b: _Real, extrapolate: _Extrapolate = None) -> float: ...
+    def solve(self, y: _Real = 0.0) -> npt.NDArray[np.float64]: ...
     def extrema(
         self,
     ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.bool_]]: ...
@@ -74,15 +76,16 @@ def smooth(
     y: npt.ArrayLike,
     w: npt.ArrayLike | None = None,
     *,
-    lam: float | None = None,
-    df: float | None = None,
+    lam: _Real | None = None,
+    df: _Real | None = None,
     extrapolate: _Extrapolate = None,
 ) -> SmoothCurve: ...
 def read_points(
-    path: Union[str, PathLike[str]],
+    path: Union[str, bytes, PathLike[str], PathLike[bytes]],
     columns: Sequence[_Column] | None = None,
     decimal_comma: bool = False,
     sort: bool = False,
     skip_missing: bool = False,
     threads: int | None = None,
+    equal_x: bool = False,
 ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/number_format.hpp"
 #include "spline/curve.hpp"
@@ -67,19 +69,96 @@ void checkPoints(std::span<const Point> points, const Method& method) {
     }
   }
   if (method.kind() == Method::Kind::hermite) {
-    const std::span<const double> slopes = method.slopes();
-    if (slopes.size() != points.size()) {
-      throw InvalidPoints(std::to_string(points.size()) + " points but " +
-                              std::to_string(slopes.size()) + " slopes",
-                          std::min(points.size(), slopes.size()));
-    }
-    for (std::size_t i = 0; i < slopes.size(); ++i) {
-      if (!std::isfinite(slopes[i])) {
-        throw InvalidPoints(
-            pointName(i) + ": the slope is not a finite number: " + exactText(slopes[i]), i);
-      }
+    checkSlopes(points.size(), method.slopes());
+  }
+}
+
+void checkSlopes(std::size_t pointCount, std::span<const double> slopes) {
+  if (slopes.size() != pointCount) {
+    throw InvalidPoints(
+        std::to_string(pointCount) + " points but " + std::to_string(slopes.size()) + " slopes",
+        std::min(pointCount, slopes.size()));
+  }
+  for (std::size_t i = 0; i < slopes.size(); ++i) {
+    if (!std::isfinite(slopes[i])) {
+      throw InvalidPoints(
+          pointName(i) + ": the slope is not a finite number: " + exactText(slopes[i]), i);
     }
   }
+}
+
+MergedPoints mergeTies(std::span<const Point> points, std::span<const double> weights,
+                       std::span<const double> slopes, Ties ties) {
+  if (!weights.empty() && weights.size() != points.size()) {
+    throw InvalidPoints(std::to_string(points.size()) + " points but " +
+                            std::to_string(weights.size()) + " weights",
+                        std::min(points.size(), weights.size()));
+  }
+  const auto weight = [&](std::size_t i) { return weights.empty() ? 1.0 : weights[i]; };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    checkValues(points, i);
+    const Point& p = points[i];
+    if (!(weight(i) > 0.0 && std::isfinite(weight(i)))) {
+      throw InvalidPoints(pointName(i) + ": the weight " + exactText(weight(i)) +
+                              " is not a positive finite number",
+                          i);
+    }
+    if (i > 0 && p.x < points[i - 1].x) {
+      throw InvalidPoints(pointName(i) + ": x = " + exactText(p.x) + " is smaller than x = " +
+                              exactText(points[i - 1].x) + " of " + pointName(i - 1),
+                          i);
+    }
+  }
+  const bool withSlopes = !slopes.empty();
+  MergedPoints merged;
+  for (std::size_t i = 0; i < points.size();) {
+    std::size_t end = i + 1;
+    while (end < points.size() && points[end].x == points[i].x) {
+      ++end;
+    }
+    double sumW = 0.0;
+    for (std::size_t k = i; k < end; ++k) {
+      sumW = sumW + weight(k);
+    }
+    // The point kept whole: a point of its own, or the run's first or last.
+    const std::size_t kept = ties == Ties::first ? i : end - 1;
+    if (end == i + 1 || ties != Ties::mean) {
+      merged.points.push_back(points[kept]);
+      if (withSlopes) {
+        merged.slopes.push_back(slopes[kept]);
+      }
+    } else {
+      double sumWY = 0.0;
+      double sumWS = 0.0;
+      for (std::size_t k = i; k < end; ++k) {
+        sumWY = sumWY + weight(k) * points[k].y;
+        if (withSlopes) {
+          sumWS = sumWS + weight(k) * slopes[k];
+        }
+      }
+      merged.points.push_back({points[i].x, sumWY / sumW});
+      if (withSlopes) {
+        merged.slopes.push_back(sumWS / sumW);
+      }
+    }
+    merged.weights.push_back(end == i + 1 ? weight(i) : sumW);
+    merged.merged += end - i - 1;
+    i = end;
+  }
+  return merged;
+}
+
+TiedPoints tiedPoints(std::span<const Point> points, const Method& method, Ties ties) {
+  if (ties == Ties::refuse) {
+    return {{points.begin(), points.end()}, method};
+  }
+  const bool hermite = method.kind() == Method::Kind::hermite;
+  if (hermite) {
+    checkSlopes(points.size(), method.slopes());
+  }
+  MergedPoints merged = mergeTies(points, {}, method.slopes(), ties);
+  return {std::move(merged.points), hermite ? Method::hermite(merged.slopes) : method,
+          merged.merged};
 }
 
 std::unique_ptr<CubicSpline> solveCurve(std::span<const Point> points, const Method& method,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/floating_point.hpp"
 #include "platform/number_format.hpp"
 #include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
@@ -137,16 +138,19 @@ InvalidPoints asCurves(const InvalidPoints& refusal) {
 }  // namespace
 
 double Curve::slope(double x, Extrapolate how) const {
+  const platform::IeeeModes modes;
   checkRange(x, "slope", how);
   return slopeWith(*coefficients_, points_, x, how);
 }
 
 double Curve::secondDerivative(double x, Extrapolate how) const {
+  const platform::IeeeModes modes;
   checkRange(x, "secondDerivative", how);
   return secondDerivativeWith(*coefficients_, points_, x, how);
 }
 
 double Curve::integral(double a, double b, Extrapolate how) const {
+  const platform::IeeeModes modes;
   checkRange(a, "integral", how);
   checkRange(b, "integral", how);
   return areaWith(*coefficients_, points_, a, b, how);
@@ -157,8 +161,16 @@ Curve::Curve(std::span<const Point> points) : Curve(points, Ends::straightLast()
 Curve::Curve(std::span<const Point> points, Ends ends) : Curve(points, Method::spline(ends)) {}
 
 Curve::Curve(std::span<const Point> points, Method method)
-    : points_(points.begin(), points.end()), method_(std::move(method)) {
+    : Curve(points, std::move(method), Ties::refuse) {}
+
+Curve::Curve(std::span<const Point> points, Method method, Ties ties) : method_(std::move(method)) {
+  // The IEEE modes for the merge of ties, the checks and the solve
+  // (platform/floating_point.hpp).
+  const platform::IeeeModes modes;
   try {
+    detail::TiedPoints tied = detail::tiedPoints(points, method_, ties);
+    points_ = std::move(tied.points);
+    method_ = std::move(tied.method);
     detail::checkPoints(points_, method_);
     // On the calling thread alone: a library's caller did not ask for threads.
     coefficients_ = detail::solveCurve(points_, method_, Solver::tridiagonal, kSamplesPerSegment,
@@ -215,6 +227,7 @@ void Curve::checkRange(double x, const char* what, Extrapolate how) const {
 }
 
 double Curve::value(double x, Extrapolate how) const {
+  const platform::IeeeModes modes;
   checkRange(x, "value", how);
   return valueWith(*coefficients_, points_, x, how);
 }
@@ -256,6 +269,9 @@ Curve::Curve(std::span<const double> x, std::span<const double> y, Ends ends)
 Curve::Curve(std::span<const double> x, std::span<const double> y, Method method)
     : Curve(zipped(x, y), std::move(method)) {}
 
+Curve::Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties)
+    : Curve(zipped(x, y), std::move(method), ties) {}
+
 double Curve::xMin() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.front().x;
 }
@@ -295,6 +311,7 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
 }
 
 void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate how) const {
+  const platform::IeeeModes modes;
   checkBatch(x, y, "values", how);
   if (x.empty()) {
     return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
@@ -305,6 +322,7 @@ void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate h
 }
 
 void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const {
+  const platform::IeeeModes modes;
   checkBatch(x, y, "slopes", how);
   if (x.empty()) {
     return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
@@ -316,6 +334,7 @@ void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate h
 
 void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
                               Extrapolate how) const {
+  const platform::IeeeModes modes;
   checkBatch(x, y, "secondDerivatives", how);
   if (x.empty()) {
     return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
@@ -326,6 +345,7 @@ void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
 }
 
 std::vector<Root> Curve::solve(double y) const {
+  const platform::IeeeModes modes;
   if (!std::isfinite(y)) {
     throw std::invalid_argument("spline::Curve::solve: y = " + platform::exactText(y) +
                                 " is not finite");
@@ -343,6 +363,7 @@ std::vector<Root> Curve::solve(double y) const {
 }
 
 std::vector<Extremum> Curve::extrema() const {
+  const platform::IeeeModes modes;
   std::vector<Extremum> turns;
   if (points_.empty()) {
     return turns;
@@ -356,6 +377,7 @@ std::vector<Extremum> Curve::extrema() const {
 }
 
 double Curve::thirdDerivative(double x) const {
+  const platform::IeeeModes modes;
   checkRange(x, "thirdDerivative");
   return detail::evaluateThirdDerivative(*coefficients_, points_, x);
 }

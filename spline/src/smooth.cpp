@@ -1,6 +1,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/floating_point.hpp"
 #include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/smoothing.hpp"
@@ -10,8 +11,9 @@ namespace spline {
 
 SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weights,
                      Smoothing how) {
+  const platform::IeeeModes modes;  // the fit in IEEE's modes (platform/floating_point.hpp)
   try {
-    const detail::MergedPoints merged = detail::mergedPoints(points, weights);
+    const detail::MergedPoints merged = detail::mergeTies(points, weights, {}, Ties::mean);
     // On the calling thread alone: a library's caller did not ask for threads.
     detail::SmoothingFit fit =
         detail::fitSmoothing(merged, how, kSamplesPerSegment, platform::Resources());

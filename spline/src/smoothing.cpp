@@ -39,8 +39,6 @@ namespace {
 
 using platform::exactText;
 
-std::string pointName(std::size_t i) { return "point " + std::to_string(i); }
-
 // 2^(j/8) for j = 0 .. 8, each the double nearest to it.
 constexpr std::array<double, 9> kEighths{
     0x1.0000000000000p+0, 0x1.172b83c7d517bp+0, 0x1.306fe0a31b715p+0,
@@ -456,52 +454,6 @@ double searchDegreesOfFreedom(const System& system, double target) {
 }
 
 }  // namespace
-
-MergedPoints mergedPoints(std::span<const Point> points, std::span<const double> weights) {
-  if (!weights.empty() && weights.size() != points.size()) {
-    throw InvalidPoints(std::to_string(points.size()) + " points but " +
-                            std::to_string(weights.size()) + " weights",
-                        std::min(points.size(), weights.size()));
-  }
-  const auto weight = [&](std::size_t i) { return weights.empty() ? 1.0 : weights[i]; };
-  MergedPoints merged;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    checkValues(points, i);
-    const Point& p = points[i];
-    if (!(weight(i) > 0.0 && std::isfinite(weight(i)))) {
-      throw InvalidPoints(pointName(i) + ": the weight " + exactText(weight(i)) +
-                              " is not a positive finite number",
-                          i);
-    }
-    if (i > 0 && p.x < points[i - 1].x) {
-      throw InvalidPoints(pointName(i) + ": x = " + exactText(p.x) + " is smaller than x = " +
-                              exactText(points[i - 1].x) + " of " + pointName(i - 1),
-                          i);
-    }
-  }
-  for (std::size_t i = 0; i < points.size();) {
-    std::size_t end = i + 1;
-    while (end < points.size() && points[end].x == points[i].x) {
-      ++end;
-    }
-    if (end == i + 1) {
-      merged.points.push_back(points[i]);  // a point of its own is kept as it is
-      merged.weights.push_back(weight(i));
-    } else {
-      double sumW = 0.0;
-      double sumWY = 0.0;
-      for (std::size_t k = i; k < end; ++k) {
-        sumW = sumW + weight(k);
-        sumWY = sumWY + weight(k) * points[k].y;
-      }
-      merged.points.push_back({points[i].x, sumWY / sumW});
-      merged.weights.push_back(sumW);
-      merged.merged += end - i - 1;
-    }
-    i = end;
-  }
-  return merged;
-}
 
 SmoothingFit fitSmoothing(const MergedPoints& merged, const Smoothing& how, int samplesPerSegment,
                           const platform::Resources& resources) {

@@ -164,3 +164,123 @@ def test_contiguous_float64_is_read_where_it_lies():
     ys_narrow = ys.astype(np.float32)
     assert traced_peak(lambda: spline_report.Curve(xs, ys)) < 0.1 * size
     assert traced_peak(lambda: spline_report.Curve(xs, ys_narrow)) >= size  # y widened
+
+
+# What counts as one x, and gives a float: Python's float and int (bool among them, as 0 and
+# 1, as numpy and scipy take it) and numpy's real scalars.
+SCALARS = [
+    ("int", 3, 3.0),
+    ("float", 3.0, 3.0),
+    ("bool", True, 1.0),
+    ("numpy bool", np.bool_(True), 1.0),
+    ("uint8", np.uint8(3), 3.0),
+    ("float16", np.float16(3.0), 3.0),
+    ("float32", np.float32(3.0), 3.0),
+]
+
+
+@pytest.mark.parametrize("name,scalar,same", SCALARS)
+def test_scalars_give_a_float_of_the_same_x(name, scalar, same):
+    curve = reference()
+    got = curve(scalar, nu=1)
+    assert type(got) is float, name
+    assert bits(got) == bits(curve(same, nu=1)), name
+
+
+# Whatever numpy.asarray makes an array of is one: its values are an array of its shape,
+# each the value at that x, never the value at the first x alone.
+ARRAY_LIKES = [
+    ("list of one", [3.0]),
+    ("nested list", [[0.5, 1.0], [2.0, 6.5]]),
+    ("tuple", (0.5, 6.5)),
+    ("memoryview", memoryview(np.array([0.5, 6.5]))),
+    ("objects", np.array([0.5, 6, np.float32(2.5)], dtype=object)),
+    ("booleans", np.array([True, False])),
+]
+
+
+def check_array_like(curve, query):
+    expected = np.asarray(query).astype(np.float64)
+    got = curve(query)
+    assert isinstance(got, np.ndarray) and got.shape == expected.shape
+    assert [bits(v) for v in got.ravel()] == [bits(curve(float(t))) for t in expected.ravel()]
+
+
+@pytest.mark.parametrize("name,query", ARRAY_LIKES)
+def test_array_likes_give_an_array(name, query):
+    check_array_like(reference(), query)
+
+
+def test_pandas_series_and_index_give_an_array():
+    pd = pytest.importorskip("pandas")
+    curve = reference()
+    frame = pd.DataFrame({"x": [0.5, 1.0, 6.5]})
+    for query in [frame.x, pd.Index([0.5, 1.0, 6.5]), frame.x.astype(np.float32),
+                  pd.Series([1, 2, 4]), pd.Series([2.5])]:
+        check_array_like(curve, query)
+    frame["fit"] = curve(frame.x)
+    assert frame.fit.tolist() == [curve(0.5), curve(1.0), curve(6.5)]
+    assert len(set(frame.fit)) == 3
+    # The nullable dtypes hand numpy Python objects: read one by one, pd.NA refused.
+    check_array_like(curve, pd.array([0.5, 2.0], dtype="Float64"))
+    with pytest.raises(TypeError, match=r"x\[1\] must be a real number, not NAType"):
+        curve(pd.array([0.5, None], dtype="Float64"))
+    with pytest.raises(TypeError, match="datetime64"):
+        curve(pd.Series(pd.to_datetime(["2020-01-01", "2020-01-02"])))
+
+
+def test_objects_of_other_number_types_are_read_one_by_one():
+    from decimal import Decimal
+    from fractions import Fraction
+
+    curve = reference()
+    query = np.array([Fraction(1, 2), Decimal("2.5"), 2**70 // 2**68], dtype=object)
+    assert curve(query).tolist() == [curve(0.5), curve(2.5), curve(4.0)]
+    with pytest.raises(OverflowError, match=r"x\[1\]: an int too large for a double"):
+        curve(np.array([1.0, 10**400], dtype=object))
+    with pytest.raises(TypeError, match=r"x\[2\] must be a real number, not NoneType"):
+        curve([1.0, 2.0, None])
+
+
+def not_a_curve(*args, **keywords):
+    return spline_report.Curve(*args, **keywords)
+
+
+# Text is never a number, nor a complex number a real one, whatever holds it: numpy would
+# read '1.5' as 1.5 and cut 1+1j to 1, with a warning at most.
+NOT_REAL = [
+    ("str", lambda c: c("1.5"), "x must be a real number, not str"),
+    ("bytes", lambda c: c(b"1.5"), "x must be a real number, not bytes"),
+    ("bytearray", lambda c: c(bytearray(b"\x01\x02")), "not bytearray"),
+    ("numpy str", lambda c: c(np.str_("1.5")), "not numpy.str_"),
+    ("list of str", lambda c: c(["1.5", "2"]), "x must be real numbers, not strings"),
+    ("array of bytes", lambda c: c(np.array([b"1.5"])), "not strings of dtype |S3"),
+    ("objects of str", lambda c: c(np.array(["1.5"], dtype=object)),
+     r"x\[0\] must be a real number, not str"),
+    ("x of str", lambda c: not_a_curve([str(v) for v in X], Y), "x must be real numbers"),
+    ("y of str", lambda c: not_a_curve(X, np.array(Y).astype(str)), "y must be real numbers"),
+    ("x of bytes", lambda c: not_a_curve(b"\x00\x01\x02\x03\x04\x05", Y), "not bytes"),
+    ("dydx of str", lambda c: not_a_curve(X, Y, method="hermite", dydx=["1"] * 6), "dydx"),
+    ("w of str", lambda c: spline_report.smooth(X, Y, ["1"] * 6), "w must be real numbers"),
+    ("slope of str", lambda c: not_a_curve(X, Y, ends=("clamped", "1", 0.0)),
+     "ends: s0 must be a real number, not str"),
+    ("numpy complex", lambda c: c(np.complex128(1.0)), "not numpy.complex128"),
+    ("complex", lambda c: c(1.0 + 0j), "x must be a real number, not complex"),
+    ("0-d complex", lambda c: c(np.array(1.0 + 0j)), "not complex"),
+    ("objects of complex", lambda c: c(np.array([1.0, 1j], dtype=object)),
+     r"x\[1\] must be a real number, not complex"),
+    ("complex slope", lambda c: not_a_curve(X, Y, ends=("clamped", 0.0, 1j)), "ends: sn"),
+    ("complex level", lambda c: c.solve(np.complex64(1.0)), "y must be a real number"),
+    ("dates", lambda c: c(np.array(["2020-01-01"], dtype="datetime64[D]")), "datetime64"),
+]
+
+
+@pytest.mark.parametrize("name,call,message", NOT_REAL)
+def test_text_and_complex_numbers_are_refused(name, call, message):
+    import warnings
+
+    curve = reference()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # refused, not cut with a ComplexWarning
+        with pytest.raises(TypeError, match=message):
+            call(curve)

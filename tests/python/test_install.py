@@ -57,9 +57,11 @@ def test_the_module_exports_its_entry_alone():
 
 def test_the_binding_includes_no_arithmetic_of_the_curve():
     # core.cpp converts and calls: of the project's headers it includes only the library's
-    # public face, the reader's and the thread split, none with the curve's arithmetic.
+    # public face, the reader's, the thread split, how a message writes a byte and the guard
+    # of IEEE's modes around the reader, none with the curve's arithmetic.
     with open(os.path.join(SOURCE, "python", "core.cpp"), encoding="utf-8") as source:
         included = [line.split('"')[1] for line in source if line.startswith('#include "')]
     assert included and set(included) <= {
-        "input/read_points.hpp", "platform/parallel.hpp", "platform/resources.hpp",
-        "spline/curve.hpp", "spline/smoothing.hpp", "spline/svg.hpp"}
+        "input/read_points.hpp", "platform/escape.hpp", "platform/floating_point.hpp",
+        "platform/parallel.hpp", "platform/resources.hpp", "spline/curve.hpp",
+        "spline/smoothing.hpp", "spline/svg.hpp", "spline/ties.hpp"}

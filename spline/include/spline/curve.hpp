@@ -6,7 +6,9 @@
 // constructed. Every number it returns is computed inside the library, which is built
 // without contraction and with each operation rounded on its own, so a program gets the same
 // bits as spline-report whatever its own compiler and flags: no arithmetic of the curve is
-// in this header. The library needs IEEE 754 doubles in round-to-nearest mode, nothing more.
+// in this header. The library needs IEEE 754 doubles, nothing more: each call that computes
+// does so in IEEE 754's default modes (rounding to nearest, no flush-to-zero), whatever the
+// caller's, and gives the caller's modes back (docs/exactness.md).
 //
 // Segment k runs from point k to point k + 1 and, with t = x - x[k], is
 //
@@ -26,6 +28,7 @@
 #include "spline/extrapolate.hpp"
 #include "spline/method.hpp"
 #include "spline/point.hpp"
+#include "spline/ties.hpp"
 
 namespace spline {
 
@@ -125,6 +128,15 @@ class SPLINE_REPORT_API Curve {
   // one per point (index(): the smaller count) or not finite (index(): that point).
   Curve(std::span<const Point> points, Method method);
   Curve(std::span<const double> x, std::span<const double> y, Method method);
+  // The curve made by method through the points once each run of equal x is merged into one
+  // point as ties says (spline/ties.hpp): points() are the merged points, and a hermite
+  // curve's method().slopes() the slopes merged with them. Ties::refuse is the curve above.
+  // Throws InvalidPoints as above; before merging, naming the point as given, for an x or y
+  // that is not finite, an x smaller than the one before, and hermite slopes that are not
+  // one per point or not finite; after it, naming the merged point, for too few of them (the
+  // count of distinct x) and what the method asks of them.
+  Curve(std::span<const Point> points, Method method, Ties ties);
+  Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties);
 
   // A copy has its own points and coefficients, the same bits as the original's.
   Curve(const Curve& other);
@@ -185,7 +197,7 @@ class SPLINE_REPORT_API Curve {
   [[nodiscard]] std::size_t segmentCount() const noexcept;
   // Segment k, for k < segmentCount(); throws std::out_of_range otherwise.
   [[nodiscard]] Segment segment(std::size_t k) const;
-  // The points, as given.
+  // The points, as given (merged, for a curve made with ties).
   [[nodiscard]] std::span<const Point> points() const noexcept { return points_; }
   // The conditions at the ends of a spline; Ends::straightLast() for the other methods.
   [[nodiscard]] Ends ends() const noexcept { return method_.ends(); }

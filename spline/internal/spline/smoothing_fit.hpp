@@ -1,7 +1,8 @@
 #pragma once
 
-// The smoothing spline's core, for the program and spline::smooth: the points merged at
-// equal x, the system for a lambda, its trace, the search for lambda, and the curve.
+// The smoothing spline's core, for the program and spline::smooth: the system for a lambda
+// over the points merged at equal x (mergeTies, spline/build.hpp, by the weighted mean), its
+// trace, the search for lambda, and the curve.
 
 #include <cstddef>
 #include <memory>
@@ -9,25 +10,12 @@
 #include <vector>
 
 #include "platform/resources.hpp"
+#include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/point.hpp"
 #include "spline/smoothing.hpp"
 
 namespace spline::detail {
-
-// Points with strictly increasing x and their weights.
-struct MergedPoints {
-  std::vector<Point> points;
-  std::vector<double> weights;
-  std::size_t merged = 0;  // points merged into the one before them
-};
-
-// Checks the points and weights (every value finite, every weight positive, one weight per
-// point, x never smaller than the one before) and merges each run of equal x into one point:
-// its weight is the sum of the run's weights, its y the sum of w * y over the sum of the
-// weights, each sum taken in the order of the points. Empty weights are all 1. Throws
-// InvalidPoints naming the first point refused.
-MergedPoints mergedPoints(std::span<const Point> points, std::span<const double> weights);
 
 struct SmoothingFit {
   std::vector<Point> fitted;  // (x[i], g[i])
