@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -520,9 +521,13 @@ int report(const Options& options, const spline::platform::Resources& resources)
     if (!built.fitted.empty()) {
       picture.points = input.points;  // the data, not the smoothed or merged values
     }
-    const std::string failure = spline::platform::replaceFile(
-        *options.plot,
-        plotText(*built.curve, points, built.method, std::move(picture), solves, extrema));
+    std::string text;
+    try {
+      text = plotText(*built.curve, points, built.method, std::move(picture), solves, extrema);
+    } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
+      throw Refusal{printableName(*options.plot) + ": " + error.what()};
+    }
+    const std::string failure = spline::platform::replaceFile(*options.plot, text);
     if (!failure.empty()) {
       throw Refusal{printableName(*options.plot) + ": " + failure};
     }

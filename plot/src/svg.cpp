@@ -5,11 +5,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/escape.hpp"
@@ -58,12 +62,27 @@ struct Map {
   [[nodiscard]] double columnX(int j) const { return xLow + j * ((xHigh - xLow) / width); }
 };
 
-// A pixel coordinate with two decimals, whatever the locale.
+// The farthest a coordinate is written from the picture's origin, in pixels. Every mark and
+// every point of the curve is within the plot, and a Bezier control point within a few of
+// its heights; only a curve whose values come near the end of the double range has a
+// control point beyond, where its map overflows, and that is written at this bound.
+constexpr double kFarthest = 1e9;
+
+// A pixel coordinate with two decimals, whatever the locale, within kFarthest. Throws
+// std::invalid_argument for NaN, which no map of finite ranges gives for finite values.
 void appendFixed(std::string& out, double value) {
-  std::array<char, 64> text{};
-  const auto result =
-      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2);
-  out.append(text.data(), result.ptr);
+  if (std::isnan(value)) {
+    throw std::invalid_argument("spline::writeSvg: a coordinate of the picture is not a number");
+  }
+  // -1000000000.00: 14 characters.
+  std::array<char, 24> text{};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(),
+                    std::clamp(value, -kFarthest, kFarthest), std::chars_format::fixed, 2);
+  if (error != std::errc{}) {
+    throw std::logic_error("spline::writeSvg: a coordinate does not fit its room");
+  }
+  out.append(text.data(), end);
 }
 
 void appendPoint(std::string& out, const Map& map, double x, double y) {
@@ -149,10 +168,14 @@ std::string gText(double value) {
   return text;
 }
 
-// A "nice" step for ticks over span, about count of them: 1, 2 or 5 times a power of ten,
-// found by multiplying and dividing by ten (no logarithm).
-double niceStep(double span, int count) {
-  const double raw = span / count;
+// The least nice step, 1, 2 or 5 times a power of ten, at least raw, found by multiplying
+// and dividing by ten (no logarithm); NaN for a raw that is not a normal double, where the
+// powers of ten would not reach it (zero, subnormal) or would pass the largest double.
+double niceAbove(double raw) {
+  if (!(raw >= std::numeric_limits<double>::min() &&
+        raw <= std::numeric_limits<double>::max() / 10.0)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   double power = 1.0;
   while (power > raw) {
     power /= 10.0;
@@ -168,12 +191,33 @@ double niceStep(double span, int count) {
   return 10.0 * power;
 }
 
-// The multiples of a nice step within [low, high].
+// A nice step for ticks over span, about count of them.
+double niceStep(double span, int count) { return niceAbove(span / count); }
+
+// Ticks are k times their step for a whole k; beyond 2^53 the whole numbers are not all
+// doubles, and k * step would not step on.
+constexpr double kWholeLimit = 0x1p53;
+
+// The multiples of a nice step within [low, high], about count of them, at most
+// kMostTicks. Where values this large make the step's multiples too fine to tell apart (an
+// axis a few units of the last place wide), the step is the least nice one whose multiples
+// have a k below 2^52; then the axis has few ticks, or none.
+constexpr std::size_t kMostTicks = 64;
+
 std::vector<double> ticks(double low, double high, int count) {
-  const double step = niceStep(high - low, count);
+  double step = niceStep(high - low, count);
+  const double largest = std::max(std::abs(low), std::abs(high));
+  if (!(largest / step < kWholeLimit)) {
+    step = std::max(step, niceAbove(largest * 0x1p-52));
+  }
   std::vector<double> values;
-  for (double k = std::ceil(low / step); k * step <= high; k += 1.0) {
-    values.push_back(k * step == 0.0 ? 0.0 : k * step);
+  if (!(step > 0.0 && largest / step < kWholeLimit)) {
+    return values;
+  }
+  for (auto k = static_cast<std::int64_t>(std::ceil(low / step));
+       static_cast<double>(k) * step <= high && values.size() < kMostTicks; ++k) {
+    const double value = static_cast<double>(k) * step;
+    values.push_back(value == 0.0 ? 0.0 : value);
   }
   return values;
 }
@@ -197,18 +241,59 @@ struct Range {
   }
 };
 
+// Whether [low, high] maps onto pixels pixels: a span that is positive and finite, and a
+// scale, pixels over the span, that is finite too (so that every value within it maps to a
+// pixel within the plot).
+bool mappable(double low, double high, int pixels) {
+  const double span = high - low;
+  return span > 0.0 && span <= std::numeric_limits<double>::max() &&
+         pixels / span <= std::numeric_limits<double>::max();
+}
+
+// Whether the ticks of [low, high], about count of them, are at their nice step: not so fine
+// against the values that k * step passes 2^53 (see ticks).
+bool finelyTicked(double low, double high, int count) {
+  return std::max(std::abs(low), std::abs(high)) / niceStep(high - low, count) < kWholeLimit;
+}
+
+// The range of an axis of pixels pixels for a constant value: a tenth of it to spare on
+// each side (1 about zero), within the doubles; 1 on each side where a tenth is too little
+// to map (a value among the least doubles).
+std::pair<double, double> aroundValue(double value, int pixels) {
+  const double spare = value == 0.0 ? 1.0 : std::abs(value) / 10.0;
+  const double low = std::max(-std::numeric_limits<double>::max(), value - spare);
+  const double high = std::min(std::numeric_limits<double>::max(), value + spare);
+  if (mappable(low, high, pixels)) {
+    return {low, high};
+  }
+  return {value - 1.0, value + 1.0};
+}
+
+// The Bezier curve from where the path is to p3 with the control points p1 and p2; the line
+// to p3 when a control point's y is beyond the doubles (on a curve whose values come near
+// the end of the double range), which no picture could place.
+void appendBezier(std::string& out, const Map& map, Point p1, Point p2, Point p3) {
+  if (!std::isfinite(p1.y) || !std::isfinite(p2.y)) {
+    out += " L";
+    appendPoint(out, map, p3.x, p3.y);
+    return;
+  }
+  out += " C";
+  appendPoint(out, map, p1.x, p1.y);
+  out += ' ';
+  appendPoint(out, map, p2.x, p2.y);
+  out += ' ';
+  appendPoint(out, map, p3.x, p3.y);
+}
+
 // A piece of the curve drawn as the Bezier curve of a cubic given by its values and slopes
-// at both ends: P1 = (u + h / 3, yu + (su h) / 3) and P2 = (u + (2 h) / 3, yv - (sv h) / 3),
+// at both ends: P1 = (u + h / 3, yu + (su h) / 3) and P2 = (u + 2 (h / 3), yv - (sv h) / 3),
 // which are item for item the control points of the header's formulas for the same cubic.
 void appendHermiteBezier(std::string& out, const Map& map, double u, double yu, double su, double v,
                          double yv, double sv) {
   const double h = v - u;
-  out += " C";
-  appendPoint(out, map, u + h / 3.0, yu + (su * h) / 3.0);
-  out += ' ';
-  appendPoint(out, map, u + (2.0 * h) / 3.0, yv - (sv * h) / 3.0);
-  out += ' ';
-  appendPoint(out, map, v, yv);
+  appendBezier(out, map, {u + h / 3.0, yu + (su * h) / 3.0},
+               {u + 2.0 * (h / 3.0), yv - (sv * h) / 3.0}, {v, yv});
 }
 
 class Picture {
@@ -230,6 +315,15 @@ class Picture {
     extrema_ = options.extremaFound.has_value() ? *options.extremaFound : curve.extrema();
     for (const double x : options.at) {
       atValues_.push_back({x, curve.value(x, options.extrapolate)});
+      if (!std::isfinite(atValues_.back().y)) {
+        throw std::invalid_argument("spline::writeSvg: the curve's value at the at value x = " +
+                                    gText(x) + " is not finite");
+      }
+    }
+    refuseNonFinite("point", options.points);
+    refuseNonFinite("root", options.roots);
+    for (const Extremum& turn : extrema_) {
+      refuseNonFinite("maximum or minimum", Point{turn.x, turn.y});
     }
     setMap();
   }
@@ -254,6 +348,19 @@ class Picture {
   }
 
  private:
+  // Throws std::invalid_argument for a mark, of kind what, that is not finite.
+  static void refuseNonFinite(std::string_view what, const Point& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      throw std::invalid_argument("spline::writeSvg: a " + std::string(what) +
+                                  " to mark that is not finite: (" + gText(p.x) + ", " +
+                                  gText(p.y) + ")");
+    }
+  }
+  static void refuseNonFinite(std::string_view what, std::span<const Point> marks) {
+    for (const Point& p : marks) {
+      refuseNonFinite(what, p);
+    }
+  }
   [[nodiscard]] bool tooMany(std::size_t count) const {
     return count > static_cast<std::size_t>(kPerColumn) * static_cast<std::size_t>(plotWidth_);
   }
@@ -267,7 +374,10 @@ class Picture {
   }
 
   // The axes' ranges: x over the points and, beyond them, the at values and roots; y over
-  // every value drawn, with a twentieth of its span to spare on each side.
+  // every value drawn, with a twentieth of its span to spare on each side. A range too narrow
+  // to map (x or y within the least doubles, or y a few units of its last place wide, equal
+  // values but for their rounding) is drawn as a constant's: a tenth of the value to spare on
+  // each side, 1 about zero. A range wider than the largest double is refused.
   void setMap() {
     xLow_ = curve_.xMin();
     xHigh_ = curve_.xMax();
@@ -279,6 +389,7 @@ class Picture {
       xLow_ = std::min(xLow_, p.x);
       xHigh_ = std::max(xHigh_, p.x);
     }
+    refuseWide("x", xLow_, xHigh_);
     Range y;
     for (const Point& p : curve_.points()) {
       y.add(p.y);
@@ -303,18 +414,46 @@ class Picture {
         }
       }
     }
+    refuseWide("y", y.low, y.high);
     double spare = (y.high - y.low) / 20.0;
     if (!(spare > 0.0)) {
       spare = y.high == 0.0 ? 1.0 : std::abs(y.high) / 10.0;
     }
-    map_ = {xLow_,
-            xHigh_,
-            y.low - spare,
-            y.high + spare,
+    double yLow = y.low - spare;
+    double yHigh = y.high + spare;
+    if (!std::isfinite(yHigh - yLow)) {
+      // A range over most of the doubles has no room to spare.
+      yLow = y.low;
+      yHigh = y.high;
+    }
+    if (!mappable(yLow, yHigh, plotHeight_) || !finelyTicked(yLow, yHigh, yTickCount())) {
+      std::tie(yLow, yHigh) = aroundValue(y.low + (y.high - y.low) / 2.0, plotHeight_);
+    }
+    double xLow = xLow_;
+    double xHigh = xHigh_;
+    if (!mappable(xLow, xHigh, plotWidth_)) {
+      std::tie(xLow, xHigh) = aroundValue(xLow + (xHigh - xLow) / 2.0, plotWidth_);
+    }
+    map_ = {xLow,
+            xHigh,
+            yLow,
+            yHigh,
             double{kLeft},
             double{kTop},
             static_cast<double>(plotWidth_),
             static_cast<double>(plotHeight_)};
+  }
+
+  [[nodiscard]] int xTickCount() const { return plotWidth_ / 100 + 1; }
+  [[nodiscard]] int yTickCount() const { return plotHeight_ / 60 + 1; }
+
+  // Throws std::invalid_argument for an axis from low to high that no double spans.
+  static void refuseWide(std::string_view axis, double low, double high) {
+    if (!std::isfinite(high - low)) {
+      throw std::invalid_argument("the picture's " + std::string(axis) + " axis would reach from " +
+                                  gText(low) + " to " + gText(high) +
+                                  ", further than the largest double");
+    }
   }
 
   // The intervals beyond the points that the x axis reaches.
@@ -365,9 +504,8 @@ class Picture {
     const double right = kLeft + plotWidth_;
     std::string grid;
     std::string labels;
-    const std::vector<double> xTicks = options_.xTicks
-                                           ? options_.xTicks(map_.xLow, map_.xHigh)
-                                           : ticks(map_.xLow, map_.xHigh, plotWidth_ / 100 + 1);
+    const std::vector<double> xTicks = options_.xTicks ? options_.xTicks(map_.xLow, map_.xHigh)
+                                                       : ticks(map_.xLow, map_.xHigh, xTickCount());
     for (const double x : xTicks) {
       const double px = map_.px(x);
       grid += " M";
@@ -378,7 +516,7 @@ class Picture {
       labels += "\" y=\"" + std::to_string(kTop + plotHeight_ + 18) + "\" text-anchor=\"middle\">" +
                 escaped(xLabel(x)) + "</text>\n";
     }
-    for (const double y : ticks(map_.yLow, map_.yHigh, plotHeight_ / 60 + 1)) {
+    for (const double y : ticks(map_.yLow, map_.yHigh, yTickCount())) {
       const double py = map_.py(y);
       grid += " M" + std::to_string(kLeft) + ',';
       appendFixed(grid, py);
@@ -411,13 +549,9 @@ class Picture {
     for (std::size_t k = 0; k < curve_.segmentCount(); ++k) {
       const Segment s = curve_.segment(k);
       const double h = points[k + 1].x - s.x;
-      out += " C";
-      appendPoint(out, map_, s.x + h / 3.0, s.d + (s.c * h) / 3.0);
-      out += ' ';
-      appendPoint(out, map_, s.x + (2.0 * h) / 3.0,
-                  (s.d + ((2.0 * s.c) * h) / 3.0) + ((s.b * h) * h) / 3.0);
-      out += ' ';
-      appendPoint(out, map_, points[k + 1].x, points[k + 1].y);
+      appendBezier(out, map_, {s.x + h / 3.0, s.d + (s.c * h) / 3.0},
+                   {s.x + 2.0 * (h / 3.0), (s.d + ((2.0 * s.c) * h) / 3.0) + ((s.b * h) * h) / 3.0},
+                   points[k + 1]);
     }
     out += "\"/>\n";
   }
@@ -485,13 +619,22 @@ class Picture {
     std::string d;
     for (const auto& [a, b] : beyondParts()) {
       std::vector<double> breaks{a};
+      const auto most = static_cast<std::size_t>(plotWidth_);
+      bool many = false;
       if (how.kind() == Extrapolate::Kind::periodic) {
         const std::span<const Point> points = curve_.points();
         const double period = curve_.xMax() - curve_.xMin();
         // The points shifted by whole periods into (a, b), at most as many as columns allow.
+        // Far from the points a period is below the last place of the shift, which then stops
+        // moving: more rounds than the columns allow (each adds a break but the first and the
+        // last) mean pieces too many, or too short, to draw each.
         double shift = std::floor((a - curve_.xMin()) / period) * period;
-        for (; breaks.size() <= static_cast<std::size_t>(plotWidth_) && shift < b - curve_.xMin();
+        for (std::size_t rounds = 0; breaks.size() <= most && shift < b - curve_.xMin();
              shift += period) {
+          if (++rounds > most + 2) {
+            many = true;
+            break;
+          }
           for (const Point& p : points) {
             if (p.x + shift > breaks.back() && p.x + shift < b) {
               breaks.push_back(p.x + shift);
@@ -499,7 +642,7 @@ class Picture {
           }
         }
       }
-      if (breaks.size() > static_cast<std::size_t>(plotWidth_)) {
+      if (many || breaks.size() > most) {
         // Too many pieces to draw each: the rule's values, four to a column, as a line.
         breaks.clear();
         const int count = std::max(2, static_cast<int>(kPerColumn * (map_.px(b) - map_.px(a))));

@@ -8,7 +8,7 @@
 //
 //     P0 = (x[k],          d)
 //     P1 = (x[k] + h / 3,  d + (c h) / 3)
-//     P2 = (x[k] + (2 h) / 3,  (d + ((2 c) h) / 3) + ((b h) h) / 3)
+//     P2 = (x[k] + 2 (h / 3),  (d + ((2 c) h) / 3) + ((b h) h) / 3)
 //     P3 = (x[k + 1],      y[k + 1], the curve's value at x[k + 1])
 //
 // each mapped to the picture by the affine map of the axes
@@ -21,6 +21,14 @@
 // at any zoom. The map is written in the picture too, in its <metadata>, as the attributes
 // x-low, x-high, y-low, y-high, left, top, width and height of a map element in the
 // namespace urn:spline-report:plot.
+//
+// Every number written is finite. A y range too narrow to map (equal values but for their
+// rounding, a few units of their last place apart, or values among the least doubles) is
+// drawn as a constant's, a tenth of the middle value to spare on each side (1 about zero,
+// and about a value whose tenth is too small to map); an x range among the least doubles
+// too. Only on a curve whose values come near the end of the double range can a control
+// point pass the doubles: that segment is then drawn as the line between its ends, and a
+// coordinate beyond a billion pixels is written at that bound.
 //
 // Beyond about four segments per pixel column of the plot the picture would be too large to
 // open; then each column is drawn from the curve's least to its greatest value over the
@@ -75,8 +83,11 @@ struct SvgOptions {
 };
 
 // Writes the picture of curve to out. Throws std::invalid_argument for a curve without
-// points (moved from) or a picture smaller than its margins, and what curve.value throws for
-// an at value it has no value for; a failed write is left in out's state.
+// points (moved from), a picture smaller than its margins, a point, root or extremum of the
+// options that is not finite, an at value where the curve's value is not finite, and an axis
+// that would reach further than any double spans (at values at both ends of the doubles);
+// and what curve.value throws for an at value it has no value for. A failed write is left in
+// out's state.
 SPLINE_REPORT_API void writeSvg(const Curve& curve, const SvgOptions& options, std::ostream& out);
 
 // The picture as a string.
