@@ -36,9 +36,19 @@ std::atomic<long> allocationsUntilFailure{0};
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
+// When set, the first allocation of at least this many bytes on a thread other than the
+// one that set it fails (and the setting is spent).
+std::atomic<std::size_t> failingOffThreadSize{0};
+std::thread::id settingThread;
+
 void* allocate(std::size_t size) {
   if (counting.load()) {
     ++allocations;
+  }
+  std::size_t large = failingOffThreadSize.load();
+  if (large > 0 && size >= large && std::this_thread::get_id() != settingThread &&
+      failingOffThreadSize.compare_exchange_strong(large, 0)) {
+    throw std::bad_alloc();
   }
   long left = allocationsUntilFailure.load();
   while (left > 0 && !allocationsUntilFailure.compare_exchange_weak(left, left - 1)) {
@@ -188,6 +198,35 @@ TEST_P(RunFailure, ARefusedThreadChangesNoByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, RunFailure, ::testing::Values(1, 2, 7));
+
+// A file large enough to be read in byte ranges, one a thread, whose rows are held apart
+// until they are merged: where memory runs out for a range's rows on a worker, the file is
+// read as one stream instead, and the report is that of one thread.
+TEST(RunFailureRanges, ARangeThatMemoryRunsOutForLeavesTheFileToTheStream) {
+  const std::string file = scratchFile("ranges.txt");
+  {
+    std::ofstream out(file);
+    for (int i = 0; i < 300000; ++i) {
+      out << i << ".125," << std::sin(i * 0.001) << '\n';
+    }
+  }
+  ASSERT_GT(std::ifstream(file, std::ios::ate).tellg(), std::streamoff{5} << 20)
+      << "too small to be read in ranges";
+  const Outcome one = runProgram({"--threads", "1", "--exact", "--sections", "input", file});
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const int threads : {2, 4, 7}) {
+    settingThread = std::this_thread::get_id();
+    failingOffThreadSize = std::size_t{1} << 18;  // a range's rows: a quarter of 5 MB and more
+    const Outcome outcome =
+        runProgram({"--threads", std::to_string(threads), "--exact", "--sections", "input", file});
+    const bool spent = failingOffThreadSize.exchange(0) == 0;
+    EXPECT_TRUE(spent) << "no large allocation on a worker, on " << threads << " threads";
+    EXPECT_EQ(outcome.status, 0) << threads << " threads: " << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, one.out) << threads << " threads";
+  }
+  std::remove(file.c_str());
+}
 
 // The allocations that work (given a Resources whose start hook it passes on) makes before
 // its first thread start: until then it runs on the calling thread alone.
