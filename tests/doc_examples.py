@@ -1,0 +1,150 @@
+"""The examples of the README and of docs/*.md, run: every ```console block is a session,
+each line that starts with "$ " a command, and the lines after it, up to the next command
+or the block's end, what the command writes (standard output and standard error, as a
+terminal shows them). Each command runs under bash in a scratch folder that holds a copy of
+the data files of docs/ (so `docs/week.csv` is found as in a clone), with the built program
+first on PATH, and its output must be the shown lines byte for byte.
+
+    doc_examples.py PROGRAM_DIR SOURCE_DIR [PAGE...]
+    doc_examples.py --changed-digit PROGRAM_DIR SOURCE_DIR [PAGE...]
+
+The pages are README.md and docs/*.md of SOURCE_DIR unless named. The second form checks
+the check: it changes one digit of the first shown output that has
+one, in a copy of the pages, and passes only when exactly that example then fails.
+"""
+
+import difflib
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FENCE = "```"
+COMMAND = "$ "
+# What a command may take from docs/: its data files, never the pages or the pictures.
+DATA_SUFFIXES = (".csv", ".txt", ".dat", ".tsv")
+
+
+def examples(page):
+    """(line number, command, expected output) of each command in the page's console
+    blocks; a line number counts from 1, as an editor does."""
+    found = []
+    lines = page.read_text(encoding="utf-8").split("\n")
+    inside = False
+    current = None
+    for number, line in enumerate(lines, start=1):
+        if not inside:
+            inside = line.strip() == FENCE + "console"
+            continue
+        if line.strip() == FENCE:
+            inside = False
+            current = None
+            continue
+        if line.startswith(COMMAND):
+            current = [number, line[len(COMMAND):], []]
+            found.append(current)
+        elif current is None:
+            raise SystemExit(f"{page}:{number}: a console block's first line is not a command")
+        else:
+            current[2].append(line)
+    if inside:
+        raise SystemExit(f"{page}: a console block is not closed")
+    return [(number, command, "".join(line + "\n" for line in output))
+            for number, command, output in found]
+
+
+def scratch_folder(docs_dir, root):
+    data = pathlib.Path(root) / "docs"
+    data.mkdir()
+    for entry in pathlib.Path(docs_dir).iterdir():
+        if entry.is_file() and entry.suffix in DATA_SUFFIXES:
+            shutil.copyfile(entry, data / entry.name)
+    return root
+
+
+def run(command, program_dir, folder):
+    env = {"PATH": os.pathsep.join([str(program_dir), "/usr/bin", "/bin"]), "LC_ALL": "C"}
+    done = subprocess.run(["bash", "-c", command], cwd=folder, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, check=False, timeout=120)
+    return done.stdout.decode("utf-8", errors="backslashreplace")
+
+
+def check(program_dir, docs_dir, pages):
+    """The places (page, line) of the examples whose output is not the shown one."""
+    failed = []
+    count = 0
+    for page in pages:
+        for number, command, expected in examples(page):
+            count += 1
+            with tempfile.TemporaryDirectory() as root:
+                actual = run(command, program_dir, scratch_folder(docs_dir, root))
+            if actual != expected:
+                failed.append((page, number))
+                diff = difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
+                                            "shown", "written")
+                print(f"{page}:{number}: $ {command}\n{''.join(diff)}")
+    if count == 0:
+        raise SystemExit("no console example found in " + ", ".join(map(str, pages)))
+    print(f"{count} examples run, {count - len(failed)} as shown")
+    return failed
+
+
+def with_changed_digit(pages, root):
+    """Copies of the pages in root, one digit of one shown output changed; the place of
+    the example changed."""
+    copies = []
+    changed = None
+    for page in pages:
+        copy = pathlib.Path(root) / page.name
+        if copy.exists():
+            copy = pathlib.Path(root) / (page.parent.name + "-" + page.name)
+        text = page.read_text(encoding="utf-8").split("\n")
+        if changed is None:
+            for number, _, output in examples(page):
+                shown = output.split("\n")
+                for offset, line in enumerate(shown):
+                    match = re.search(r"[0-9]", line)
+                    if match:
+                        at = number + offset  # the index of the output line, from 0
+                        i = match.start()
+                        digit = str((int(line[i]) + 1) % 10)
+                        text[at] = line[:i] + digit + line[i + 1:]
+                        changed = (copy, number)
+                        break
+                if changed:
+                    break
+        copy.write_text("\n".join(text), encoding="utf-8")
+        copies.append(copy)
+    if changed is None:
+        raise SystemExit("no shown output with a digit to change")
+    return copies, changed
+
+
+def main(argv):
+    changed_digit = argv[:1] == ["--changed-digit"]
+    if changed_digit:
+        argv = argv[1:]
+    if len(argv) < 2:
+        raise SystemExit(__doc__)
+    program_dir, source = pathlib.Path(argv[0]).resolve(), pathlib.Path(argv[1]).resolve()
+    docs_dir = source / "docs"
+    pages = [pathlib.Path(p).resolve() for p in argv[2:]]
+    if not pages:
+        pages = [source / "README.md"] + sorted(docs_dir.glob("*.md"))
+    if not changed_digit:
+        return 1 if check(program_dir, docs_dir, pages) else 0
+    with tempfile.TemporaryDirectory() as root:
+        copies, changed = with_changed_digit(pages, root)
+        failed = check(program_dir, docs_dir, copies)
+    if failed != [changed]:
+        print(f"changed {changed[0].name}:{changed[1]}, but failed: {failed}")
+        return 1
+    print(f"the changed digit of {changed[0].name}:{changed[1]} fails its example, and only it")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
