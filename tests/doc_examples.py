@@ -7,13 +7,17 @@ first on PATH, and its output must be the shown lines byte for byte.
 
     doc_examples.py PROGRAM_DIR SOURCE_DIR [PAGE...]
     doc_examples.py --changed-digit PROGRAM_DIR SOURCE_DIR [PAGE...]
+    doc_examples.py --python MODULE_DIR SOURCE_DIR [PAGE...]
 
 The pages are README.md and docs/*.md of SOURCE_DIR unless named. The second form checks
 the check: it changes one digit of the first shown output that has
-one, in a copy of the pages, and passes only when exactly that example then fails.
+one, in a copy of the pages, and passes only when exactly that example then fails. The
+third runs the ```pycon blocks instead, each a doctest (">>> " and "... " lines, then what
+Python shows), in such a scratch folder, with the module spline_report from MODULE_DIR.
 """
 
 import difflib
+import doctest
 import os
 import pathlib
 import re
@@ -92,6 +96,45 @@ def check(program_dir, docs_dir, pages):
     return failed
 
 
+def blocks(page, kind):
+    """(line number of the first line, text) of each block of the kind in the page."""
+    found = []
+    lines = page.read_text(encoding="utf-8").split("\n")
+    start = None
+    for number, line in enumerate(lines, start=1):
+        if start is None:
+            if line.strip() == FENCE + kind:
+                start = number
+        elif line.strip() == FENCE:
+            found.append((start + 1, "".join(text + "\n" for text in lines[start:number - 1])))
+            start = None
+    return found
+
+
+def check_python(module_dir, docs_dir, pages):
+    """Runs each pycon block as a doctest; the number of blocks that failed."""
+    sys.path.insert(0, str(module_dir))
+    parser = doctest.DocTestParser()
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+    count = 0
+    here = os.getcwd()
+    for page in pages:
+        for number, text in blocks(page, "pycon"):
+            count += 1
+            test = parser.get_doctest(text, {}, f"{page.name}:{number}", str(page), number - 1)
+            with tempfile.TemporaryDirectory() as root:
+                os.chdir(scratch_folder(docs_dir, root))
+                try:
+                    runner.run(test)
+                finally:
+                    os.chdir(here)
+    if count == 0:
+        raise SystemExit("no pycon example found in " + ", ".join(map(str, pages)))
+    failed, tried = runner.summarize(verbose=False)
+    print(f"{count} Python examples, {tried} statements run, {failed} not as shown")
+    return failed
+
+
 def with_changed_digit(pages, root):
     """Copies of the pages in root, one digit of one shown output changed; the place of
     the example changed."""
@@ -125,7 +168,8 @@ def with_changed_digit(pages, root):
 
 def main(argv):
     changed_digit = argv[:1] == ["--changed-digit"]
-    if changed_digit:
+    python = argv[:1] == ["--python"]
+    if changed_digit or python:
         argv = argv[1:]
     if len(argv) < 2:
         raise SystemExit(__doc__)
@@ -134,6 +178,8 @@ def main(argv):
     pages = [pathlib.Path(p).resolve() for p in argv[2:]]
     if not pages:
         pages = [source / "README.md"] + sorted(docs_dir.glob("*.md"))
+    if python:
+        return 1 if check_python(program_dir, docs_dir, pages) else 0
     if not changed_digit:
         return 1 if check(program_dir, docs_dir, pages) else 0
     with tempfile.TemporaryDirectory() as root:
