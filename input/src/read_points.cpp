@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -1078,10 +1079,21 @@ void readRows(std::FILE* stream, const ReadOptions& options,
     const long start = std::ftell(stream);
     const std::optional<std::uint64_t> size = spline::platform::regularFileSize(stream);
     if (start >= 0 && size.has_value() &&
-        *size >= kMinBytesForRanges + static_cast<std::uint64_t>(start) &&
-        readRowsInRanges(stream, static_cast<std::uint64_t>(start), *size, options, resources,
-                         layout, check, out)) {
-      return;
+        *size >= kMinBytesForRanges + static_cast<std::uint64_t>(start)) {
+      // The ranges' rows, held apart until they are merged, take as much room again as the
+      // points: where memory runs out for them, the one stream below reads the file (the
+      // ranges read it with pread, so the stream is where it was), with the same points.
+      const Layout before = layout;
+      const std::size_t kept = out.size();
+      try {
+        if (readRowsInRanges(stream, static_cast<std::uint64_t>(start), *size, options, resources,
+                             layout, check, out)) {
+          return;
+        }
+      } catch (const std::bad_alloc&) {
+        layout = before;
+        out.resize(kept);
+      }
     }
   }
   detail::ChunkReader reader(stream, kPieceBytes * threads);
