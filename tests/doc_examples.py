@@ -8,12 +8,15 @@ first on PATH, and its output must be the shown lines byte for byte.
     doc_examples.py PROGRAM_DIR SOURCE_DIR [PAGE...]
     doc_examples.py --changed-digit PROGRAM_DIR SOURCE_DIR [PAGE...]
     doc_examples.py --python MODULE_DIR SOURCE_DIR [PAGE...]
+    doc_examples.py --links SOURCE_DIR [PAGE...]
 
 The pages are README.md and docs/*.md of SOURCE_DIR unless named. The second form checks
 the check: it changes one digit of the first shown output that has
 one, in a copy of the pages, and passes only when exactly that example then fails. The
 third runs the ```pycon blocks instead, each a doctest (">>> " and "... " lines, then what
 Python shows), in such a scratch folder, with the module spline_report from MODULE_DIR.
+The fourth checks that every relative link of the pages names a file that exists and, after
+a #, a heading of that page (its anchor as GitHub makes it).
 """
 
 import difflib
@@ -135,6 +138,37 @@ def check_python(module_dir, docs_dir, pages):
     return failed
 
 
+def anchors(page):
+    """The anchors of the page's headings: lower case, without punctuation but hyphens,
+    blanks as hyphens (GitHub's rule; a second heading of the same words is not told
+    apart)."""
+    found = set()
+    for line in page.read_text(encoding="utf-8").split("\n"):
+        heading = re.match(r"#+ (.*)", line)
+        if heading:
+            words = re.sub(r"[^\w\- ]", "", heading.group(1).strip().lower())
+            found.add(words.replace(" ", "-"))
+    return found
+
+
+def check_links(pages):
+    """The links of the pages that lead nowhere."""
+    broken = []
+    for page in pages:
+        text = re.sub(r"^```.*?^```", "", page.read_text(encoding="utf-8"), flags=re.M | re.S)
+        for link in re.findall(r"\]\(([^)\s]+)\)", text):
+            if re.match(r"[a-z]+:", link):
+                continue
+            path, _, fragment = link.partition("#")
+            target = (page.parent / path).resolve() if path else page
+            if not target.exists():
+                broken.append(f"{page.name}: {link}: no such file")
+            elif fragment and target.suffix == ".md" and fragment not in anchors(target):
+                broken.append(f"{page.name}: {link}: no such heading in {target.name}")
+    print("\n".join(broken + [f"the links of {len(pages)} pages checked, {len(broken)} broken"]))
+    return broken
+
+
 def with_changed_digit(pages, root):
     """Copies of the pages in root, one digit of one shown output changed; the place of
     the example changed."""
@@ -169,6 +203,11 @@ def with_changed_digit(pages, root):
 def main(argv):
     changed_digit = argv[:1] == ["--changed-digit"]
     python = argv[:1] == ["--python"]
+    if argv[:1] == ["--links"] and len(argv) >= 2:
+        source = pathlib.Path(argv[1]).resolve()
+        pages = [pathlib.Path(p).resolve() for p in argv[2:]]
+        pages = pages or [source / "README.md"] + sorted((source / "docs").glob("*.md"))
+        return 1 if check_links(pages) else 0
     if changed_digit or python:
         argv = argv[1:]
     if len(argv) < 2:
