@@ -11,9 +11,8 @@ first on PATH, and its output must be the shown lines byte for byte.
     doc_examples.py --links SOURCE_DIR [PAGE...]
 
 The pages are README.md and docs/*.md of SOURCE_DIR unless named. The second form checks
-the check: it changes one digit of the first shown output that has
-one, in a copy of the pages, and passes only when exactly that example then fails. The
-third runs the ```pycon blocks instead, each a doctest (">>> " and "... " lines, then what
+the check: it changes one digit of the first shown output that has one, in a copy of the
+pages, and passes only when exactly that example then fails. The third runs the ```pycon blocks instead, each a doctest (">>> " and "... " lines, then what
 Python shows), in such a scratch folder, with the module spline_report from MODULE_DIR.
 The fourth checks that every relative link of the pages names a file that exists and, after
 a #, a heading of that page (its anchor as GitHub makes it).
