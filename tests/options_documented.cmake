@@ -1,8 +1,8 @@
 # Every option that --help lists, and every choice it lists under an option (the methods of
 # --method, the kinds of --ends), is described
-# in the manual page, the README and the bash completion. The lists are read from --help
-# itself, so a new option or choice is checked as soon as --help shows it. Run with
-# -DPROGRAM=... -DMANUAL=... -DREADME=... -DCOMPLETION=...
+# in the manual page, the option reference (docs/input.md and docs/questions.md) and the bash
+# completion. The lists are read from --help itself, so a new option or choice is checked as
+# soon as --help shows it. Run with -DPROGRAM=... -DMANUAL=... -DDOCS=... -DCOMPLETION=...
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "spline-report --help exited with ${status}")
@@ -16,7 +16,9 @@ if(count LESS 5)
 endif()
 
 file(READ ${MANUAL} manual)
-file(READ ${README} readme)
+file(READ ${DOCS}/input.md input_page)
+file(READ ${DOCS}/questions.md questions_page)
+string(CONCAT reference "${input_page}" "${questions_page}")
 file(READ ${COMPLETION} completion)
 set(missing "")
 foreach(option IN LISTS options)
@@ -25,8 +27,8 @@ foreach(option IN LISTS options)
   if(NOT manual MATCHES "(\\.BI? |\\\\fB)${escaped}([ \n]|\\\\f)")
     list(APPEND missing "${option} is not in the manual page")
   endif()
-  if(NOT option STREQUAL "--" AND NOT readme MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
-    list(APPEND missing "${option} is not in README.md")
+  if(NOT option STREQUAL "--" AND NOT reference MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
+    list(APPEND missing "${option} is not in docs/input.md or docs/questions.md")
   endif()
   if(NOT completion MATCHES "[' ]${option}[ ']")
     list(APPEND missing "${option} is not in the bash completion")
@@ -44,8 +46,8 @@ foreach(kind IN LISTS kinds)
   if(NOT manual MATCHES "(\\.BI? |\\\\fB)${escaped}([ :\n]|\\\\f)")
     list(APPEND missing "the choice ${kind} is not in the manual page")
   endif()
-  if(NOT readme MATCHES "`${kind}[`:]")
-    list(APPEND missing "the choice ${kind} is not in README.md")
+  if(NOT reference MATCHES "`${kind}[`:]")
+    list(APPEND missing "the choice ${kind} is not in docs/input.md or docs/questions.md")
   endif()
   if(NOT completion MATCHES "[' ]${kind}[ ':]")
     list(APPEND missing "the choice ${kind} is not in the bash completion")
@@ -56,4 +58,4 @@ if(missing)
   message(FATAL_ERROR "${missing}")
 endif()
 message(STATUS "${count} options and ${kind_count} choices, each in --help, the manual, "
-               "the README and the completion: ${options}; ${kinds}")
+               "the option reference and the completion: ${options}; ${kinds}")

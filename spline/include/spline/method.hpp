@@ -10,7 +10,7 @@
 //   t = ((m[k] + m[k + 1]) - d[k] * 2) / h[k],   a = t / h[k],
 //   b = (d[k] - m[k]) / h[k] - t,   c = m[k],   d = y[k]
 //
-// each operation in the order written. The slope rules are in the README.
+// each operation in the order written. The slope rules are in docs/formulas.md.
 
 #include <span>
 #include <vector>
