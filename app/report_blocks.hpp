@@ -32,8 +32,7 @@ inline constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", 
 // Writes the value of row i of the smoothing section after its name: by numbers, the
 // writer's own function that writes ",v" for a value, or the count of merged points.
 template <typename Numbers>
-char* smoothingValue(char* out, const spline::SmoothedCurve& rows, std::size_t i,
-                     Numbers numbers) {
+char* smoothingValue(char* out, const spline::SmoothedCurve& rows, std::size_t i, Numbers numbers) {
   switch (i) {
     case 0:
       return numbers(out, rows.lambda);

@@ -69,7 +69,8 @@ struct ReportLayout {
 // Passes the report of the curve to write, as text or as JSON (layout.format), piece
 // by piece and in order, formatted on the run's threads; the pieces are the same bytes whatever
 // their number. Stops at the first write that returns false, and then returns false.
-bool writeReport(const spline::Curve& curve, const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
+bool writeReport(const spline::Curve& curve, const ReportLayout& layout,
+                 const std::function<bool(std::string_view)>& write,
                  const spline::platform::Resources& resources);
 
 }  // namespace app

@@ -816,8 +816,9 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   options.equalX = equalX;
   if (!header.is_none()) {
     if (!py::isinstance<py::bool_>(header)) {
-      throw py::type_error("header must be None, True or False, not " +
-                           py::str(py::type::handle_of(header).attr("__name__")).cast<std::string>());
+      throw py::type_error(
+          "header must be None, True or False, not " +
+          py::str(py::type::handle_of(header).attr("__name__")).cast<std::string>());
     }
     options.header = header.cast<bool>();
   }

@@ -33,9 +33,9 @@ std::vector<Point> wavyPoints(int count) {
 // The program's curve through the points, as a run without options makes it.
 spline::Curve curveOf(const std::vector<Point>& points, spline::Solver solver) {
   static const spline::platform::Resources kCallingThread;
-  return spline::detail::RunCurves::curve(points, spline::Method::spline(spline::Ends::straightLast()),
-                                          spline::Ties::refuse, solver, spline::kSamplesPerSegment,
-                                          kCallingThread);
+  return spline::detail::RunCurves::curve(
+      points, spline::Method::spline(spline::Ends::straightLast()), spline::Ties::refuse, solver,
+      spline::kSamplesPerSegment, kCallingThread);
 }
 
 std::string reportText(const spline::Curve& curve, const app::ReportLayout& layout,
@@ -225,6 +225,5 @@ TEST(WriteReport, TheJsonBytesDoNotDependOnTheThreads) {
   EXPECT_EQ(std::count(one.begin(), one.end(), '\n'),
             (20000 + 19999 + (3 * 19999 + 1)) + 1 + 2 * 2 + 3);
   EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7)), one);
-  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7, refusingStart(3))),
-            one);
+  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7, refusingStart(3))), one);
 }

@@ -371,8 +371,7 @@ std::vector<Extremum> Curve::extrema() const {
   if (points_.empty()) {
     return turns;
   }
-  const std::vector<detail::Turn> found =
-      detail::findExtrema(*coefficients_, points_, threads());
+  const std::vector<detail::Turn> found = detail::findExtrema(*coefficients_, points_, threads());
   turns.reserve(found.size());
   for (const detail::Turn& turn : found) {
     turns.push_back({turn.x, turn.y, turn.maximum});
@@ -399,8 +398,8 @@ std::vector<Root> Curve::solve(double y, double lo, double hi, Extrapolate how) 
   throwUnlessDefined(who, "lo", lo, points_, method_, how);
   throwUnlessDefined(who, "hi", hi, points_, method_, how);
   if (lo > hi) {
-    throw std::invalid_argument(who + "lo = " + platform::exactText(lo) + " is above hi = " +
-                                platform::exactText(hi));
+    throw std::invalid_argument(who + "lo = " + platform::exactText(lo) +
+                                " is above hi = " + platform::exactText(hi));
   }
   const double first = points_.front().x;
   const double last = points_.back().x;
@@ -459,8 +458,8 @@ double Curve::finiteIntegral(double a, double b, Extrapolate how) const {
 namespace {
 
 NotFinite leavesDouble(const char* who, double x, std::size_t index) {
-  return {std::string("spline::Curve::") + who + ": the curve leaves the range of double at x = " +
-              platform::exactText(x),
+  return {std::string("spline::Curve::") + who +
+              ": the curve leaves the range of double at x = " + platform::exactText(x),
           x, index};
 }
 

@@ -200,7 +200,8 @@ bool clearOfOverflow(const CubicSpline& curve, std::span<const Point> points, st
   if (!(value < kSafe && std::abs(points[k].x) + w < kSafe)) {
     return false;
   }
-  return !derivatives || (((a * 3) * w) * w + (b * 2) * w + c < kSafe && (a * 6) * w + b * 2 < kSafe);
+  return !derivatives ||
+         (((a * 3) * w) * w + (b * 2) * w + c < kSafe && (a * 6) * w + b * 2 < kSafe);
 }
 
 double evaluateSlope(const CubicSpline& curve, std::span<const Point> points, double x) {

@@ -9,8 +9,7 @@
 namespace spline::detail {
 
 Curve RunCurves::curve(std::span<const Point> points, const Method& method, Ties ties,
-                       Solver solver, int samplesPerSegment,
-                       const platform::Resources& resources) {
+                       Solver solver, int samplesPerSegment, const platform::Resources& resources) {
   TiedPoints tied = tiedPoints(points, method, ties);
   checkPoints(tied.points, tied.method);
   std::unique_ptr<CubicSpline> coefficients =

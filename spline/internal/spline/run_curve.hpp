@@ -22,8 +22,8 @@ struct RunCurves {
   // solved by solver and searched for values beyond double at samplesPerSegment samples a
   // segment. resources must outlive the curve and its copies. Throws InvalidPoints as the
   // core refuses the points.
-  static Curve curve(std::span<const Point> points, const Method& method, Ties ties,
-                     Solver solver, int samplesPerSegment, const platform::Resources& resources);
+  static Curve curve(std::span<const Point> points, const Method& method, Ties ties, Solver solver,
+                     int samplesPerSegment, const platform::Resources& resources);
   // The smoothing spline of the points (spline::smooth), merged at equal x by the weighted
   // mean, with lambda chosen as how says; the search for lambda on the run's threads.
   // Throws as fitSmoothing does (spline/smoothing_fit.hpp), without spline::smooth's prefix.
