@@ -300,8 +300,9 @@ struct Built {
   }
 };
 
-Built build(const Options& options, const Input& input,
-            const spline::platform::Resources& resources) {
+// Without --ties (or --smooth) the input's points become the curve's, moved, not copied,
+// and input.points is left empty.
+Built build(const Options& options, Input& input, const spline::platform::Resources& resources) {
   using spline::detail::RunCurves;
   try {
     if (options.smooth.has_value()) {
@@ -309,8 +310,15 @@ Built build(const Options& options, const Input& input,
                                   options.samplesPerSegment, resources),
               std::nullopt};
     }
+    std::vector<spline::Point> points;
+    if (options.ties == spline::Ties::refuse) {
+      points = std::move(input.points);
+      input.points.clear();
+    } else {
+      points = input.points;  // the data, which the input section shows beside the merged
+    }
     return {std::nullopt,
-            RunCurves::curve(input.points, options.curveMethod(input.slopes), options.ties,
+            RunCurves::curve(std::move(points), options.curveMethod(input.slopes), options.ties,
                              input.solver, options.samplesPerSegment, resources)};
   } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
     throw Refusal{input.name + ": " + error.what()};
@@ -356,7 +364,7 @@ int report(const Options& options, const spline::platform::Resources& resources)
   if (options.plot.has_value()) {
     checkPictureFile(*options.plot, options);
   }
-  const Input input =
+  Input input =
       options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
   const Built built = build(options, input, resources);
   const spline::Curve& curve = built.curve();
@@ -372,8 +380,9 @@ int report(const Options& options, const spline::platform::Resources& resources)
                   spline::platform::exactText(error.x())};
   }
   // The input section's points are the data when the curve's are not (a smoothing fit's
-  // values, or points merged by --ties).
-  const bool ownPoints = !built.smoothing.has_value() && points.size() == input.points.size();
+  // values, or points merged by --ties); the curve's own were moved out of the input.
+  const bool ownPoints = !built.smoothing.has_value() &&
+                         (input.points.empty() || points.size() == input.points.size());
 
   ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
                       questions.at, answers.y};

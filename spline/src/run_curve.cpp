@@ -8,13 +8,17 @@
 
 namespace spline::detail {
 
-Curve RunCurves::curve(std::span<const Point> points, const Method& method, Ties ties,
-                       Solver solver, int samplesPerSegment, const platform::Resources& resources) {
-  TiedPoints tied = tiedPoints(points, method, ties);
-  checkPoints(tied.points, tied.method);
+Curve RunCurves::curve(std::vector<Point> points, Method method, Ties ties, Solver solver,
+                       int samplesPerSegment, const platform::Resources& resources) {
+  if (ties != Ties::refuse) {
+    TiedPoints tied = tiedPoints(points, method, ties);
+    points = std::move(tied.points);
+    method = std::move(tied.method);
+  }
+  checkPoints(points, method);
   std::unique_ptr<CubicSpline> coefficients =
-      solveCurve(tied.points, tied.method, solver, samplesPerSegment, resources);
-  Curve made(std::move(tied.points), std::move(coefficients), std::move(tied.method));
+      solveCurve(points, method, solver, samplesPerSegment, resources);
+  Curve made(std::move(points), std::move(coefficients), std::move(method));
   made.resources_ = &resources;
   return made;
 }

@@ -6,6 +6,7 @@
 // put the input's name before.
 
 #include <span>
+#include <vector>
 
 #include "platform/resources.hpp"
 #include "spline/cubic_spline.hpp"
@@ -20,9 +21,10 @@ namespace spline::detail {
 struct RunCurves {
   // The curve through points made by method, each run of equal x merged as ties says,
   // solved by solver and searched for values beyond double at samplesPerSegment samples a
-  // segment. resources must outlive the curve and its copies. Throws InvalidPoints as the
-  // core refuses the points.
-  static Curve curve(std::span<const Point> points, const Method& method, Ties ties, Solver solver,
+  // segment. Without ties the points become the curve's, moved in, not copied. resources
+  // must outlive the curve and its copies. Throws InvalidPoints as the core refuses the
+  // points.
+  static Curve curve(std::vector<Point> points, Method method, Ties ties, Solver solver,
                      int samplesPerSegment, const platform::Resources& resources);
   // The smoothing spline of the points (spline::smooth), merged at equal x by the weighted
   // mean, with lambda chosen as how says; the search for lambda on the run's threads.
