@@ -262,10 +262,10 @@ class SPLINE_REPORT_API Curve {
   // bisected as a segment is; for linear, one monotone piece; for constant, the stretch when
   // the end's y is y; for periodic, the roots within the points moved by whole periods
   // (at most 10^6 periods: std::invalid_argument beyond). A stretch that runs on from
-  // one part into the next is listed by its ends alone. Throws std::invalid_argument for a y
-  // that is not finite, lo > hi, and a periodic rule for a curve without periodic ends;
-  // OutsideRange for a lo or hi that is not finite, or, when how refuses, outside
-  // [xMin(), xMax()]. A moved-from curve has no roots.
+  // one part into the next keeps one root where they meet, constant set. Throws
+  // std::invalid_argument for a y that is not finite, lo > hi, and a periodic rule for a
+  // curve without periodic ends; OutsideRange for a lo or hi that is not finite, or, when how
+  // refuses, outside [xMin(), xMax()]. A moved-from curve has no roots.
   [[nodiscard]] std::vector<Root> solve(double y, double lo, double hi, Extrapolate how) const;
   // The local maxima and minima, in increasing x, the range's ends not listed: where the
   // slope of a segment's own cubic changes sign inside it (found by the bisection of solve,
