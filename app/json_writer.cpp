@@ -191,7 +191,7 @@ class JsonBlocks {
   // Row i of the smoothing section: "name",value.
   char* smoothingRow(char* out, std::size_t i) const {
     out = quoted(out, kSmoothingRows[i]);
-    return detail::smoothingValue(out, layout_.smoothing, i,
+    return detail::smoothingValue(out, *layout_.smoothing, i,
                                   [this](char* to, double value) { return numbers(to, {value}); });
   }
 

@@ -10,19 +10,12 @@
 
 namespace app {
 
-std::string plotText(const spline::CubicSpline& coefficients, std::span<const spline::Point> points,
-                     spline::Method method, spline::SvgOptions options,
-                     std::span<const SolveRow> solves, std::span<const ExtremumRow> extrema) {
+std::string plotText(const spline::Curve& curve, spline::SvgOptions options,
+                     std::span<const SolveRow> solves, std::span<const spline::Extremum> extrema) {
   for (const SolveRow& row : solves) {
     options.roots.push_back({row.x, row.y});
   }
-  std::vector<spline::Extremum>& found = options.extremaFound.emplace();
-  found.reserve(extrema.size());
-  for (const ExtremumRow& row : extrema) {
-    found.push_back({row.x, row.y, row.maximum});
-  }
-  const spline::Curve curve = spline::detail::curveWith(
-      std::vector<spline::Point>(points.begin(), points.end()), coefficients, std::move(method));
+  options.extremaFound.emplace(extrema.begin(), extrema.end());
   return spline::svgText(curve, options);
 }
 

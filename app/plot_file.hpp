@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "report_writer.hpp"
-#include "spline/cubic_spline.hpp"
-#include "spline/method.hpp"
-#include "spline/point.hpp"
+#include "spline/curve.hpp"
 #include "spline/svg.hpp"
 
 namespace app {
 
-// The picture of the run's curve (coefficients through points, made by method), with the
-// options the run sets, the solve section's rows marked as roots, and the curve's extrema
-// as the run found them.
-std::string plotText(const spline::CubicSpline& coefficients, std::span<const spline::Point> points,
-                     spline::Method method, spline::SvgOptions options,
-                     std::span<const SolveRow> solves, std::span<const ExtremumRow> extrema);
+// The picture of the run's curve, with the options the run sets, the solve section's rows
+// marked as roots, and the curve's extrema as the run found them.
+std::string plotText(const spline::Curve& curve, spline::SvgOptions options,
+                     std::span<const SolveRow> solves, std::span<const spline::Extremum> extrema);
 
 // Makes the picture's x axis one of dates: three to six ticks at whole seconds, minutes,
 // hours or days (or at 1, 2 or 5 times a power of ten of seconds, or 1, 2, 2.5 or 5 times

@@ -16,6 +16,7 @@
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/point.hpp"
+#include "spline/run_curve.hpp"
 
 namespace app::detail {
 
@@ -31,7 +32,7 @@ inline constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", 
 // Writes the value of row i of the smoothing section after its name: by numbers, the
 // writer's own function that writes ",v" for a value, or the count of merged points.
 template <typename Numbers>
-char* smoothingValue(char* out, const SmoothingRows& rows, std::size_t i, Numbers numbers) {
+char* smoothingValue(char* out, const spline::SmoothedCurve& rows, std::size_t i, Numbers numbers) {
   switch (i) {
     case 0:
       return numbers(out, rows.lambda);
@@ -43,7 +44,7 @@ char* smoothingValue(char* out, const SmoothingRows& rows, std::size_t i, Number
       return numbers(out, rows.rss);
     default:
       *out++ = ',';
-      return spline::platform::formatInt(out, rows.merged);
+      return spline::platform::formatInt(out, static_cast<std::int64_t>(rows.merged));
   }
 }
 
@@ -91,9 +92,10 @@ struct EvaluationRow {
 
 class ReportBlocks {
  public:
-  ReportBlocks(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-               const ReportLayout& layout)
-      : curve_(curve), points_(points), layout_(layout) {}
+  ReportBlocks(const spline::Curve& curve, const ReportLayout& layout)
+      : curve_(spline::detail::RunCurves::coefficients(curve)),
+        points_(curve.points()),
+        layout_(layout) {}
 
   // The next block, in order; with closing, a last block with no rows after the sections.
   bool next(Block& block, bool closing);

@@ -418,7 +418,7 @@ class TextBlocks {
     const std::string_view name = kSmoothingRows[i];
     std::memcpy(out, name.data(), name.size());
     out += name.size();
-    return detail::smoothingValue(out, layout_.smoothing, i,
+    return detail::smoothingValue(out, *layout_.smoothing, i,
                                   [this](char* to, double value) { return numbers(to, {value}); });
   }
 
@@ -445,10 +445,10 @@ class TextBlocks {
 
 }  // namespace
 
-bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-                 const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
+bool writeReport(const spline::Curve& curve, const ReportLayout& layout,
+                 const std::function<bool(std::string_view)>& write,
                  const spline::platform::Resources& resources) {
-  ReportBlocks blocks(curve, points, layout);
+  ReportBlocks blocks(curve, layout);
   if (layout.format == ReportFormat::json) {
     return detail::writeJson(blocks, write, resources);
   }

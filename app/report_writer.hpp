@@ -13,8 +13,10 @@
 #include "platform/resources.hpp"
 #include "report.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/point.hpp"
+#include "spline/smoothing.hpp"
 
 namespace app {
 
@@ -25,29 +27,14 @@ struct IntegralRow {
   double area = 0.0;
 };
 
-// One row of the solve section: an x where the curve equals y; constant marks an end of a
-// segment on which the curve is constant and equal to y.
-struct SolveRow {
+// One row of the solve section: a root of the curve (spline::Root: x, and constant for an
+// end of a stretch where the curve is constant and equal to y) with the y it was asked for.
+struct SolveRow : spline::Root {
   double y = 0.0;
-  double x = 0.0;
-  bool constant = false;
 };
 
-// One row of the extrema section.
-struct ExtremumRow {
-  double x = 0.0;
-  double y = 0.0;
-  bool maximum = false;
-};
-
-// The smoothing section's rows: what a smoothing fit chose.
-struct SmoothingRows {
-  double lambda = 0.0;
-  double degreesOfFreedom = 0.0;
-  double gcv = 0.0;
-  double rss = 0.0;
-  std::int64_t merged = 0;  // points merged into another of equal x
-};
+// One row of the extrema section: the curve's own record.
+using ExtremumRow = spline::Extremum;
 
 struct ReportLayout {
   std::vector<Section> sections;  // in the report's order
@@ -63,7 +50,8 @@ struct ReportLayout {
   // The input section's points, when they are not the curve's (a smoothing fit's curve goes
   // through its fitted values); empty for the curve's own.
   std::span<const spline::Point> input{};
-  SmoothingRows smoothing{};  // the smoothing section's rows
+  // The smoothing section's rows: what the fit chose; null without --smooth.
+  const spline::SmoothedCurve* smoothing = nullptr;
   // For each x of the evaluation section, whether it lies beyond the points (its row is then
   // marked); empty when none does.
   std::span<const char> beyond{};
@@ -78,11 +66,11 @@ struct ReportLayout {
   bool time = false;
 };
 
-// Passes the report of the curve through points to write, as text or as JSON (layout.format), piece
+// Passes the report of the curve to write, as text or as JSON (layout.format), piece
 // by piece and in order, formatted on the run's threads; the pieces are the same bytes whatever
 // their number. Stops at the first write that returns false, and then returns false.
-bool writeReport(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-                 const ReportLayout& layout, const std::function<bool(std::string_view)>& write,
+bool writeReport(const spline::Curve& curve, const ReportLayout& layout,
+                 const std::function<bool(std::string_view)>& write,
                  const spline::platform::Resources& resources);
 
 }  // namespace app

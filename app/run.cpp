@@ -31,12 +31,9 @@
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/build.hpp"
-#include "spline/cubic_spline.hpp"
 #include "spline/curve.hpp"
-#include "spline/extrapolation.hpp"
-#include "spline/interpolate.hpp"
-#include "spline/roots.hpp"
-#include "spline/smoothing_fit.hpp"
+#include "spline/run_curve.hpp"
+#include "spline/smoothing.hpp"
 
 namespace app {
 namespace {
@@ -144,60 +141,15 @@ struct Questions {
   std::vector<Options::Interval> integrals;
 };
 
-// The rows of the solve section: for each --solve in the order given, every x in its range
-// where the curve equals its y, in increasing x. Within the points the roots are the curve's;
-// beyond them, where --extrapolate allows a range beyond, the continuation's.
-std::vector<SolveRow> solveRows(const spline::CubicSpline& curve,
-                                std::span<const spline::Point> points, const Options& options,
-                                const spline::platform::Resources& resources) {
+// The rows of the solve section: for each --solve in the order given, the curve's roots in
+// its range (the points' range without one), continued beyond the points by --extrapolate.
+std::vector<SolveRow> solveRows(const spline::Curve& curve, const Options& options) {
   std::vector<SolveRow> rows;
-  const double first = points.front().x;
-  const double last = points.back().x;
   for (const Options::Level& level : options.solves) {
-    const double lo = level.within.has_value() ? level.within->a : first;
-    const double hi = level.within.has_value() ? level.within->b : last;
-    std::vector<spline::detail::Crossing> found;
-    const auto take = [&](const std::vector<spline::detail::Crossing>& more) {
-      for (const spline::detail::Crossing& root : more) {
-        if (found.empty() || root.x > found.back().x) {
-          found.push_back(root);
-        } else if (root.constantSegment) {
-          found.back().constantSegment = true;
-        }
-      }
-    };
-    if (lo < first) {
-      take(spline::detail::findRootsBeyond(curve, points, level.y, lo, std::min(hi, first),
-                                           options.extrapolate));
-    }
-    if (hi > first && lo < last) {
-      // The roots within the points and within [lo, hi]; a constant stretch that goes on
-      // beyond lo or hi ends there.
-      const std::vector<spline::detail::Crossing> inside =
-          spline::detail::findRoots(curve, points, level.y, resources);
-      std::vector<spline::detail::Crossing> kept;
-      for (std::size_t i = 0; i < inside.size(); ++i) {
-        spline::detail::Crossing root = inside[i];
-        const bool stretchGoesOn =
-            root.constantSegment && i + 1 < inside.size() && inside[i + 1].constantSegment;
-        if (root.x < lo && stretchGoesOn && inside[i + 1].x > lo) {
-          root.x = lo;
-        } else if (root.x > hi && root.constantSegment && !kept.empty() &&
-                   kept.back().constantSegment && kept.back().x < hi) {
-          root.x = hi;
-        }
-        if (root.x >= lo && root.x <= hi) {
-          kept.push_back(root);
-        }
-      }
-      take(kept);
-    }
-    if (hi > last) {
-      take(spline::detail::findRootsBeyond(curve, points, level.y, std::max(lo, last), hi,
-                                           options.extrapolate));
-    }
-    for (const spline::detail::Crossing& root : found) {
-      rows.push_back({level.y, root.x, root.constantSegment});
+    const double lo = level.within.has_value() ? level.within->a : curve.xMin();
+    const double hi = level.within.has_value() ? level.within->b : curve.xMax();
+    for (const spline::Root& root : curve.solve(level.y, lo, hi, options.extrapolate)) {
+      rows.push_back({root, level.y});
     }
   }
   return rows;
@@ -267,39 +219,32 @@ struct Answers {
   std::vector<IntegralRow> integrals;
 };
 
-Answers answer(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-               const std::string& name, const Questions& questions, bool derivatives,
-               spline::Extrapolate how, XText xText) {
-  const std::size_t count = questions.at.size();
-  Answers answers{std::vector<double>(count),
-                  std::vector<double>(derivatives ? count : 0),
-                  std::vector<double>(derivatives ? count : 0),
-                  {},
-                  {}};
-  for (std::size_t i = 0; i < count; ++i) {
+Answers answer(const spline::Curve& curve, const std::string& name, const Questions& questions,
+               bool derivatives, spline::Extrapolate how, XText xText) {
+  Answers answers;
+  try {
+    spline::Evaluation values = curve.evaluate(questions.at, derivatives, how);
+    answers.y = std::move(values.y);
+    answers.dy = std::move(values.dy);
+    answers.d2y = std::move(values.d2y);
+  } catch (const spline::NotFinite& error) {
+    throw Refusal{name + ": the curve leaves the range of double at x = " + xText(error.x())};
+  }
+  for (std::size_t i = 0; i < questions.at.size(); ++i) {
     const double x = questions.at[i];
-    if (!spline::detail::inRange(x, points)) {
-      answers.beyond.resize(count, 0);
+    if (!(curve.xMin() <= x && x <= curve.xMax())) {
+      answers.beyond.resize(questions.at.size(), 0);
       answers.beyond[i] = 1;
-    }
-    answers.y[i] = spline::valueWith(curve, points, x, how);
-    bool finite = std::isfinite(answers.y[i]);
-    if (derivatives) {
-      answers.dy[i] = spline::slopeWith(curve, points, x, how);
-      answers.d2y[i] = spline::secondDerivativeWith(curve, points, x, how);
-      finite = finite && std::isfinite(answers.dy[i]) && std::isfinite(answers.d2y[i]);
-    }
-    if (!finite) {
-      throw Refusal{name + ": the curve leaves the range of double at x = " + xText(x)};
     }
   }
   for (const Options::Interval& interval : questions.integrals) {
-    const double area = spline::areaWith(curve, points, interval.a, interval.b, how);
-    if (!std::isfinite(area)) {
+    try {
+      answers.integrals.push_back(
+          {interval.a, interval.b, curve.finiteIntegral(interval.a, interval.b, how)});
+    } catch (const spline::NotFinite&) {
       throw Refusal{name + ": the area from x = " + xText(interval.a) +
                     " to x = " + xText(interval.b) + " leaves the range of double"};
     }
-    answers.integrals.push_back({interval.a, interval.b, area});
   }
   return answers;
 }
@@ -333,44 +278,6 @@ std::vector<EvenRows> evenRows(const Options& options, std::span<const spline::P
   return rows;
 }
 
-// The curve's values (and slopes and second derivatives) at the even rows' x are finite.
-// Each segment's are bounded by |a| w^3 + |b| w^2 + |c| w + |d| (and 3 |a| w^2 + 2 |b| w + |c|,
-// 6 |a| w + 2 |b|) for its width w; only when a bound is near the largest double are the
-// rows' values computed here, one by one, and the first that is not finite refused as an
-// --at value is.
-void checkEvenRows(const spline::CubicSpline& curve, std::span<const spline::Point> points,
-                   std::span<const EvenRows> even, bool derivatives, const std::string& name) {
-  constexpr double kSafe = 1e300;
-  bool safe = true;
-  for (std::size_t k = 0; k + 1 < static_cast<std::size_t>(curve.pointCount) && safe; ++k) {
-    const double w = points[k + 1].x - points[k].x;
-    const double a = std::abs(curve.a[k]);
-    const double b = std::abs(curve.b[k]);
-    const double c = std::abs(curve.c[k]);
-    const double value = ((a * w) * w) * w + (b * w) * w + c * w + std::abs(curve.d[k]);
-    const double slope = ((a * 3) * w) * w + (b * 2) * w + c;
-    const double second = (a * 6) * w + b * 2;
-    safe = value < kSafe && (!derivatives || (slope < kSafe && second < kSafe));
-  }
-  if (safe) {
-    return;
-  }
-  for (const EvenRows& rows : even) {
-    for (std::int64_t i = 0; i < rows.count; ++i) {
-      const double x = rows.x(i);
-      bool finite = std::isfinite(spline::evaluate(curve, points, x));
-      if (derivatives) {
-        finite = finite && std::isfinite(spline::evaluateSlope(curve, points, x)) &&
-                 std::isfinite(spline::evaluateSecondDerivative(curve, points, x));
-      }
-      if (!finite) {
-        throw Refusal{name + ": the curve leaves the range of double at x = " +
-                      spline::platform::exactText(x)};
-      }
-    }
-  }
-}
-
 int writeHelp() {
   return spline::platform::writeStandardOutput(usageText(), kProgram) ? kSuccess : kFailure;
 }
@@ -382,47 +289,37 @@ int writeVersion() {
              : kFailure;
 }
 
-// The curve of a run, the method that made it, and the points it goes through when they
-// are not the input's: a smoothing fit's values at the distinct x, and what the fit chose,
-// or the points merged by --ties when any were.
+// The curve of a run: a smoothing fit (the curve with what the fit chose), or a curve
+// through the points.
 struct Built {
-  std::unique_ptr<spline::CubicSpline> curve;
-  spline::Method method = spline::Method::spline(spline::Ends::natural());  // a fit's
-  std::vector<spline::Point> fitted;
-  SmoothingRows smoothing;
+  std::optional<spline::SmoothedCurve> smoothing;
+  std::optional<spline::Curve> through;
+
+  [[nodiscard]] const spline::Curve& curve() const {
+    return smoothing.has_value() ? smoothing->curve : *through;
+  }
 };
 
-Built build(const Options& options, const Input& input,
-            const spline::platform::Resources& resources) {
-  Built built;
+// Without --ties (or --smooth) the input's points become the curve's, moved, not copied,
+// and input.points is left empty.
+Built build(const Options& options, Input& input, const spline::platform::Resources& resources) {
+  using spline::detail::RunCurves;
   try {
     if (options.smooth.has_value()) {
-      const spline::detail::MergedPoints merged =
-          spline::detail::mergeTies(input.points, input.weights, {}, spline::Ties::mean);
-      spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
-          merged, *options.smooth, options.samplesPerSegment, resources);
-      built.curve = std::move(fit.curve);
-      built.fitted = std::move(fit.fitted);
-      built.smoothing = {fit.lambda, fit.degreesOfFreedom, fit.gcv, fit.rss,
-                         static_cast<std::int64_t>(merged.merged)};
-      return built;
+      return {RunCurves::smoothed(input.points, input.weights, *options.smooth,
+                                  options.samplesPerSegment, resources),
+              std::nullopt};
     }
-    built.method = options.curveMethod(input.slopes);
-    // Without --ties the input's points are the curve's, and are not copied.
-    if (options.ties != spline::Ties::refuse) {
-      spline::detail::TiedPoints tied =
-          spline::detail::tiedPoints(input.points, built.method, options.ties);
-      built.method = std::move(tied.method);
-      if (tied.merged > 0) {
-        built.fitted = std::move(tied.points);
-      }
+    std::vector<spline::Point> points;
+    if (options.ties == spline::Ties::refuse) {
+      points = std::move(input.points);
+      input.points.clear();
+    } else {
+      points = input.points;  // the data, which the input section shows beside the merged
     }
-    const std::span<const spline::Point> points =
-        built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
-    spline::detail::checkPoints(points, built.method);
-    built.curve = spline::detail::solveCurve(points, built.method, input.solver,
-                                             options.samplesPerSegment, resources);
-    return built;
+    return {std::nullopt,
+            RunCurves::curve(std::move(points), options.curveMethod(input.slopes), options.ties,
+                             input.solver, options.samplesPerSegment, resources)};
   } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
     throw Refusal{input.name + ": " + error.what()};
   }
@@ -467,16 +364,25 @@ int report(const Options& options, const spline::platform::Resources& resources)
   if (options.plot.has_value()) {
     checkPictureFile(*options.plot, options);
   }
-  const Input input =
+  Input input =
       options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
   const Built built = build(options, input, resources);
-  const std::span<const spline::Point> points =
-      built.fitted.empty() ? std::span<const spline::Point>(input.points) : built.fitted;
+  const spline::Curve& curve = built.curve();
+  const std::span<const spline::Point> points = curve.points();
   const Questions questions = askedQuestions(options, points, resources);
-  const Answers answers = answer(*built.curve, points, input.name, questions, options.derivatives,
+  const Answers answers = answer(curve, input.name, questions, options.derivatives,
                                  options.extrapolate, xTextOf(options));
   const std::vector<EvenRows> even = evenRows(options, points);
-  checkEvenRows(*built.curve, points, even, options.derivatives, input.name);
+  try {
+    curve.checkFinite(even, options.derivatives);
+  } catch (const spline::NotFinite& error) {
+    throw Refusal{input.name + ": the curve leaves the range of double at x = " +
+                  spline::platform::exactText(error.x())};
+  }
+  // The input section's points are the data when the curve's are not (a smoothing fit's
+  // values, or points merged by --ties); the curve's own were moved out of the input.
+  const bool ownPoints = !built.smoothing.has_value() &&
+                         (input.points.empty() || points.size() == input.points.size());
 
   ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
                       questions.at, answers.y};
@@ -484,25 +390,26 @@ int report(const Options& options, const spline::platform::Resources& resources)
   layout.atDy = answers.dy;
   layout.atD2y = answers.d2y;
   layout.integrals = answers.integrals;
-  layout.input = input.points;
-  layout.smoothing = built.smoothing;
+  if (!ownPoints) {
+    layout.input = input.points;
+  }
+  if (built.smoothing.has_value()) {
+    layout.smoothing = &*built.smoothing;
+  }
   layout.beyond = answers.beyond;
   layout.even = even;
   layout.format = options.format;
   layout.time = options.reading.time;
   std::vector<SolveRow> solves;
-  std::vector<ExtremumRow> extrema;
+  std::vector<spline::Extremum> extrema;
   try {
-    solves = solveRows(*built.curve, points, options, resources);
+    solves = solveRows(curve, options);
   } catch (const std::invalid_argument& error) {
     throw Refusal{"--solve: " + std::string(error.what()), kUsage};
   }
   // The picture draws a large curve from its extrema, found here on the run's threads.
   if (options.extrema || options.plot.has_value()) {
-    for (const spline::detail::Turn& turn :
-         spline::detail::findExtrema(*built.curve, points, resources)) {
-      extrema.push_back({turn.x, turn.y, turn.maximum});
-    }
+    extrema = curve.extrema();
   }
   layout.solves = solves;
   if (options.extrema) {
@@ -518,12 +425,12 @@ int report(const Options& options, const spline::platform::Resources& resources)
     picture.extrapolate = options.extrapolate;
     picture.at = questions.at;
     picture.extrema = options.extrema;
-    if (!built.fitted.empty()) {
+    if (!ownPoints) {
       picture.points = input.points;  // the data, not the smoothed or merged values
     }
     std::string text;
     try {
-      text = plotText(*built.curve, points, built.method, std::move(picture), solves, extrema);
+      text = plotText(curve, std::move(picture), solves, extrema);
     } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
       throw Refusal{printableName(*options.plot) + ": " + error.what()};
     }
@@ -541,7 +448,7 @@ int report(const Options& options, const spline::platform::Resources& resources)
   }
   spline::platform::StandardOutput out(kProgram);
   const bool written = writeReport(
-      *built.curve, points, layout, [&](std::string_view text) { return out.write(text); },
+      curve, layout, [&](std::string_view text) { return out.write(text); },
       rows < kRowsForThreads ? spline::platform::Resources() : resources);
   return written && out.finish() ? kSuccess : kFailure;
 }

@@ -387,25 +387,17 @@ std::vector<spline::Point> pointsOf(std::span<const double> x, std::span<const d
   return points;
 }
 
-// What a smoothing fit chose, for a curve that is one.
-struct Fit {
-  double lambda = 0.0;
-  double degreesOfFreedom = 0.0;
-  double gcv = 0.0;
-  double rss = 0.0;
-  std::size_t merged = 0;
-};
-
-// The Python curve: the library's Curve, the rule it follows beyond its points unless a call
-// says otherwise, and, once asked for, its coefficients in scipy's order.
+// The Python curve: the library's Curve (or its smoothing fit, the curve with what the fit
+// chose), the rule it follows beyond its points unless a call says otherwise, and, once
+// asked for, its coefficients in scipy's order.
 class PyCurve {
  public:
-  PyCurve(spline::Curve curve, spline::Extrapolate how, std::optional<Fit> fit = {})
-      : curve_(std::move(curve)), how_(how), fit_(fit) {}
+  PyCurve(spline::Curve curve, spline::Extrapolate how) : curve_(std::move(curve)), how_(how) {}
+  PyCurve(spline::SmoothedCurve fit, spline::Extrapolate how) : how_(how), fit_(std::move(fit)) {}
 
-  [[nodiscard]] const spline::Curve& curve() const { return curve_; }
+  [[nodiscard]] const spline::Curve& curve() const { return fit_ ? fit_->curve : *curve_; }
   [[nodiscard]] spline::Extrapolate how() const { return how_; }
-  [[nodiscard]] const std::optional<Fit>& fit() const { return fit_; }
+  [[nodiscard]] const std::optional<spline::SmoothedCurve>& fit() const { return fit_; }
 
   // The rule of a call: its own, or the curve's when it gives none.
   [[nodiscard]] spline::Extrapolate ruleOf(const py::handle& rule) const {
@@ -415,11 +407,11 @@ class PyCurve {
   // c[0][k] = a, c[1][k] = b, c[2][k] = c, c[3][k] = d of segment k: scipy's PPoly order.
   // Made once, while the GIL is held, so that no two threads make it.
   const std::vector<double>& coefficients() {
-    if (coefficients_.empty() && curve_.segmentCount() > 0) {
-      const std::size_t count = curve_.segmentCount();
+    if (coefficients_.empty() && curve().segmentCount() > 0) {
+      const std::size_t count = curve().segmentCount();
       std::vector<double> table(4 * count);
       for (std::size_t k = 0; k < count; ++k) {
-        const spline::Segment segment = curve_.segment(k);
+        const spline::Segment segment = curve().segment(k);
         table[k] = segment.a;
         table[count + k] = segment.b;
         table[2 * count + k] = segment.c;
@@ -431,9 +423,9 @@ class PyCurve {
   }
 
  private:
-  spline::Curve curve_;
+  std::optional<spline::Curve> curve_;  // a curve through the points; empty for a fit
   spline::Extrapolate how_;
-  std::optional<Fit> fit_;
+  std::optional<spline::SmoothedCurve> fit_;
   std::vector<double> coefficients_;
 };
 
@@ -621,12 +613,18 @@ std::string reprOf(const PyCurve& self) {
   return text + ")";
 }
 
-py::array rootsOf(const PyCurve& self, const py::handle& level) {
+// The roots in [lo, hi] (the points' range for a bound not given), continued beyond the
+// points by the call's rule or the curve's: the program's --solve Y@A,B with --extrapolate.
+py::array rootsOf(const PyCurve& self, const py::handle& level, const py::handle& from,
+                  const py::handle& to, const py::handle& extrapolate) {
   const double y = realOf(level, "y");
+  const double lo = from.is_none() ? self.curve().xMin() : realOf(from, "lo");
+  const double hi = to.is_none() ? self.curve().xMax() : realOf(to, "hi");
+  const spline::Extrapolate how = self.ruleOf(extrapolate);
   std::vector<spline::Root> roots;
   {
     const py::gil_scoped_release unlocked;
-    roots = self.curve().solve(y);
+    roots = self.curve().solve(y, lo, hi, how);
   }
   py::array_t<double> xs(static_cast<py::ssize_t>(roots.size()));
   for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -657,10 +655,9 @@ py::tuple extremaOf(const PyCurve& self) {
 // A smoothing fit's curve, with what the fit chose.
 class PySmoothCurve : public PyCurve {
  public:
-  PySmoothCurve(spline::Curve curve, spline::Extrapolate how, Fit chosen,
-                std::vector<spline::Point> data)
-      : PyCurve(std::move(curve), how, chosen), data_(std::move(data)) {}
-  [[nodiscard]] const Fit& chosen() const { return *fit(); }
+  PySmoothCurve(spline::SmoothedCurve fit, spline::Extrapolate how, std::vector<spline::Point> data)
+      : PyCurve(std::move(fit), how), data_(std::move(data)) {}
+  [[nodiscard]] const spline::SmoothedCurve& chosen() const { return *fit(); }
   // The points the fit was made from (the curve's own are the fitted values).
   [[nodiscard]] const std::vector<spline::Point>& data() const { return data_; }
 
@@ -708,9 +705,7 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
   std::vector<spline::Point> points = pointsOf(spanOf(xs), spanOf(ys));
   spline::SmoothedCurve fitted =
       weights ? spline::smooth(points, spanOf(*weights), rule) : spline::smooth(points, rule);
-  return {std::move(fitted.curve), how,
-          Fit{fitted.lambda, fitted.degreesOfFreedom, fitted.gcv, fitted.rss, fitted.merged},
-          std::move(points)};
+  return {std::move(fitted), how, std::move(points)};
 }
 
 struct FileCloser {
@@ -894,7 +889,8 @@ PYBIND11_MODULE(_core, module) {
             return self.curve().integral(a, b, how);
           },
           py::arg("a"), py::arg("b"), py::arg("extrapolate") = py::none())
-      .def("solve", &rootsOf, py::arg("y") = 0.0)
+      .def("solve", &rootsOf, py::arg("y") = 0.0, py::arg("lo") = py::none(),
+           py::arg("hi") = py::none(), py::arg("extrapolate") = py::none())
       .def("extrema", &extremaOf)
       .def("__len__", [](const PyCurve& self) { return self.curve().points().size(); })
       .def("__repr__", &reprOf)

@@ -460,6 +460,44 @@ TEST(Curve, BatchesRefuseBeforeWritingAnything) {
   }
 }
 
+TEST(Curve, CheckedAnswersNameTheFirstThatLeavesDouble) {
+  // Hermite through (0, 0) and (1, 0) with slopes 1e308 and -1e308: a = 0, b = -1e308,
+  // c = 1e308, so y = 1e308 (t - t^2), 1e308 / 4 at t = 0.5 (each product an exact scaling),
+  // and every slope's 2 b is -inf.
+  const std::vector<Point> points{{0.0, 0.0}, {1.0, 0.0}};
+  const std::vector<double> steep{1e308, -1e308};
+  const Curve curve(points, spline::Method::hermite(steep));
+  const std::vector<double> x{0.0, 0.5};
+  const spline::Evaluation values = curve.evaluate(x, false, spline::Extrapolate::refuse());
+  EXPECT_EQ(values.y, (std::vector<double>{0.0, 1e308 / 4}));
+  EXPECT_TRUE(values.dy.empty() && values.d2y.empty());
+  try {
+    (void)curve.evaluate(std::vector<double>{0.5, 0.0}, true, spline::Extrapolate::refuse());
+    ADD_FAILURE() << "no refusal";
+  } catch (const spline::NotFinite& refusal) {
+    EXPECT_EQ(refusal.index(), 0U);
+    EXPECT_EQ(refusal.x(), 0.5);
+    EXPECT_STREQ(refusal.what(),
+                 "spline::Curve::evaluate: the curve leaves the range of double at x = 0.5");
+  }
+  // The line through (0, 0) and (1, 1e300) (Hermite with its own slope at both ends: a = b
+  // = 0), continued: 1e310 at x = 1e10 is beyond double, the second x asked for; so is its
+  // area from 0, while the area from 0 to 1 is 1e300 / 2.
+  const std::vector<Point> line{{0.0, 0.0}, {1.0, 1e300}};
+  const std::vector<double> slope{1e300, 1e300};
+  const Curve rising(line, spline::Method::hermite(slope));
+  try {
+    (void)rising.evaluate(std::vector<double>{0.5, 1e10}, false, spline::Extrapolate::linear());
+    ADD_FAILURE() << "no refusal";
+  } catch (const spline::NotFinite& refusal) {
+    EXPECT_EQ(refusal.index(), 1U);
+    EXPECT_EQ(refusal.x(), 1e10);
+  }
+  EXPECT_EQ(rising.finiteIntegral(0.0, 1.0, spline::Extrapolate::refuse()), 1e300 / 2);
+  EXPECT_THROW((void)rising.finiteIntegral(0.0, 1e10, spline::Extrapolate::linear()),
+               spline::NotFinite);
+}
+
 TEST(Curve, SeparateXAndYGiveTheCurveOfThePoints) {
   std::vector<double> xs;
   std::vector<double> ys;

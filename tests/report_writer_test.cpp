@@ -16,6 +16,7 @@
 #include "report.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/run_curve.hpp"
 
 namespace {
 
@@ -29,12 +30,19 @@ std::vector<Point> wavyPoints(int count) {
   return points;
 }
 
-std::string reportText(const spline::CubicSpline& curve, const std::vector<Point>& points,
-                       const app::ReportLayout& layout,
+// The program's curve through the points, as a run without options makes it.
+spline::Curve curveOf(const std::vector<Point>& points, spline::Solver solver) {
+  static const spline::platform::Resources kCallingThread;
+  return spline::detail::RunCurves::curve(
+      points, spline::Method::spline(spline::Ends::straightLast()), spline::Ties::refuse, solver,
+      spline::kSamplesPerSegment, kCallingThread);
+}
+
+std::string reportText(const spline::Curve& curve, const app::ReportLayout& layout,
                        const spline::platform::Resources& resources) {
   std::string text;
   const bool written = app::writeReport(
-      curve, points, layout,
+      curve, layout,
       [&](std::string_view piece) {
         text += piece;
         return true;
@@ -46,8 +54,7 @@ std::string reportText(const spline::CubicSpline& curve, const std::vector<Point
 
 TEST(WriteReport, TheBytesDoNotDependOnTheThreads) {
   const std::vector<Point> points = wavyPoints(30000);
-  spline::CubicSpline curve(static_cast<int>(points.size()));
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
   const std::vector<double> at{0.5, 100.25, 5000.0};
   const std::vector<double> atY{1.0, 2.0, 3.0};
   const app::ReportLayout layout{{app::Section::input, app::Section::coefficient,
@@ -56,9 +63,9 @@ TEST(WriteReport, TheBytesDoNotDependOnTheThreads) {
                                  false,
                                  at,
                                  atY};
-  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
-  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(2)), one);
-  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7)), one);
+  const std::string one = reportText(curve, layout, spline::platform::Resources(1));
+  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(2)), one);
+  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7)), one);
   // 30000 input rows, 29999 coefficient rows, 3 * 29999 + 1 samples and 3 values, each on
   // a line, with 2 + 4 + 3 + 3 heading and empty lines.
   EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 30000 + 29999 + 89998 + 3 + 12);
@@ -66,28 +73,26 @@ TEST(WriteReport, TheBytesDoNotDependOnTheThreads) {
 }
 
 TEST(WriteReport, TheBuiltInLayoutGivesTheBuiltInReport) {
-  spline::CubicSpline curve;
   const std::vector<Point> points(app::kInputPoints.begin(), app::kInputPoints.end());
-  spline::computeCoefficients(curve, points);
+  const spline::Curve curve = curveOf(points, spline::Solver::dense);
   const app::ReportLayout layout{
       {app::Section::input, app::Section::coefficient, app::Section::interpolation},
       4,
       false,
       {},
       {}};
-  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(1)), app::makeReport());
+  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(1)), app::makeReport());
 }
 
 TEST(WriteReport, StopsAtTheFirstFailedWrite) {
   const std::vector<Point> points = wavyPoints(50000);
-  spline::CubicSpline curve(static_cast<int>(points.size()));
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
   const app::ReportLayout layout{
       {app::Section::input, app::Section::interpolation}, 4, false, {}, {}};
   for (const int threads : {1, 4}) {
     int writes = 0;
     const bool written = app::writeReport(
-        curve, points, layout, [&](std::string_view) { return ++writes < 3; },
+        curve, layout, [&](std::string_view) { return ++writes < 3; },
         spline::platform::Resources(threads));
     EXPECT_FALSE(written);
     EXPECT_EQ(writes, 3) << threads << " threads";
@@ -96,18 +101,17 @@ TEST(WriteReport, StopsAtTheFirstFailedWrite) {
 
 TEST(WriteReport, ARefusedThreadChangesNoByte) {
   const std::vector<Point> points = wavyPoints(20000);
-  spline::CubicSpline curve(static_cast<int>(points.size()));
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
   const app::ReportLayout layout{
       {app::Section::input, app::Section::coefficient, app::Section::interpolation},
       2,
       true,
       {},
       {}};
-  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
+  const std::string one = reportText(curve, layout, spline::platform::Resources(1));
   for (const int refused : {1, 2, 7}) {
     const std::string text =
-        reportText(curve, points, layout, spline::platform::Resources(7, refusingStart(refused)));
+        reportText(curve, layout, spline::platform::Resources(7, refusingStart(refused)));
     EXPECT_EQ(text, one) << "start " << refused << " refused";
   }
 }
@@ -125,11 +129,10 @@ TEST(WriteReport, HoldsBlocksOfTheWidestRows) {
     points.push_back({x, first});
     x = std::nextafter(x, 0.0);
   }
-  spline::CubicSpline curve(static_cast<int>(points.size()));
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
   const app::ReportLayout layout{{app::Section::input}, 4, true, {}, {}};
-  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
-  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7)), one);
+  const std::string one = reportText(curve, layout, spline::platform::Resources(1));
+  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7)), one);
   const std::string heading(app::kInputHeading);
   ASSERT_TRUE(one.starts_with(heading));
   std::size_t rows = 0;
@@ -169,8 +172,8 @@ TEST(WriteReport, EvenRowsAreTheCurveAtTheirX) {
   // same bytes as the rows of the x values listed, with the values of evaluate,
   // evaluateSlope and evaluateSecondDerivative (each a binary search over the points).
   const std::vector<Point> points = wavyPoints(3000);
-  spline::CubicSpline curve(static_cast<int>(points.size()));
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
+  const spline::CubicSpline& coefficients = spline::detail::RunCurves::coefficients(curve);
   const double first = points.front().x;
   const double last = points.back().x;
   const std::vector<app::EvenRows> even{*app::gridOver(first, last, 20001),
@@ -185,9 +188,9 @@ TEST(WriteReport, EvenRowsAreTheCurveAtTheirX) {
   std::vector<double> dy;
   std::vector<double> d2y;
   for (const double value : x) {
-    y.push_back(spline::evaluate(curve, points, value));
-    dy.push_back(spline::evaluateSlope(curve, points, value));
-    d2y.push_back(spline::evaluateSecondDerivative(curve, points, value));
+    y.push_back(spline::evaluate(coefficients, points, value));
+    dy.push_back(spline::evaluateSlope(coefficients, points, value));
+    d2y.push_back(spline::evaluateSecondDerivative(coefficients, points, value));
   }
   // The grid's last row is the last point's x; --every's last is within a step of it.
   EXPECT_EQ(x[20001], last);
@@ -198,16 +201,15 @@ TEST(WriteReport, EvenRowsAreTheCurveAtTheirX) {
     const std::span<const double> one(x.data(), 1);
     const app::ReportLayout made = evaluationLayout(
         one, std::span(y).first(1), std::span(dy).first(1), std::span(d2y).first(1), even, format);
-    const std::string expected = reportText(curve, points, listed, spline::platform::Resources(1));
-    EXPECT_EQ(reportText(curve, points, made, spline::platform::Resources(1)), expected);
-    EXPECT_EQ(reportText(curve, points, made, spline::platform::Resources(7)), expected);
+    const std::string expected = reportText(curve, listed, spline::platform::Resources(1));
+    EXPECT_EQ(reportText(curve, made, spline::platform::Resources(1)), expected);
+    EXPECT_EQ(reportText(curve, made, spline::platform::Resources(7)), expected);
   }
 }
 
 TEST(WriteReport, TheJsonBytesDoNotDependOnTheThreads) {
   const std::vector<Point> points = wavyPoints(20000);
-  spline::CubicSpline curve(static_cast<int>(points.size()));
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
   app::ReportLayout layout{
       {app::Section::input, app::Section::coefficient, app::Section::interpolation},
       3,
@@ -215,14 +217,13 @@ TEST(WriteReport, TheJsonBytesDoNotDependOnTheThreads) {
       {},
       {}};
   layout.format = app::ReportFormat::json;
-  const std::string one = reportText(curve, points, layout, spline::platform::Resources(1));
+  const std::string one = reportText(curve, layout, spline::platform::Resources(1));
   EXPECT_TRUE(one.starts_with("{\n\"input\":{\"columns\":[\"n\",\"xn\",\"yn\"],\"rows\":[\n[0,"));
   EXPECT_TRUE(one.ends_with("]\n]}\n}\n"));
   // A line end before each row; "{\n" opens the document, "\n]},\n" ends each section but
   // the last, and "\n]}\n}\n" the last section and the document.
   EXPECT_EQ(std::count(one.begin(), one.end(), '\n'),
             (20000 + 19999 + (3 * 19999 + 1)) + 1 + 2 * 2 + 3);
-  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7)), one);
-  EXPECT_EQ(reportText(curve, points, layout, spline::platform::Resources(7, refusingStart(3))),
-            one);
+  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7)), one);
+  EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7, refusingStart(3))), one);
 }

@@ -316,6 +316,69 @@ TEST(CurveSolve, RefusesAValueThatIsNotFinite) {
                spline::OutsideRange);
 }
 
+// Roots in a range, continued beyond the points by a rule: on the Hermite cubic through
+// (0, 0) and (1, 1) with slopes 1 and 1, which is y = x exactly (a = b = 0, c = 1), and so is
+// its cubic and linear continuation; the constant rule continues it as 0 and 1. Each root is
+// a double where the curve is exactly y, or a stretch's end.
+TEST(CurveSolve, InARangeAndBeyondThePoints) {
+  const std::vector<Point> line{{0.0, 0.0}, {1.0, 1.0}};
+  const std::vector<double> slopes{1.0, 1.0};
+  const spline::Curve curve(line, spline::Method::hermite(slopes));
+  using spline::Extrapolate;
+  struct Case {
+    double y, lo, hi;
+    Extrapolate how;
+    std::vector<spline::Root> roots;
+  };
+  const std::vector<Case> cases{
+      {0.5, 0.0, 1.0, Extrapolate::refuse(), {{0.5, false}}},
+      {0.0, 0.0, 1.0, Extrapolate::refuse(), {{0.0, false}}},  // exactly at lo
+      {1.0, 0.0, 1.0, Extrapolate::refuse(), {{1.0, false}}},  // exactly at hi
+      {0.25, 0.5, 1.0, Extrapolate::refuse(), {}},             // inside the points, not the range
+      {-2.0, -3.0, 1.0, Extrapolate::linear(), {{-2.0, false}}},
+      {3.0, 0.0, 5.0, Extrapolate::cubic(), {{3.0, false}}},
+      {-2.0, -3.0, -1.0, Extrapolate::cubic(), {{-2.0, false}}},  // beyond alone
+      // The right continuation is 1 from x = 1 on: one stretch, listed by its ends, the
+      // point's root merged into it.
+      {1.0, 0.5, 4.0, Extrapolate::constant(), {{1.0, true}, {4.0, true}}},
+      {0.0, -2.0, 0.5, Extrapolate::constant(), {{-2.0, true}, {0.0, true}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<spline::Root> roots = curve.solve(c.y, c.lo, c.hi, c.how);
+    ASSERT_EQ(roots.size(), c.roots.size()) << c.y << " in [" << c.lo << ", " << c.hi << "]";
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      EXPECT_TRUE(sameBits(roots[i].x, c.roots[i].x)) << c.y << ": " << roots[i].x;
+      EXPECT_EQ(roots[i].constant, c.roots[i].constant) << c.y << ": " << roots[i].x;
+    }
+  }
+}
+
+TEST(CurveSolve, AConstantStretchEndsAtTheRange) {
+  // pchip through three equal y is constant: every point is a stretch's end; the stretch is
+  // cut at lo and hi.
+  const std::vector<Point> flat{{0.0, 1.0}, {1.0, 1.0}, {2.0, 1.0}};
+  const spline::Curve curve(flat, spline::Method::pchip());
+  const std::vector<spline::Root> roots = curve.solve(1.0, 0.5, 1.5, spline::Extrapolate::refuse());
+  ASSERT_EQ(roots.size(), 3U);
+  EXPECT_EQ(roots[0].x, 0.5);
+  EXPECT_EQ(roots[1].x, 1.0);
+  EXPECT_EQ(roots[2].x, 1.5);
+  EXPECT_TRUE(roots[0].constant && roots[1].constant && roots[2].constant);
+}
+
+TEST(CurveSolve, RefusesARangeItCannotSearch) {
+  const std::vector<Point> points{{0.0, 0.0}, {1.0, 2.0}, {2.0, 1.0}};
+  const spline::Curve curve(points, spline::Method::pchip());
+  using spline::Extrapolate;
+  EXPECT_THROW((void)curve.solve(1.0, 1.5, 0.5, Extrapolate::refuse()), std::invalid_argument);
+  EXPECT_THROW((void)curve.solve(1.0, -1.0, 1.0, Extrapolate::refuse()), spline::OutsideRange);
+  EXPECT_THROW((void)curve.solve(1.0, 0.0, 3.0, Extrapolate::refuse()), spline::OutsideRange);
+  EXPECT_THROW((void)curve.solve(1.0, -kInf, 1.0, Extrapolate::linear()), spline::OutsideRange);
+  EXPECT_THROW((void)curve.solve(std::nan(""), 0.0, 1.0, Extrapolate::refuse()),
+               std::invalid_argument);
+  EXPECT_THROW((void)curve.solve(1.0, -5.0, 1.0, Extrapolate::periodic()), std::invalid_argument);
+}
+
 TEST(CurveSolve, MovedFromCurveHasNoRootsNorExtrema) {
   const std::vector<Point> points = {{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}, {3.0, 1.0}};
   spline::Curve curve(points);

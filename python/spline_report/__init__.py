@@ -18,8 +18,9 @@ The face:
   s0, sn); method is "spline", "pchip", "akima", "makima", "steffen" or "hermite" (with
   dydx, a slope a point); ties, as the program's --ties, merges each run of equal x into
   one point: "mean", "first" or "last" (None or "refuse" refuses them).
-  curve(x, nu=0, extrapolate=None, threads=None), curve.integrate(a, b), curve.solve(y),
-  curve.extrema(), curve.x, curve.y, curve.c (scipy's PPoly order), len(curve).
+  curve(x, nu=0, extrapolate=None, threads=None), curve.integrate(a, b), curve.solve(y, lo=None, hi=None,
+  extrapolate=None) (the roots in [lo, hi], the points' range for a bound not given, beyond
+  the points by the rule, as the program's --solve Y@A,B), curve.extrema(), curve.x, curve.y, curve.c (scipy's PPoly order), len(curve).
 - smooth(x, y, w=None, *, lam=None, df=None): the smoothing spline, a SmoothCurve with lam,
   df, gcv, rss and merged (lambda by GCV when neither lam nor df is given).
 - read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -9,8 +10,10 @@
 
 #include "platform/floating_point.hpp"
 #include "platform/number_format.hpp"
+#include "platform/resources.hpp"
 #include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/even_rows.hpp"
 #include "spline/extrapolation.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/roots.hpp"
@@ -185,14 +188,11 @@ Curve::Curve(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficient
       coefficients_(std::move(coefficients)),
       method_(std::move(method)) {}
 
-Curve::Curve(const Curve& other) : points_(other.points_), method_(other.method_) {
+Curve::Curve(const Curve& other)
+    : points_(other.points_), method_(other.method_), resources_(other.resources_) {
   if (other.coefficients_) {
     coefficients_ = copied(*other.coefficients_);
   }
-}
-
-Curve detail::curveWith(std::vector<Point> points, const CubicSpline& coefficients, Method method) {
-  return {std::move(points), copied(coefficients), std::move(method)};
 }
 
 Curve& Curve::operator=(const Curve& other) {
@@ -206,7 +206,8 @@ Curve& Curve::operator=(const Curve& other) {
 Curve::Curve(Curve&& other) noexcept
     : points_(std::move(other.points_)),
       coefficients_(std::move(other.coefficients_)),
-      method_(std::move(other.method_)) {
+      method_(std::move(other.method_)),
+      resources_(other.resources_) {
   other.points_.clear();
 }
 
@@ -216,6 +217,7 @@ Curve& Curve::operator=(Curve&& other) noexcept {
     other.points_.clear();
     coefficients_ = std::move(other.coefficients_);
     method_ = std::move(other.method_);
+    resources_ = other.resources_;
   }
   return *this;
 }
@@ -354,7 +356,8 @@ std::vector<Root> Curve::solve(double y) const {
   if (points_.empty()) {
     return roots;
   }
-  const std::vector<detail::Crossing> found = detail::findRoots(*coefficients_, points_, y);
+  const std::vector<detail::Crossing> found =
+      detail::findRoots(*coefficients_, points_, y, threads());
   roots.reserve(found.size());
   for (const detail::Crossing& crossing : found) {
     roots.push_back({crossing.x, crossing.constantSegment});
@@ -368,7 +371,7 @@ std::vector<Extremum> Curve::extrema() const {
   if (points_.empty()) {
     return turns;
   }
-  const std::vector<detail::Turn> found = detail::findExtrema(*coefficients_, points_);
+  const std::vector<detail::Turn> found = detail::findExtrema(*coefficients_, points_, threads());
   turns.reserve(found.size());
   for (const detail::Turn& turn : found) {
     turns.push_back({turn.x, turn.y, turn.maximum});
@@ -382,7 +385,140 @@ double Curve::thirdDerivative(double x) const {
   return detail::evaluateThirdDerivative(*coefficients_, points_, x);
 }
 
+std::vector<Root> Curve::solve(double y, double lo, double hi, Extrapolate how) const {
+  const platform::IeeeModes modes;
+  const std::string who = "spline::Curve::solve: ";
+  if (!std::isfinite(y)) {
+    throw std::invalid_argument(who + "y = " + platform::exactText(y) + " is not finite");
+  }
+  std::vector<Root> roots;
+  if (points_.empty()) {
+    return roots;
+  }
+  throwUnlessDefined(who, "lo", lo, points_, method_, how);
+  throwUnlessDefined(who, "hi", hi, points_, method_, how);
+  if (lo > hi) {
+    throw std::invalid_argument(who + "lo = " + platform::exactText(lo) +
+                                " is above hi = " + platform::exactText(hi));
+  }
+  const double first = points_.front().x;
+  const double last = points_.back().x;
+  // Each part's roots in increasing x; a stretch that runs on from one part into the next
+  // (its end at the boundary found twice) keeps one end there, marked constant.
+  const auto take = [&](const std::vector<detail::Crossing>& more) {
+    for (const detail::Crossing& root : more) {
+      if (roots.empty() || root.x > roots.back().x) {
+        roots.push_back({root.x, root.constantSegment});
+      } else if (root.constantSegment) {
+        roots.back().constant = true;
+      }
+    }
+  };
+  if (lo < first) {
+    take(detail::findRootsBeyond(*coefficients_, points_, y, lo, std::min(hi, first), how));
+  }
+  if (hi > first && lo < last) {
+    // The roots within the points and within [lo, hi]; a constant stretch that goes on
+    // beyond lo or hi ends there.
+    const std::vector<detail::Crossing> inside =
+        detail::findRoots(*coefficients_, points_, y, threads());
+    std::vector<detail::Crossing> kept;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      detail::Crossing root = inside[i];
+      const bool stretchGoesOn =
+          root.constantSegment && i + 1 < inside.size() && inside[i + 1].constantSegment;
+      if (root.x < lo && stretchGoesOn && inside[i + 1].x > lo) {
+        root.x = lo;
+      } else if (root.x > hi && root.constantSegment && !kept.empty() &&
+                 kept.back().constantSegment && kept.back().x < hi) {
+        root.x = hi;
+      }
+      if (root.x >= lo && root.x <= hi) {
+        kept.push_back(root);
+      }
+    }
+    take(kept);
+  }
+  if (hi > last) {
+    take(detail::findRootsBeyond(*coefficients_, points_, y, std::max(lo, last), hi, how));
+  }
+  return roots;
+}
+
+double Curve::finiteIntegral(double a, double b, Extrapolate how) const {
+  const double area = integral(a, b, how);
+  if (!std::isfinite(area)) {
+    throw NotFinite("spline::Curve::finiteIntegral: the area from x = " + platform::exactText(a) +
+                        " to x = " + platform::exactText(b) + " leaves the range of double",
+                    a, 0);
+  }
+  return area;
+}
+
+namespace {
+
+NotFinite leavesDouble(const char* who, double x, std::size_t index) {
+  return {std::string("spline::Curve::") + who +
+              ": the curve leaves the range of double at x = " + platform::exactText(x),
+          x, index};
+}
+
+}  // namespace
+
+Evaluation Curve::evaluate(std::span<const double> x, bool derivatives, Extrapolate how) const {
+  const platform::IeeeModes modes;
+  checkBatch(x, x, "evaluate", how);
+  const std::size_t count = x.size();
+  Evaluation answers{std::vector<double>(count), std::vector<double>(derivatives ? count : 0),
+                     std::vector<double>(derivatives ? count : 0)};
+  for (std::size_t i = 0; i < count; ++i) {
+    answers.y[i] = valueWith(*coefficients_, points_, x[i], how);
+    bool finite = std::isfinite(answers.y[i]);
+    if (derivatives) {
+      answers.dy[i] = slopeWith(*coefficients_, points_, x[i], how);
+      answers.d2y[i] = secondDerivativeWith(*coefficients_, points_, x[i], how);
+      finite = finite && std::isfinite(answers.dy[i]) && std::isfinite(answers.d2y[i]);
+    }
+    if (!finite) {
+      throw leavesDouble("evaluate", x[i], i);
+    }
+  }
+  return answers;
+}
+
+void Curve::checkFinite(std::span<const EvenRows> rows, bool derivatives) const {
+  const platform::IeeeModes modes;
+  bool clear = true;
+  for (std::size_t k = 0; k < segmentCount() && clear; ++k) {
+    clear = clearOfOverflow(*coefficients_, points_, k, derivatives);
+  }
+  if (clear) {
+    return;
+  }
+  std::size_t index = 0;
+  for (const EvenRows& part : rows) {
+    for (std::int64_t i = 0; i < part.count; ++i, ++index) {
+      const double x = part.x(i);
+      bool finite = std::isfinite(spline::evaluate(*coefficients_, points_, x));
+      if (derivatives) {
+        finite = finite && std::isfinite(evaluateSlope(*coefficients_, points_, x)) &&
+                 std::isfinite(evaluateSecondDerivative(*coefficients_, points_, x));
+      }
+      if (!finite) {
+        throw leavesDouble("checkFinite", x, index);
+      }
+    }
+  }
+}
+
+const platform::Resources& Curve::threads() const {
+  static const platform::Resources kCallingThread;
+  return resources_ != nullptr ? *resources_ : kCallingThread;
+}
+
 InvalidPoints::~InvalidPoints() = default;
+
+NotFinite::~NotFinite() = default;
 
 OutsideRange::~OutsideRange() = default;
 

@@ -153,11 +153,8 @@ double area(const CubicSpline& curve, std::span<const Point> points, double a, d
 std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<const Point> points,
                                         int samplesPerSegment, std::size_t first,
                                         std::size_t last) {
-  // A segment's samples are finite when its coefficients are and the bound
-  // |a| w^3 + |b| w^2 + |c| w + |d| on its values is far below the largest double: the
-  // offsets never exceed the width w by more than rounding, nor the terms their bounds.
-  // Only a segment near that edge is sampled in full.
-  constexpr double kSafe = 1e300;
+  // A segment's samples are finite when clearOfOverflow says so; only a segment near that
+  // edge is sampled in full.
   for (std::size_t s = first; s < last; ++s) {
     const auto k = static_cast<int>(s);
     const std::array<std::pair<const char*, double>, 4> coefficients{
@@ -170,10 +167,7 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
         return NonFinite{k, quantity, value};
       }
     }
-    const double w = points[s + 1].x - points[s].x;
-    const double bound = ((std::abs(curve.a[s]) * w) * w) * w + (std::abs(curve.b[s]) * w) * w +
-                         std::abs(curve.c[s]) * w + std::abs(curve.d[s]);
-    if (bound < kSafe && std::abs(points[s].x) + w < kSafe) {
+    if (clearOfOverflow(curve, points, s, false)) {
       continue;
     }
     SampleWalk walk(curve, points, samplesPerSegment);
@@ -192,6 +186,21 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
 }
 
 }  // namespace
+
+bool clearOfOverflow(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
+                     bool derivatives) {
+  constexpr double kSafe = 1e300;
+  const double w = points[k + 1].x - points[k].x;
+  const double a = std::abs(curve.a[k]);
+  const double b = std::abs(curve.b[k]);
+  const double c = std::abs(curve.c[k]);
+  const double value = ((a * w) * w) * w + (b * w) * w + c * w + std::abs(curve.d[k]);
+  if (!(value < kSafe && std::abs(points[k].x) + w < kSafe)) {
+    return false;
+  }
+  return !derivatives ||
+         (((a * 3) * w) * w + (b * 2) * w + c < kSafe && (a * 6) * w + b * 2 < kSafe);
+}
 
 double evaluateSlope(const CubicSpline& curve, std::span<const Point> points, double x) {
   return SegmentAt(curve, points, segmentOf(curve, points, x)).slope(x);

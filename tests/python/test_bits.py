@@ -115,6 +115,37 @@ def test_beyond_the_points(tmp_path, run_program, rule):
     assert [bits(v) for v in held(at)] == [bits(row[2]) for row in report["evaluation"]]
 
 
+@pytest.mark.parametrize("rule", RULES + ["periodic"])
+def test_solve_in_a_range_beyond_the_points(tmp_path, run_program, rule):
+    # The roots in [lo, hi] of the curve continued by the rule: the program's
+    # --solve Y@A,B --extrapolate RULE, bit for bit; each a place where the continued curve
+    # is the level within rounding, in increasing x, within the range.
+    periodic = rule == "periodic"
+    path, x, y, _ = case(tmp_path, 9, {"periodic": periodic})
+    ends = "periodic" if periodic else "natural"
+    curve = spline_report.Curve(x, y, ends=ends)
+    width = x[-1] - x[0]
+    lo, hi = x[0] - width * 1.5, x[-1] + width * 1.25
+    level = float(np.median(y)) if rule != "constant" else float(y[-1])
+    report = run_program("--exact", "--sections", "solve", "--ends", ends, "--extrapolate", rule,
+                         "--solve", f"{level!r}@{lo!r},{hi!r}", path)
+    roots = curve.solve(level, lo, hi, extrapolate=rule)
+    assert len(roots) > 0
+    assert [bits(v) for v in roots] == [bits(row[2]) for row in report["solve"]]
+    assert all(lo <= r <= hi for r in roots) and list(roots) == sorted(set(roots))
+    scale = max(abs(v) for v in y)
+    np.testing.assert_allclose(curve(roots, extrapolate=rule), level, rtol=0, atol=1e-9 * scale)
+    if rule == "constant":
+        # Right of the points the curve is y[-1] all the way to hi: a stretch ending at hi.
+        assert roots[-1] == hi and report["solve"][-1][3] == "constant"
+    # A rule given to the curve is that of a call that gives none; without a range, the
+    # points' range.
+    held = spline_report.Curve(x, y, ends=ends, extrapolate=rule)
+    assert [bits(v) for v in held.solve(level, lo=lo, hi=hi)] == [bits(v) for v in roots]
+    inside = [r for r in roots if x[0] <= r <= x[-1]]
+    assert [bits(v) for v in curve.solve(level)] == [bits(v) for v in inside]
+
+
 SMOOTHING = [("lambda=0.5", {"lam": 0.5}), ("df=5", {"df": 5.0}), ("gcv", {})]
 
 

@@ -175,7 +175,7 @@ def public_calls(curve, path):
         "call": (lambda **k: curve(**{"x": 1.0, **k}), ["x", "nu", "extrapolate", "threads"]),
         "integrate": (lambda **k: curve.integrate(**{"a": 0.0, "b": 1.0, **k}),
                       ["a", "b", "extrapolate"]),
-        "solve": (lambda **k: curve.solve(**k), ["y"]),
+        "solve": (lambda **k: curve.solve(**k), ["y", "lo", "hi", "extrapolate"]),
         "smooth": (lambda **k: spline_report.smooth(**{"x": X, "y": Y, **k}),
                    ["x", "y", "w", "lam", "df", "extrapolate"]),
         "smooth call": (lambda **k: smooth(**{"x": [1.0], **k}), ["x", "nu", "threads"]),

@@ -33,14 +33,19 @@
 namespace spline {
 
 struct CubicSpline;
+struct EvenRows;
 struct SmoothedCurve;
 class Smoothing;
 class Curve;
 
+namespace platform {
+class Resources;
+}  // namespace platform
+
 namespace detail {
-// For the program, which has solved the curve already: the curve of these points with a copy
-// of these coefficients, made by method. Not part of the face (CubicSpline is not installed).
-Curve curveWith(std::vector<Point> points, const CubicSpline& coefficients, Method method);
+// For the program (spline/run_curve.hpp): not part of the face (CubicSpline, EvenRows and
+// Resources are not installed).
+struct RunCurves;
 }  // namespace detail
 
 // One segment of a curve: its left point's x and the coefficients of its cubic.
@@ -64,6 +69,33 @@ struct Extremum {
   double x = 0.0;
   double y = 0.0;  // the curve's value at x, as value(x)
   bool maximum = false;
+};
+
+// The values (and slopes and second derivatives) of a curve at many x (Curve::evaluate).
+struct Evaluation {
+  std::vector<double> y;
+  std::vector<double> dy;   // with derivatives; empty otherwise
+  std::vector<double> d2y;  // with derivatives; empty otherwise
+};
+
+// An answer of a curve that leaves the range of double: a value, slope or second derivative
+// at an x asked for, or an area. what() is one line that names the x (the area's first
+// bound); index() is the place of that x among those asked for (0 for an area).
+class SPLINE_REPORT_API NotFinite : public std::range_error {
+ public:
+  NotFinite(const std::string& what, double x, std::size_t index)
+      : std::range_error(what), x_(x), index_(index) {}
+  NotFinite(const NotFinite&) = default;
+  NotFinite& operator=(const NotFinite&) = default;
+  // Out of line, so that the class's type information and virtual table are the library's.
+  ~NotFinite() override;
+
+  [[nodiscard]] double x() const noexcept { return x_; }
+  [[nodiscard]] std::size_t index() const noexcept { return index_; }
+
+ private:
+  double x_;
+  std::size_t index_;
 };
 
 // Points a Curve cannot be made from. what() is one line that names the value and the
@@ -185,6 +217,13 @@ class SPLINE_REPORT_API Curve {
   // does for a or b.
   [[nodiscard]] double integral(double a, double b, Extrapolate how) const;
   [[nodiscard]] double integral(double a, double b) const;
+  // integral(a, b, how), and throws NotFinite (x(): a) when the area is not finite.
+  [[nodiscard]] double finiteIntegral(double a, double b, Extrapolate how) const;
+  // value(x[i], how), and with derivatives slope and secondDerivative, for every i: the bits
+  // of the single calls. Throws as values does, and NotFinite for the first x[i] (in the
+  // order given) where one of them is not finite.
+  [[nodiscard]] Evaluation evaluate(std::span<const double> x, bool derivatives,
+                                    Extrapolate how) const;
 
   // (The calls without a rule are those of Extrapolate::refuse(), kept as calls of their own
   // so that programs built against the library before the rules came need no rebuild.)
@@ -216,12 +255,30 @@ class SPLINE_REPORT_API Curve {
   // exactly. O(n) time for n points. Throws std::invalid_argument for a y that is not
   // finite; a moved-from curve has no roots.
   [[nodiscard]] std::vector<Root> solve(double y) const;
+  // Every x in [lo, hi] where the curve, continued beyond its points by how, equals y, in
+  // increasing x, each once. Within the points they are solve(y)'s; a constant stretch that
+  // goes on beyond lo or hi is cut there, lo or hi then its end (constant set). Beyond the
+  // points they are the continuation's: for cubic, the end segment's cubic split and
+  // bisected as a segment is; for linear, one monotone piece; for constant, the stretch when
+  // the end's y is y; for periodic, the roots within the points moved by whole periods
+  // (at most 10^6 periods: std::invalid_argument beyond). A stretch that runs on from
+  // one part into the next keeps one root where they meet, constant set. Throws
+  // std::invalid_argument for a y that is not finite, lo > hi, and a periodic rule for a
+  // curve without periodic ends; OutsideRange for a lo or hi that is not finite, or, when how
+  // refuses, outside [xMin(), xMax()]. A moved-from curve has no roots.
+  [[nodiscard]] std::vector<Root> solve(double y, double lo, double hi, Extrapolate how) const;
   // The local maxima and minima, in increasing x, the range's ends not listed: where the
   // slope of a segment's own cubic changes sign inside it (found by the bisection of solve,
   // on each part of the slope's parabola split at its vertex), and every inner point where
   // the slope of the segment to its left at its end and that of the segment to its right at
   // its start have strictly opposite signs. O(n) time; a moved-from curve has none.
   [[nodiscard]] std::vector<Extremum> extrema() const;
+  // For the program, whose --grid and --every rows (spline/even_rows.hpp, not installed) lie
+  // within the points: throws NotFinite for the first x of the rows, in order, where the
+  // value, or with derivatives the slope or second derivative, is not finite. Only when a
+  // segment is not clear of the bound of every check of values (spline/interpolate.hpp) are
+  // the rows' values computed.
+  SPLINE_REPORT_LOCAL void checkFinite(std::span<const EvenRows> rows, bool derivatives) const;
   // The third derivative at x, 6a of the segment chosen as value() chooses it. Throws
   // OutsideRange as value does.
   [[nodiscard]] double thirdDerivative(double x) const;
@@ -236,8 +293,11 @@ class SPLINE_REPORT_API Curve {
   SPLINE_REPORT_LOCAL void checkBatch(std::span<const double> x, std::span<const double> y,
                                       const char* what, Extrapolate how) const;
 
-  friend Curve detail::curveWith(std::vector<Point> points, const CubicSpline& coefficients,
-                                 Method method);
+  // The threads the curve's searches (solve, extrema) run on: the calling thread alone
+  // unless the program's run gave its own.
+  [[nodiscard]] SPLINE_REPORT_LOCAL const platform::Resources& threads() const;
+
+  friend struct detail::RunCurves;
   friend SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weights,
                               Smoothing how);
   // A curve whose coefficients were computed already (a smoothing fit's).
@@ -247,6 +307,7 @@ class SPLINE_REPORT_API Curve {
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;
   Method method_;
+  const platform::Resources* resources_ = nullptr;  // the run's, for the program's curve
 };
 
 }  // namespace spline

@@ -192,6 +192,17 @@ double evaluateSecondDerivative(const CubicSpline& curve, std::span<const Point>
 // from b to a. An area of zero is +0 either way.
 double integrate(const CubicSpline& curve, std::span<const Point> points, double a, double b);
 
+// Whether segment k's values (and, with derivatives, its slopes and second derivatives) are
+// finite at every x within it, known without computing them: they are when its
+// coefficients are finite and the bounds |a| w^3 + |b| w^2 + |c| w + |d| on its values
+// (3 |a| w^2 + 2 |b| w + |c| on its slopes, 6 |a| w + 2 |b| on its second derivatives) for
+// its width w, and |x[k]| + w on its x, are far below the largest double: the offsets never
+// exceed w by more than rounding, nor the terms their bounds. The one bound of
+// findNonFinite and of the checks of values at many x; a segment it does not clear is
+// computed in full.
+bool clearOfOverflow(const CubicSpline& curve, std::span<const Point> points, std::size_t k,
+                     bool derivatives);
+
 // Where a curve leaves the range of double: a segment whose coefficients, or whose
 // samples at samplesPerSegment steps, are not all finite: the first such segment, searched
 // on the run's threads, with the same finding for every count.

@@ -1,9 +1,9 @@
-#include "even_rows.hpp"
+#include "spline/even_rows.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace app {
+namespace spline {
 
 double EvenRows::x(std::int64_t i) const {
   const auto index = static_cast<double>(i);
@@ -46,4 +46,4 @@ std::optional<EvenRows> everyOver(double first, double last, double step, std::i
   return rows;
 }
 
-}  // namespace app
+}  // namespace spline
