@@ -239,10 +239,9 @@ std::string columnsExample(const Layout& layout, std::string_view line) {
   const std::size_t shift = layout.rowNames == RowNames::shortHeader ? 1 : 0;
   const auto name = [&](std::size_t f) -> const std::string* {
     const std::size_t h = f - shift;
-    return h < layout.header.size() && isPlainName(layout.header[h]) ? &layout.header[h]
-                                                                      : nullptr;
+    return h < layout.header.size() && isPlainName(layout.header[h]) ? &layout.header[h] : nullptr;
   };
-  if (const std::string *x = name(chosen[0]), *y = name(chosen[1]); x != nullptr && y != nullptr) {
+  if (const std::string* x = name(chosen[0]), *y = name(chosen[1]); x != nullptr && y != nullptr) {
     return *x + "," + *y;
   }
   return std::to_string(chosen[0] + 1) + "," + std::to_string(chosen[1] + 1);
