@@ -15,10 +15,9 @@ KINDS = [
     (["--ends=clamped:0.5,-2"], {"ends": ("clamped", 0.5, -2.0)}, {}),
     (["--ends", "not-a-knot"], {"ends": "not-a-knot"}, {}),
     (["--ends", "periodic"], {"ends": "periodic"}, {"periodic": True}),
-    (["--method", "pchip"], {"method": "pchip"}, {}),
-    (["--method", "akima"], {"method": "akima"}, {}),
-    (["--method", "makima"], {"method": "makima"}, {}),
-    (["--method", "steffen"], {"method": "steffen"}, {}),
+    # every method of the library's table but the spline (above) and hermite (below)
+    *[(["--method", m], {"method": m}, {}) for m in spline_report.methods
+      if m not in ("spline", "hermite")],
     (["--method", "hermite", "--slopes", "3"], {"method": "hermite"}, {"slopes": True}),
 ]
 SEEDS = [1, 2, 3]
