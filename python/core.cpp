@@ -243,8 +243,7 @@ spline::Ends endsOf(const py::handle& ends) {
     const std::string name = ends.cast<std::string>();
     const auto kind = spline::endsNamed(name);
     if (kind == spline::Ends::Kind::clamped) {
-      throw py::value_error("ends: " + name + " needs its two slopes, as ('" + name +
-                            "', s0, sn)");
+      throw py::value_error("ends: " + name + " needs its two slopes, as ('" + name + "', s0, sn)");
     }
     if (kind.has_value()) {
       return spline::endsOf(*kind, {});
@@ -790,8 +789,9 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   options.equalX = equalX;
   if (!header.is_none()) {
     if (!py::isinstance<py::bool_>(header)) {
-      throw py::type_error("header must be None, True or False, not " +
-                           py::str(py::type::handle_of(header).attr("__name__")).cast<std::string>());
+      throw py::type_error(
+          "header must be None, True or False, not " +
+          py::str(py::type::handle_of(header).attr("__name__")).cast<std::string>());
     }
     options.header = header.cast<bool>();
   }

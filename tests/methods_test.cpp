@@ -529,9 +529,8 @@ TEST(Methods, PchipAndSteffenAreMonotoneOnMonotonePoints) {
     for (int set = 0; set < kSetsPerDirection; ++set) {
       const std::vector<Point> points = monotonePoints(uniform, direction);
       for (const Kind kind : {Kind::pchip, Kind::steffen}) {
-        check.setContext(named(kind) + (direction > 0 ? ", rising" : ", falling") +
-                         " set " + std::to_string(set) + " of " + std::to_string(points.size()) +
-                         " points");
+        check.setContext(named(kind) + (direction > 0 ? ", rising" : ", falling") + " set " +
+                         std::to_string(set) + " of " + std::to_string(points.size()) + " points");
         checkMonotone(Curve(points, methodOf(kind, {})), direction, check);
       }
       ++sets;

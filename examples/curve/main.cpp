@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
       curve.slopes(beyond, farSlopes, how);
       curve.secondDerivatives(beyond, farSecond, how);
       for (std::size_t i = 0; i < beyond.size(); ++i) {
-        std::printf("beyond %s %.17g %.17g %.17g %.17g\n", name.c_str(), beyond[i], far[i], farSlopes[i],
-                    farSecond[i]);
+        std::printf("beyond %s %.17g %.17g %.17g %.17g\n", name.c_str(), beyond[i], far[i],
+                    farSlopes[i], farSecond[i]);
       }
     }
   } catch (const std::exception& e) {

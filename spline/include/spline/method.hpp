@@ -25,13 +25,13 @@ namespace spline {
 class Method {
  public:
   enum class Kind {
-    spline,   // the C^2 interpolating cubic spline, with Ends
-    pchip,    // monotone piecewise cubic Hermite (Fritsch and Butland, three-point ends)
-    akima,    // Akima's 1970 slopes
-    makima,   // Akima's slopes, modified not to overshoot on flat stretches
-    steffen,  // Steffen's 1990 monotone slopes
-    hermite,  // the slopes given, one per point
-    linear,   // the broken line through the points, numpy's interp
+    spline,    // the C^2 interpolating cubic spline, with Ends
+    pchip,     // monotone piecewise cubic Hermite (Fritsch and Butland, three-point ends)
+    akima,     // Akima's 1970 slopes
+    makima,    // Akima's slopes, modified not to overshoot on flat stretches
+    steffen,   // Steffen's 1990 monotone slopes
+    hermite,   // the slopes given, one per point
+    linear,    // the broken line through the points, numpy's interp
     previous,  // each point's y up to the next point, scipy's interp1d kind="previous"
     next,      // each point's y from the point before, scipy's interp1d kind="next"
   };

@@ -19,7 +19,7 @@ extern const MethodKind kNextMethod;
 namespace {
 
 constexpr std::array<const MethodKind*, 9> kMethods{
-    &kSplineMethod, &kPchipMethod,  &kAkimaMethod,    &kMakimaMethod, &kSteffenMethod,
+    &kSplineMethod,  &kPchipMethod,  &kAkimaMethod,    &kMakimaMethod, &kSteffenMethod,
     &kHermiteMethod, &kLinearMethod, &kPreviousMethod, &kNextMethod};
 
 }  // namespace
