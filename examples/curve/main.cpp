@@ -6,9 +6,10 @@
 //
 //   curve-example [KIND [PICTURE]]
 //
-// KIND is straight-last (the default), natural, not-a-knot, periodic, clamped, pchip, akima,
-// makima, steffen, hermite or smooth. The first five are the spline with those ends, the next five
-// its other methods; hermite's slopes are printed on the point lines. smooth is the smoothing
+// KIND is a kind of ends (spline::endsNames(): straight-last, the default, natural, clamped,
+// not-a-knot, periodic), which gives the spline with those ends, another method
+// (spline::methodNames(): pchip, akima, ... hermite, linear ...) or smooth; hermite's slopes
+// are printed on the point lines. Both lists are the library's own. smooth is the smoothing
 // spline of the points with lambda 0.5 (spline-report --smooth lambda=0.5): the point lines show
 // the points as given, the rest is the fitted curve, which passes through the fitted values
 // instead, and a line "smoothing" gives the fit's lambda, degrees of freedom, GCV score and

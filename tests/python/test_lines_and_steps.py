@@ -107,3 +107,21 @@ def test_the_area_of_a_step_is_its_rectangles(kind, level):
                 for k in range(len(x) - 1))
     area = spline_report.Curve(x, y, method=kind).integrate(x[0], x[-1])
     assert area == pytest.approx(float(exact), rel=1e-15)
+
+
+@pytest.mark.parametrize("kind,jumps", [("previous", [1.0, 2.0, 5.0]), ("next", [0.0, 1.0, 4.0])])
+def test_the_picture_of_a_step_jumps_straight_up_or_down(kind, jumps):
+    import re
+
+    svg = spline_report.Curve(X, Y, method=kind)._repr_svg_()
+    path = re.search(r'<path id="curve"[^>]* d="([^"]*)"', svg).group(1)
+    moves = re.findall(r"([MLC])((?:[-0-9.]+,[-0-9.]+ ?)+)", path)
+    ends = [tuple(map(float, points.split()[-1].split(","))) for _, points in moves]
+    # the picture's x of each point, from the path's ends at the points' own x
+    vertical = [ends[i][0] for i in range(1, len(ends))
+                if moves[i][0] == "L" and ends[i][0] == ends[i - 1][0]]
+    left, right = ends[0][0], ends[-1][0]
+    assert vertical == [left + (right - left) * (j - X[0]) / (X[-1] - X[0]) for j in jumps]
+    # between the jumps, every move is level
+    for i in range(1, len(ends)):
+        assert ends[i][0] == ends[i - 1][0] or ends[i][1] == ends[i - 1][1], moves[i]
