@@ -3,6 +3,7 @@
 #include <array>
 
 #include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
 #include "spline/point.hpp"
 
 namespace app {
@@ -16,5 +17,12 @@ inline constexpr std::array<spline::Point, spline::kPointCount> kInputPoints{{
     {4889.14, 1648.74},
     {5403.39, 2536.84},
 }};
+
+// The size of the program's interpolation table: the entries for the built-in points.
+inline constexpr int kTableSize = spline::tableEntriesFor(spline::kPointCount);
+
+// The program's interpolation table, all zero until interpolate fills it (in report.cpp:
+// the program's, not the library's, which holds no table of the built-in run).
+extern std::array<spline::Point, kTableSize> interpolationTable;
 
 }  // namespace app

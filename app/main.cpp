@@ -2,11 +2,20 @@
 // (the points, each segment's coefficients, and samples of the curve). Without arguments,
 // the built-in points; see --help for the rest.
 
+#include <malloc.h>
+
 #include <cstddef>
 #include <span>
 
 #include "run.hpp"
 
 int main(int argc, char** argv) {
+#ifdef M_ARENA_MAX
+  // One heap for every thread of the run: glibc would give each thread that allocates an
+  // arena of its own, reserving 64 MiB of address space each, so that under a limit on it
+  // (ulimit -v) more threads ran out of memory where one did not. The threads' allocations
+  // are few and large (their buffers), so they do not wait on one another for it.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   return app::run(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
 }

@@ -8,6 +8,9 @@
 #include "spline/interpolate.hpp"
 
 namespace app {
+
+std::array<spline::Point, kTableSize> interpolationTable{};
+
 namespace {
 
 // One numbered row "i,x,y" per point.
@@ -48,8 +51,8 @@ std::string makeReport() {
   spline::computeCoefficients(curve, points);
   appendCoefficientSection(report, curve);
 
-  spline::interpolate(curve, points, spline::interpolationTable);
-  appendInterpolationSection(report, spline::interpolationTable);
+  spline::interpolate(curve, points, interpolationTable);
+  appendInterpolationSection(report, interpolationTable);
   return report;
 }
 

@@ -46,7 +46,7 @@ BENCHMARK(computeCoefficients);
 void interpolate(benchmark::State& state) {
   spline::CubicSpline curve;
   spline::computeCoefficients(curve, app::kInputPoints);
-  std::array<spline::Point, spline::kTableSize> table{};
+  std::array<spline::Point, app::kTableSize> table{};
   for (auto _ : state) {
     spline::interpolate(curve, app::kInputPoints, table);
     benchmark::DoNotOptimize(table.data());
@@ -58,7 +58,7 @@ BENCHMARK(interpolate);
 void formatReport(benchmark::State& state) {
   spline::CubicSpline curve;
   spline::computeCoefficients(curve, app::kInputPoints);
-  std::array<spline::Point, spline::kTableSize> table{};
+  std::array<spline::Point, app::kTableSize> table{};
   spline::interpolate(curve, app::kInputPoints, table);
   for (auto _ : state) {
     std::string report;

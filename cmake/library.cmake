@@ -11,7 +11,9 @@
 # visibility, and the declarations of the face carry SPLINE_REPORT_API (spline/export.hpp).
 # The program and the tests link the same objects statically, where visibility changes
 # nothing. The exported set is kept in cmake/exported-symbols.txt, and scripts/check consumer
-# compares the shared library's with it.
+# compares the shared library's with it. The built-in run's points and interpolation table
+# are the program's own (app/input_points.hpp); tests/CMakeLists.txt and scripts/check
+# consumer check, with cmake/no-built-in-table.cmake, that the library holds none of them.
 set_target_properties(spline plot linalg platform PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)

@@ -35,7 +35,7 @@ struct WorkedCase {
   Coefficients expected;
 };
 
-// From a separate calculation in doubles: each kind's rows as the README gives them, the
+// From a separate calculation in doubles: each kind's rows as docs/formulas.md gives them, the
 // dense elimination with partial pivoting and back substitution in their loops' order, and
 // the coefficients' four formulas.
 const std::vector<WorkedCase> kWorkedCases{

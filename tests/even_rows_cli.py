@@ -1,5 +1,5 @@
 """--grid and --every against --at: the x values of their rows are those written out here
-with Python's floats (the formulas of the README, each operation in its order), and each row
+with Python's floats (the formulas of docs/questions.md, each operation in its order), and each row
 is the row --at gives for the same x, value, slope and second derivative to the last digit
 (--exact).
 

@@ -41,7 +41,7 @@ constexpr std::array<Point, 21> kBuiltInSamples{{
 std::vector<Point> sampleBuiltIn() {
   CubicSpline s;
   spline::computeCoefficients(s, app::kInputPoints);
-  std::vector<Point> table(spline::kTableSize);
+  std::vector<Point> table(app::kTableSize);
   spline::interpolate(s, app::kInputPoints, table);
   return table;
 }

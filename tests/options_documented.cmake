@@ -1,8 +1,8 @@
 # Every option that --help lists, and every choice it lists under an option (the methods of
 # --method, the kinds of --ends), is described
-# in the manual page, the README and the bash completion. The lists are read from --help
-# itself, so a new option or choice is checked as soon as --help shows it. Run with
-# -DPROGRAM=... -DMANUAL=... -DREADME=... -DCOMPLETION=...
+# in the manual page, the option reference (docs/input.md and docs/questions.md) and the bash
+# completion. The lists are read from --help itself, so a new option or choice is checked as
+# soon as --help shows it. Run with -DPROGRAM=... -DMANUAL=... -DDOCS=... -DCOMPLETION=...
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "spline-report --help exited with ${status}")
@@ -16,7 +16,9 @@ if(count LESS 5)
 endif()
 
 file(READ ${MANUAL} manual)
-file(READ ${README} readme)
+file(READ ${DOCS}/input.md input_page)
+file(READ ${DOCS}/questions.md questions_page)
+string(CONCAT reference "${input_page}" "${questions_page}")
 file(READ ${COMPLETION} completion)
 set(missing "")
 foreach(option IN LISTS options)
@@ -25,8 +27,8 @@ foreach(option IN LISTS options)
   if(NOT manual MATCHES "(\\.BI? |\\\\fB)${escaped}([ \n]|\\\\f)")
     list(APPEND missing "${option} is not in the manual page")
   endif()
-  if(NOT option STREQUAL "--" AND NOT readme MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
-    list(APPEND missing "${option} is not in README.md")
+  if(NOT option STREQUAL "--" AND NOT reference MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
+    list(APPEND missing "${option} is not in docs/input.md or docs/questions.md")
   endif()
   if(NOT completion MATCHES "[' ]${option}[ ']")
     list(APPEND missing "${option} is not in the bash completion")
@@ -34,7 +36,7 @@ foreach(option IN LISTS options)
 endforeach()
 # The choices: the lines under an option (the methods of --method, the kinds of --ends), two
 # blanks deeper than the help column. Each must be named in that option's own paragraph: in
-# the README the one that starts with `--method KIND`, in the manual the entry from
+# the option reference the one that starts with `--method KIND`, in the manual the entry from
 # .BI \-\-method " KIND" to the next .TP; a name elsewhere (a rule of --extrapolate that is
 # also a method's name) does not count.
 string(REPLACE ";" "," help_text "${help}")
@@ -46,15 +48,16 @@ foreach(block IN LISTS blocks)
   string(REGEX MATCH "^\n  (--[a-z-]+) ([A-Z]+)" head "${block}")
   set(option "${CMAKE_MATCH_1}")
   set(value "${CMAKE_MATCH_2}")
-  # The option's paragraph in the README, up to the next blank line.
-  string(FIND "${readme}" "`${option} ${value}`" start)
-  set(readme_part "")
+  # The option's paragraph in the option reference, up to the next blank line.
+  string(FIND "${reference}" "`${option} ${value}`" start)
+  set(reference_part "")
   if(start GREATER_EQUAL 0)
-    string(SUBSTRING "${readme}" ${start} -1 readme_part)
-    string(FIND "${readme_part}" "\n\n" end)
-    string(SUBSTRING "${readme_part}" 0 ${end} readme_part)
+    string(SUBSTRING "${reference}" ${start} -1 reference_part)
+    string(FIND "${reference_part}" "\n\n" end)
+    string(SUBSTRING "${reference_part}" 0 ${end} reference_part)
   else()
-    list(APPEND missing "${option} ${value} has no paragraph of its own in README.md")
+    list(APPEND missing
+         "${option} ${value} has no paragraph of its own in docs/input.md or docs/questions.md")
   endif()
   # The option's entry in the manual, up to the next .TP.
   string(REPLACE "-" "\\-" escaped_option "${option}")
@@ -76,8 +79,9 @@ foreach(block IN LISTS blocks)
     if(NOT manual_part MATCHES "(\\.BI? |\\\\fB)${escaped}([ :\n]|\\\\f)")
       list(APPEND missing "the choice ${kind} is not under ${option} in the manual page")
     endif()
-    if(NOT readme_part MATCHES "`${kind}[`:]")
-      list(APPEND missing "the choice ${kind} is not under ${option} in README.md")
+    if(NOT reference_part MATCHES "`${kind}[`:]")
+      list(APPEND missing
+           "the choice ${kind} is not under ${option} in docs/input.md or docs/questions.md")
     endif()
     if(NOT completion MATCHES "[' ]${kind}[ ':]")
       list(APPEND missing "the choice ${kind} is not in the bash completion")
@@ -92,4 +96,4 @@ if(missing)
   message(FATAL_ERROR "${missing}")
 endif()
 message(STATUS "${count} options and ${kind_count} choices, each in --help, the manual, "
-               "the README and the completion: ${options}; ${kinds}")
+               "the option reference and the completion: ${options}; ${kinds}")

@@ -551,6 +551,25 @@ const std::vector<RefusedDialect> kRefusedDialects{
      {},
      2,
      "3 fields, but x and y are 2; choose them with --columns (such as --columns t,v)"},
+    // ... the first two that hold numbers on the line refused (split as --columns would split
+    // it, at tabs here): a field of text is no x.
+    {"name\ttime\tvalue\nsite 1\t-3.5\t2\n",
+     {},
+     2,
+     "4 fields, but x and y are 2; choose them with --columns (such as --columns time,value)"},
+    {"site\tx\tnote\ty\nsite 1\t1\tgood\t2\n",
+     {},
+     2,
+     "5 fields, but x and y are 2; choose them with --columns (such as --columns x,y)"},
+    {"\"\",\"label\",\"t\",\"v\"\n\"1\",\"a\",0.5,2\n",
+     {},
+     2,
+     "4 fields, but x and y are 2 (the first field looks like row names: the header's first "
+     "name is empty); choose them with --columns (such as --columns t,v)"},
+    {"a,1,2\nb,2,3\n",
+     {},
+     1,
+     "3 fields, but x and y are 2; choose them with --columns (such as --columns 2,3)"},
     // ... by number when a name cannot be given as it is (blanks, a comma, digits alone).
     {"\"a b\" \"c\"\n\"1\" 2 3\n",
      {},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/ordered_writer.hpp"
@@ -34,9 +36,19 @@ std::atomic<long> allocationsUntilFailure{0};
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
+// When set, the first allocation of at least this many bytes on a thread other than the
+// one that set it fails (and the setting is spent).
+std::atomic<std::size_t> failingOffThreadSize{0};
+std::thread::id settingThread;
+
 void* allocate(std::size_t size) {
   if (counting.load()) {
     ++allocations;
+  }
+  std::size_t large = failingOffThreadSize.load();
+  if (large > 0 && size >= large && std::this_thread::get_id() != settingThread &&
+      failingOffThreadSize.compare_exchange_strong(large, 0)) {
+    throw std::bad_alloc();
   }
   long left = allocationsUntilFailure.load();
   while (left > 0 && !allocationsUntilFailure.compare_exchange_weak(left, left - 1)) {
@@ -187,75 +199,150 @@ TEST_P(RunFailure, ARefusedThreadChangesNoByte) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, RunFailure, ::testing::Values(1, 2, 7));
 
-// Starting a thread allocates: a failure there, or in the set's own room, is std::bad_alloc
-// from the constructor, after the threads already started have been let go and joined.
-TEST(ParsingThreadsAllocation, AFailedAllocationWhileStartingEndsTheSet) {
-  int thrown = 0;
-  for (long k = 1; k <= 40; ++k) {
-    std::atomic<int> runs{0};
+// A file large enough to be read in byte ranges, one a thread, whose rows are held apart
+// until they are merged: where memory runs out for a range's rows on a worker, the file is
+// read as one stream instead, and the report is that of one thread.
+TEST(RunFailureRanges, ARangeThatMemoryRunsOutForLeavesTheFileToTheStream) {
+  const std::string file = scratchFile("ranges.txt");
+  {
+    std::ofstream out(file);
+    for (int i = 0; i < 300000; ++i) {
+      out << i << ".125," << std::sin(i * 0.001) << '\n';
+    }
+  }
+  ASSERT_GT(std::ifstream(file, std::ios::ate).tellg(), std::streamoff{5} << 20)
+      << "too small to be read in ranges";
+  const Outcome one = runProgram({"--threads", "1", "--exact", "--sections", "input", file});
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const int threads : {2, 4, 7}) {
+    settingThread = std::this_thread::get_id();
+    failingOffThreadSize = std::size_t{1} << 18;  // a range's rows: a quarter of 5 MB and more
+    const Outcome outcome =
+        runProgram({"--threads", std::to_string(threads), "--exact", "--sections", "input", file});
+    const bool spent = failingOffThreadSize.exchange(0) == 0;
+    EXPECT_TRUE(spent) << "no large allocation on a worker, on " << threads << " threads";
+    EXPECT_EQ(outcome.status, 0) << threads << " threads: " << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, one.out) << threads << " threads";
+  }
+  std::remove(file.c_str());
+}
+
+// The allocations that work (given a Resources whose start hook it passes on) makes before
+// its first thread start: until then it runs on the calling thread alone.
+template <typename Work>
+long allocationsBeforeTheFirstStart(const Work& work) {
+  long before = -1;
+  allocations = 0;
+  counting = true;
+  work([&] {
+    if (before < 0) {
+      before = allocations.load();
+    }
+  });
+  counting = false;
+  return before;
+}
+
+// Starting a thread, or queueing its task, allocates: a failure there leaves the set with
+// fewer threads, and every task still runs once a round, those left over on the calling
+// thread. Only an allocation before the first thread start (the set's own room) is
+// std::bad_alloc from the constructor.
+TEST(ParsingThreadsAllocation, AFailedAllocationWhileStartingLeavesTheTasksToFewerThreads) {
+  std::atomic<int> runs{0};
+  std::vector<std::thread::id> ranOn(7);
+  const auto round = [&](const spline::platform::Resources::StartHook& hook) {
+    spline::platform::ParsingThreads threads(spline::platform::Resources(7, hook), 7,
+                                             [&](std::size_t i) {
+                                               ranOn[i] = std::this_thread::get_id();
+                                               ++runs;
+                                             });
+    threads.start();
+    threads.finish();
+  };
+  const long before = allocationsBeforeTheFirstStart(round);
+  ASSERT_GE(before, 0);
+  int onTheCaller = 0;
+  for (long k = 1; k <= before + 40; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + ", " + std::to_string(before) +
+                 " before the first start");
+    runs = 0;
+    std::fill(ranOn.begin(), ranOn.end(), std::thread::id());
     allocationsUntilFailure = k;
     try {
-      spline::platform::ParsingThreads threads(spline::platform::Resources(7), 7,
-                                               [&](std::size_t) { ++runs; });
+      round({});
       allocationsUntilFailure = 0;
-      threads.start();
-      threads.finish();
       EXPECT_EQ(runs.load(), 7);
+      onTheCaller += std::count(ranOn.begin(), ranOn.end(), std::this_thread::get_id()) > 0;
     } catch (const std::bad_alloc&) {
       allocationsUntilFailure = 0;
-      ++thrown;
+      EXPECT_LE(k, before);
       EXPECT_EQ(runs.load(), 0);
     }
   }
-  allocationsUntilFailure = 0;
-  EXPECT_GT(thrown, 7) << "the failures did not reach the thread starts";
+  EXPECT_GE(onTheCaller, 7) << "the failures did not reach the thread starts";
 }
 
-// The same for parallelFor and the ordered writer: each run either does all its work or
-// throws std::bad_alloc, and none hangs.
-TEST(ThreadsAllocation, AFailedAllocationWhileStartingStopsParallelForAndTheWriter) {
-  int thrown = 0;
-  for (long k = 1; k <= 60; ++k) {
-    std::vector<int> visits(7000);
-    allocationsUntilFailure = k;
-    try {
-      const spline::platform::Resources resources(7);
-      spline::platform::parallelFor(resources, {7000, 1000, resources},
-                                    [&](std::size_t, std::size_t first, std::size_t last) {
-                                      for (std::size_t i = first; i < last; ++i) {
-                                        ++visits[i];
-                                      }
-                                    });
-      allocationsUntilFailure = 0;
-      EXPECT_EQ(visits, std::vector<int>(7000, 1)) << "allocation " << k;
-    } catch (const std::bad_alloc&) {
-      ++thrown;
-    }
-    allocationsUntilFailure = 0;
-
+// The same for parallelFor and the ordered writer: each run does all its work, on fewer
+// threads where an allocation failed once the threads were starting, and none hangs.
+TEST(ThreadsAllocation, AFailedAllocationWhileStartingLeavesParallelForAndTheWriterFewerThreads) {
+  std::vector<int> visits;
+  const auto loop = [&](const spline::platform::Resources::StartHook& hook) {
+    visits.assign(7000, 0);
+    const spline::platform::Resources resources(7, hook);
+    spline::platform::parallelFor(resources, {7000, 1000, resources},
+                                  [&](std::size_t, std::size_t first, std::size_t last) {
+                                    for (std::size_t i = first; i < last; ++i) {
+                                      ++visits[i];
+                                    }
+                                  });
+  };
+  std::string written;
+  const auto write = [&](const spline::platform::Resources::StartHook& hook) {
+    written.clear();
+    written.reserve(500);
     int blocks = 0;
-    long written = 0;
+    return spline::platform::writeInOrder<int>(
+        spline::platform::Resources(7, hook), 16,
+        [&](int& block) { return (block = blocks++) < 500; },
+        [](const int& block, char* out) {
+          *out = static_cast<char>('a' + block % 26);
+          return out + 1;
+        },
+        [&](std::string_view text) {
+          written += text;
+          return true;
+        });
+  };
+  std::string expected;
+  for (int block = 0; block < 500; ++block) {
+    expected += static_cast<char>('a' + block % 26);
+  }
+  const long loopBefore = allocationsBeforeTheFirstStart(loop);
+  const long writeBefore = allocationsBeforeTheFirstStart(write);
+  ASSERT_GE(loopBefore, 0);
+  ASSERT_GE(writeBefore, 0);
+  for (long k = 1; k <= std::max(loopBefore, writeBefore) + 60; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
     allocationsUntilFailure = k;
     try {
-      const bool ok = spline::platform::writeInOrder<int>(
-          spline::platform::Resources(7), 16, [&](int& block) { return (block = blocks++) < 500; },
-          [](const int& block, char* out) {
-            *out = static_cast<char>('a' + block % 26);
-            return out + 1;
-          },
-          [&](std::string_view text) {
-            written += static_cast<long>(text.size());
-            return true;
-          });
+      loop({});
+      allocationsUntilFailure = 0;
+      EXPECT_EQ(visits, std::vector<int>(7000, 1));
+    } catch (const std::bad_alloc&) {
+      EXPECT_LE(k, loopBefore);
+    }
+    allocationsUntilFailure = k;
+    try {
+      const bool ok = write({});
       allocationsUntilFailure = 0;
       EXPECT_TRUE(ok);
-      EXPECT_EQ(written, 500) << "allocation " << k;
+      EXPECT_EQ(written, expected);
     } catch (const std::bad_alloc&) {
-      ++thrown;
+      EXPECT_LE(k, writeBefore);
     }
     allocationsUntilFailure = 0;
   }
-  EXPECT_GT(thrown, 14) << "the failures did not reach the thread starts";
 }
 
 }  // namespace

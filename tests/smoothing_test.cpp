@@ -589,6 +589,24 @@ const std::vector<Refusal>& refusals() {
        true,
        1,
        "spline::smooth: point 1: y is not a finite number: nan"},
+      // Finite weights and y whose sums at a repeated x are not: weights of 1e308 and 1e308
+      // sum to inf (the fit had a gcv and rss of nan), and y of 1.5e308 twice to inf.
+      {"weights summing to inf",
+       {{0.0, 1e-10}, {1.0, 1e-10}, {1.0, 1e-10}, {2.0, 3e-10}, {3.0, 2e-10}, {4.0, 1e-10}},
+       {1.0, 1e308, 1e308, 1.0, 1.0, 1.0},
+       Smoothing::lambda(1.0),
+       true,
+       1,
+       "spline::smooth: points 1 to 2, of x = 1: the sum of their weights is outside the range "
+       "of double"},
+      {"weighted y summing to inf",
+       {{0.0, 1.0}, {1.0, 1.5e308}, {1.0, 1.5e308}, {2.0, 3.0}, {3.0, 2.0}, {4.0, 1.0}},
+       {},
+       Smoothing::lambda(1.0),
+       true,
+       1,
+       "spline::smooth: points 1 to 2, of x = 1: the sum of their y is outside the range of "
+       "double"},
   };
   return table;
 }

@@ -168,6 +168,20 @@ TEST(Ties, RefusalsNameThePointAsGiven) {
        Ties::mean,
        4,
        "spline::Curve: periodic ends need the first and the last y equal, got y = 1 and y = 3.5"},
+      // Finite y and slopes whose sum is not: 1.5e308 + 1.5e308 is inf, whose half is no
+      // point's y (nor the mean of the two, 1.5e308, which this sum cannot give).
+      {{{0, 1}, {1, 1.5e308}, {1, 1.5e308}, {2, 2}, {3, 0}},
+       Method::spline(),
+       Ties::mean,
+       1,
+       "spline::Curve: points 1 to 2, of x = 1: the sum of their y is outside the range of "
+       "double"},
+      {{{0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 2}, {3, 0}},
+       Method::hermite(std::vector<double>{0, 1e308, 1e308, -1e307, 0, 0}),
+       Ties::mean,
+       1,
+       "spline::Curve: points 1 to 3, of x = 1: the sum of their slopes is outside the range "
+       "of double"},
   };
   for (const Case& c : cases) {
     try {

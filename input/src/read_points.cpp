@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -217,15 +218,34 @@ bool isPlainName(std::string_view name) {
          !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The first two fields after the row names, if any, as --columns would choose them: by the
-// header's names when there is a header and they can be given so, else by number.
-std::string columnsExample(const Layout& layout) {
-  const std::size_t first = layout.rowNames == RowNames::unnamed ? 1 : 0;
-  if (layout.header.size() >= first + 2 && isPlainName(layout.header[first]) &&
-      isPlainName(layout.header[first + 1])) {
-    return layout.header[first] + "," + layout.header[first + 1];
+std::vector<Field> fieldsOf(std::string_view line, const Layout& layout, bool joinDateAndTime);
+
+// Two fields of the refused line for --columns to choose: the first two after the row names,
+// if any, that hold numbers (the first two after them when fewer do). By the header's names
+// when there is a header and they can be given so, else by number.
+std::string columnsExample(const Layout& layout, std::string_view line) {
+  const std::size_t start = layout.rowNames == RowNames::none ? 0 : 1;
+  const std::vector<Field> fields = fieldsOf(line, layout, false);
+  std::vector<std::size_t> chosen;
+  for (std::size_t f = start; f < fields.size() && chosen.size() < 2; ++f) {
+    if (looksNumeric(fields[f].text)) {
+      chosen.push_back(f);
+    }
   }
-  return layout.rowNames == RowNames::none ? "1,2" : "2,3";
+  if (chosen.size() < 2) {
+    chosen = {start, start + 1};
+  }
+  // A header one field short names the fields after the row names.
+  const std::size_t shift = layout.rowNames == RowNames::shortHeader ? 1 : 0;
+  const auto name = [&](std::size_t f) -> const std::string* {
+    const std::size_t h = f - shift;
+    return h < layout.header.size() && isPlainName(layout.header[h]) ? &layout.header[h]
+                                                                      : nullptr;
+  };
+  if (const std::string *x = name(chosen[0]), *y = name(chosen[1]); x != nullptr && y != nullptr) {
+    return *x + "," + *y;
+  }
+  return std::to_string(chosen[0] + 1) + "," + std::to_string(chosen[1] + 1);
 }
 
 std::string rowNamesWords(const Layout& layout) {
@@ -308,11 +328,11 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
              (layout.format.valueCount == 2
                   ? ", but x and y are 2" + rowNamesWords(layout) +
                         "; choose them with --columns (such as --columns " +
-                        columnsExample(layout) + ")"
+                        columnsExample(layout, refusal.text) + ")"
                   : ", but x, y and " + std::string(layout.names[2]) + " are 3" +
                         rowNamesWords(layout) +
                         "; choose x and y with --columns (such as --columns " +
-                        columnsExample(layout) + ")");
+                        columnsExample(layout, refusal.text) + ")");
     case Fault::missingValue: {
       const bool given = !text.empty() && !detail::isMissing(text);  // by --missing
       std::string words = text.empty() ? "missing " + name
@@ -1078,10 +1098,21 @@ void readRows(std::FILE* stream, const ReadOptions& options,
     const long start = std::ftell(stream);
     const std::optional<std::uint64_t> size = spline::platform::regularFileSize(stream);
     if (start >= 0 && size.has_value() &&
-        *size >= kMinBytesForRanges + static_cast<std::uint64_t>(start) &&
-        readRowsInRanges(stream, static_cast<std::uint64_t>(start), *size, options, resources,
-                         layout, check, out)) {
-      return;
+        *size >= kMinBytesForRanges + static_cast<std::uint64_t>(start)) {
+      // The ranges' rows, held apart until they are merged, take as much room again as the
+      // points: where memory runs out for them, the one stream below reads the file (the
+      // ranges read it with pread, so the stream is where it was), with the same points.
+      const Layout before = layout;
+      const std::size_t kept = out.size();
+      try {
+        if (readRowsInRanges(stream, static_cast<std::uint64_t>(start), *size, options, resources,
+                             layout, check, out)) {
+          return;
+        }
+      } catch (const std::bad_alloc&) {
+        layout = before;
+        out.resize(kept);
+      }
     }
   }
   detail::ChunkReader reader(stream, kPieceBytes * threads);

@@ -1,7 +1,9 @@
 #include "platform/parallel.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <optional>
@@ -14,7 +16,48 @@ namespace {
 // Whether the calling thread is a worker of a pool.
 thread_local bool onWorker = false;
 
+// The stack of a worker. Its tasks are the library's loops, parsers and formatters, whose
+// deepest call took 17 KiB (measured by filling fresh stacks, over every test and reports
+// of 10^6 points of each kind); the system's default (the stack limit, often 8 MiB) made a
+// run's address space grow by that much a thread, so that under a limit on it (ulimit -v)
+// more threads ran out of memory where one did not. Sanitizers' frames are several times
+// larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr std::size_t kWorkerStackBytes = (kSanitized ? std::size_t{16} : 1) << 18;
+
 }  // namespace
+
+// What a new worker runs: the pool's tasks for its queue.
+void* ThreadPool::startWorker(void* queue) {
+  Worker& worker = *static_cast<Worker*>(queue);
+  worker.pool->serve(worker);
+  return nullptr;
+}
+
+void ThreadPool::startThread(std::size_t w) {
+  queues_[w].pool = this;
+  pthread_attr_t attributes;
+  int error = pthread_attr_init(&attributes);
+  if (error == 0) {
+    error = pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    pthread_t thread{};
+    if (error == 0) {
+      error = pthread_create(&thread, &attributes, &ThreadPool::startWorker, &queues_[w]);
+    }
+    pthread_attr_destroy(&attributes);
+    if (error == 0) {
+      threads_.push_back(thread);
+      return;
+    }
+  }
+  throw std::system_error(error, std::generic_category(), "cannot start a thread");
+}
 
 int availableThreads() {
   cpu_set_t set;
@@ -45,7 +88,9 @@ ThreadPool::~ThreadPool() {
   for (std::size_t w = 0; w < threads_.size(); ++w) {
     queues_[w].wake.notify_one();
   }
-  threads_.clear();  // joined
+  for (const pthread_t thread : threads_) {
+    pthread_join(thread, nullptr);
+  }
 }
 
 std::size_t ThreadPool::workers() {
@@ -55,19 +100,21 @@ std::size_t ThreadPool::workers() {
   const std::lock_guard lock(mutex_);
   if (!started_) {
     started_ = true;
-    // Everything that can fail for want of memory first, so that a thread once started
-    // is always kept (and so joined by the destructor).
-    queues_ = std::make_unique<Worker[]>(size_);
-    threads_.reserve(size_);
+    // A thread the system refuses, or memory that runs out for one (its queue, its stack,
+    // its record), leaves the pool with the workers started before it: the work goes to
+    // them, or to the calling thread alone. Room for every thread is made first, so that a
+    // thread once started is always kept (and so joined by the destructor).
     try {
+      queues_ = std::make_unique<Worker[]>(size_);
+      threads_.reserve(size_);
       for (std::size_t w = 0; w < size_; ++w) {
         if (beforeStart_) {
           beforeStart_();
         }
-        threads_.emplace_back([this, w] { serve(queues_[w]); });
+        startThread(w);
       }
     } catch (const std::system_error&) {
-      // No more threads: the pool works with those it has.
+    } catch (const std::bad_alloc&) {
     }
   }
   return threads_.size();

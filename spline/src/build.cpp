@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,17 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
     for (std::size_t k = i; k < end; ++k) {
       sumW = sumW + weight(k);
     }
+    // Every value is finite, but a sum of them need not be: the run is refused rather than
+    // merged into a point or weight that is not finite, named as the points were given.
+    const auto refuseSum = [&](std::string_view what) {
+      throw InvalidPoints("points " + std::to_string(i) + " to " + std::to_string(end - 1) +
+                              ", of x = " + exactText(points[i].x) + ": the sum of their " +
+                              std::string(what) + " is outside the range of double",
+                          i);
+    };
+    if (!std::isfinite(sumW)) {
+      refuseSum("weights");
+    }
     // The point kept whole: a point of its own, or the run's first or last.
     const std::size_t kept = ties == Ties::first ? i : end - 1;
     if (end == i + 1 || ties != Ties::mean) {
@@ -136,9 +148,17 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
           sumWS = sumWS + weight(k) * slopes[k];
         }
       }
-      merged.points.push_back({points[i].x, sumWY / sumW});
+      const double y = sumWY / sumW;
+      if (!std::isfinite(y)) {
+        refuseSum(weights.empty() ? "y" : "weighted y");
+      }
+      merged.points.push_back({points[i].x, y});
       if (withSlopes) {
-        merged.slopes.push_back(sumWS / sumW);
+        const double slope = sumWS / sumW;
+        if (!std::isfinite(slope)) {
+          refuseSum("slopes");
+        }
+        merged.slopes.push_back(slope);
       }
     }
     merged.weights.push_back(end == i + 1 ? weight(i) : sumW);

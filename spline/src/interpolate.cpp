@@ -11,8 +11,6 @@
 
 namespace spline {
 
-std::array<Point, kTableSize> interpolationTable{};
-
 SampleWalk::SampleWalk(const CubicSpline& curve, std::span<const Point> points,
                        int samplesPerSegment)
     : curve_(&curve),

@@ -1,5 +1,5 @@
 // The smoothing spline (spline/smoothing.hpp), every operation in the order written here and
-// in the README.
+// in docs/formulas.md.
 //
 // For the n merged points, with h[i] = x[i + 1] - x[i], v[i] = 1 / h[i] and, at an inner point
 // j (1 <= j <= n - 2, unknown u = j - 1), s[j] = -v[j-1] - v[j]:

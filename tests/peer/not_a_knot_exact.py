@@ -39,7 +39,7 @@ import sys
 import tempfile
 from fractions import Fraction
 
-# The error grows with the spread of the widths, for both: the README gives the worst
+# The error grows with the spread of the widths, for both: docs/formulas.md gives the worst
 # measured on 20000 inputs for each spread. Widths over 4 orders of magnitude: the worst of
 # 20000 inputs was 6.4e-10 with this seed and 1.5e-9 with seed 7 (scipy's 1.7e-8 and 8.4e-7);
 # a wrong row or sign of the conditions gives errors of order 1.

@@ -6,8 +6,8 @@
 //
 // Bounds: every block is formatted into a buffer of blockBytes characters, which the
 // caller states from its formats (the largest heading and rows a block can hold), and no
-// more than 2 * threads blocks are held at once, so memory is 2 * threads * blockBytes
-// whatever the length of the text.
+// more than 2 * threads blocks are held at once, so memory is at most 2 * threads *
+// blockBytes whatever the length of the text (less where it runs out for more).
 
 #include <algorithm>
 #include <cassert>
@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,9 @@ namespace spline::platform {
 // exception from next, format or write (std::bad_alloc in a block, say) once the blocks
 // being formatted are done, and it is then rethrown on the calling thread (the first one,
 // when several blocks throw). The workers are the run's pool's; where it has fewer (the
-// system refused a start), those it has do the work, or the calling thread alone: the text
-// written is the same.
+// system refused a start), or memory runs out for their buffers or their tasks before the
+// first block, those it has do the work, or the calling thread alone: the text written is
+// the same.
 template <typename Block, typename Next, typename Format, typename Write>
 bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next, Format format,
                   Write write) {
@@ -60,7 +62,7 @@ bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next,
   if (threads <= 1) {
     return alone();
   }
-  const std::size_t workers = std::min(static_cast<std::size_t>(threads), poolWorkers(resources));
+  std::size_t workers = std::min(static_cast<std::size_t>(threads), poolWorkers(resources));
   if (workers == 0) {
     return alone();
   }
@@ -72,11 +74,23 @@ bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next,
     std::size_t size = 0;
     std::int64_t ready = -1;  // the block whose text the slot holds
   };
-  const auto slotCount = static_cast<std::size_t>(threads) * 2;
-  std::vector<Slot> slots(slotCount);
-  for (Slot& slot : slots) {
-    slot.text = std::make_unique_for_overwrite<char[]>(blockBytes);
+  // Two slots a thread; where memory runs out for them, half of those made (the rest is
+  // left to what the blocks need as they are formatted and written), and as many workers
+  // as slots, or the calling thread alone without any.
+  std::vector<Slot> slots;
+  try {
+    slots.reserve(static_cast<std::size_t>(threads) * 2);
+    for (std::size_t s = 0; s < slots.capacity(); ++s) {
+      slots.push_back({std::make_unique_for_overwrite<char[]>(blockBytes)});
+    }
+  } catch (const std::bad_alloc&) {
+    slots.resize(slots.size() / 2);
   }
+  if (slots.empty()) {
+    return alone();
+  }
+  const std::size_t slotCount = slots.size();
+  workers = std::min(workers, slotCount);
   std::mutex mutex;
   std::condition_variable slotFreed;   // workers wait for a slot to claim
   std::condition_variable blockReady;  // the writer waits for the next block
@@ -137,12 +151,17 @@ bool writeInOrder(const Resources& resources, std::size_t blockBytes, Next next,
   bool ok = true;
   {
     TaskGroup group(*resources.pool());
+    std::size_t posted = 0;
     try {
-      for (std::size_t w = 0; w < workers; ++w) {
-        group.post(w, work);
+      for (; posted < workers; ++posted) {
+        group.post(posted, work);
       }
-    } catch (...) {
-      stopAll(std::current_exception());
+    } catch (const std::bad_alloc&) {
+      // No room to queue more: the workers queued do the work.
+    }
+    if (posted == 0) {
+      slots.clear();
+      return alone();
     }
     try {
       for (std::int64_t b = 0;; ++b) {

@@ -9,6 +9,8 @@
 // is first given to them: parallelFor, the parsing threads and the ordered writer all hand
 // their tasks to the same workers, so that no call starts threads of its own.
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -26,8 +28,11 @@ namespace spline::platform {
 
 // A fixed set of worker threads, each running the tasks given to it in their order. The
 // workers are started, through the Resources' start hook, by the first call of workers();
-// a start the system refuses leaves the pool with the workers started before it, and
-// every later call sees that same count. A task must not throw; TaskGroup wraps them.
+// a start the system refuses, or one that memory runs out for, leaves the pool with the
+// workers started before it, and every later call sees that same count. A worker's stack
+// is small (the library's tasks need little), so that the address space of a run does not
+// grow with its threads by the system's default stack each. A task must not throw;
+// TaskGroup wraps them.
 class ThreadPool {
  public:
   ThreadPool(std::size_t size, Resources::StartHook beforeStart);
@@ -47,9 +52,12 @@ class ThreadPool {
 
  private:
   struct Worker {
+    ThreadPool* pool = nullptr;
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
   };
+  static void* startWorker(void* queue);
+  void startThread(std::size_t w);  // throws std::system_error if the system refuses it
   void serve(Worker& worker);
 
   std::size_t size_;
@@ -58,7 +66,7 @@ class ThreadPool {
   bool started_ = false;
   bool stopping_ = false;
   std::unique_ptr<Worker[]> queues_;
-  std::vector<std::jthread> threads_;  // last, so joined before the rest goes
+  std::vector<pthread_t> threads_;  // started, and joined by the destructor
 };
 
 // Tasks handed to a pool's workers, waited for together: wait() returns once every task

@@ -6,9 +6,9 @@
 // workers of the run's pool. However the caller's work ends, by return or by an exception,
 // the destructor waits for the round's tasks.
 //
-// Failures: a task without a worker (the pool has fewer, as the system refused a start)
-// is left to the calling thread, which runs it in start(), so every task still runs once
-// a round. An exception thrown by a task
+// Failures: a task without a worker (the pool has fewer, as the system refused a start,
+// or memory ran out to queue it) is left to the calling thread, which runs it in start(),
+// so every task still runs once a round. An exception thrown by a task
 // is kept until the round ends, and finish() rethrows it (the first one kept, when several
 // tasks throw); the set can still be destroyed, or used for another round.
 
@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -46,10 +47,15 @@ class ParsingThreads {
   [[nodiscard]] std::size_t threads() const { return workers_; }
 
   void start() {
-    for (std::size_t i = 0; i < workers_; ++i) {
-      group_->post(i, [this, i] { run(i); });
+    std::size_t posted = 0;
+    try {
+      for (; posted < workers_; ++posted) {
+        group_->post(posted, [this, posted] { run(posted); });
+      }
+    } catch (const std::bad_alloc&) {
+      // No room to queue more: the calling thread runs the rest.
     }
-    for (std::size_t i = workers_; i < count_; ++i) {
+    for (std::size_t i = posted; i < count_; ++i) {
       run(i);
     }
   }

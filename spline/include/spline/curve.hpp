@@ -181,7 +181,7 @@ class SPLINE_REPORT_API Curve {
   void secondDerivatives(std::span<const double> x, std::span<double> y, Extrapolate how) const;
   void secondDerivatives(std::span<const double> x, std::span<double> y) const;
   // The integral of the curve from a to b (negative when b < a), with how's rule for the
-  // parts beyond the points (the pieces in the README, "Beyond the points"). Throws as value
+  // parts beyond the points (the pieces in docs/formulas.md, "Beyond the points"). Throws as value
   // does for a or b.
   [[nodiscard]] double integral(double a, double b, Extrapolate how) const;
   [[nodiscard]] double integral(double a, double b) const;

@@ -2,7 +2,7 @@
 
 // What a curve is beyond its points: the rule an evaluation of spline::Curve follows for an x
 // outside [x[0], x[n - 1]]. Inside the range every rule gives today's bits. The formulas, in
-// the order computed, are in spline/internal/spline/extrapolation.hpp and the README
+// the order computed, are in spline/internal/spline/extrapolation.hpp and docs/formulas.md
 // ("Beyond the points"); with n points, segment k's cubic a t^3 + b t^2 + c t + d:
 //
 //   refuse    no value: OutsideRange (the default).

@@ -10,9 +10,9 @@
 //   t = ((m[k] + m[k + 1]) - d[k] * 2) / h[k],   a = t / h[k],
 //   b = (d[k] - m[k]) / h[k] - t,   c = m[k],   d = y[k]
 //
-// each operation in the order written. The slope rules are in the README. The broken line
-// and the steps are not of that form: their pieces are written as they are (a straight line
-// or a constant a segment, spline/src/methods/linear.cpp, previous.cpp and next.cpp).
+// each operation in the order written. The slope rules are in docs/formulas.md. The broken
+// line and the steps are not of that form: their pieces are written as they are (a straight
+// line or a constant a segment, spline/src/methods/linear.cpp, previous.cpp and next.cpp).
 
 #include <span>
 #include <vector>

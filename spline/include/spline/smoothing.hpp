@@ -9,7 +9,7 @@
 // natural interpolating spline at lambda = 0). Points with equal x are repeated
 // measurements: they are merged into one point whose weight is the sum of theirs and whose
 // y is their weighted mean. The system, the trace of the hat matrix and the search for
-// lambda are written out in the README; every number is the same to the last bit on every
+// lambda are written out in docs/formulas.md; every number is the same to the last bit on every
 // compiler and processor.
 
 #include <cstddef>

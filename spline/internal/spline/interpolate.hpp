@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,12 +18,6 @@ inline constexpr int kSamplesPerSegment = 4;
 
 // The table entries that interpolate writes for a curve through pointCount points.
 constexpr int tableEntriesFor(int pointCount) { return kSamplesPerSegment * (pointCount - 1) + 1; }
-
-// The size of the program's interpolation table: the entries for the built-in points.
-inline constexpr int kTableSize = tableEntriesFor(kPointCount);
-
-// The program's interpolation table, all zero until interpolate fills it.
-extern std::array<Point, kTableSize> interpolationTable;
 
 // The samples of a curve in order: for each segment k, its left end and N - 1 more at
 // steps of width / N, then the last point; N (n - 1) + 1 samples in all. The offsets are a
