@@ -14,6 +14,7 @@
 #include "platform/time_format.hpp"
 #include "spline/kinds.hpp"
 #include "spline/methods.hpp"
+#include "spline/names.hpp"
 
 namespace app {
 namespace {
@@ -293,23 +294,17 @@ spline::Ties parseTies(std::string_view text) {
                    " (the rules are refuse, mean, first and last)");
 }
 
-// "refuse", "cubic", "linear", "constant" or "periodic".
+// A rule's name, from the library's table (spline/rules.hpp).
 spline::Extrapolate parseExtrapolate(std::string_view text) {
-  const std::string_view name = trimmed(text);
-  const std::array<std::pair<std::string_view, spline::Extrapolate>, 5> policies{{
-      {"refuse", spline::Extrapolate::refuse()},
-      {"cubic", spline::Extrapolate::cubic()},
-      {"linear", spline::Extrapolate::linear()},
-      {"constant", spline::Extrapolate::constant()},
-      {"periodic", spline::Extrapolate::periodic()},
-  }};
-  for (const auto& [policyName, policy] : policies) {
-    if (name == policyName) {
-      return policy;
-    }
+  if (const auto rule = spline::extrapolateNamed(trimmed(text))) {
+    return *rule;
   }
-  throw UsageError("--extrapolate: unknown policy " + input::quote(text) +
-                   " (the policies are refuse, cubic, linear, constant and periodic)");
+  std::vector<std::string> names;
+  for (const std::string_view name : spline::extrapolateNames()) {
+    names.emplace_back(name);
+  }
+  throw UsageError("--extrapolate: unknown policy " + input::quote(text) + " (the policies are " +
+                   listedWithAnd(names) + ")");
 }
 
 Options::Interval parseInterval(std::string_view text, bool time) {

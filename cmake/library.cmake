@@ -41,6 +41,7 @@ set(spline_public_headers
   ${PROJECT_SOURCE_DIR}/spline/include/spline/export.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/extrapolate.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/method.hpp
+  ${PROJECT_SOURCE_DIR}/spline/include/spline/names.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/smoothing.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/point.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/ties.hpp

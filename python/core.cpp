@@ -33,6 +33,7 @@
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
 #include "spline/curve.hpp"
+#include "spline/names.hpp"
 #include "spline/smoothing.hpp"
 #include "spline/svg.hpp"
 #include "spline/ties.hpp"
@@ -183,154 +184,121 @@ std::span<const double> spanOf(const Doubles& array) {
   return {array.data(), static_cast<std::size_t>(array.size())};
 }
 
+// 'a', 'b' and 'c': the names quoted as Python writes them, with their prefixes.
+std::string quotedWithAnd(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == words.size() ? " and " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// None or False (refuse), True (scipy's extrapolate=True: the end cubics) or a rule's name
+// from the library's table.
 spline::Extrapolate extrapolateOf(const py::handle& rule) {
   if (rule.is_none() || (py::isinstance<py::bool_>(rule) && !rule.cast<bool>())) {
     return spline::Extrapolate::refuse();
   }
-  if (py::isinstance<py::bool_>(rule)) {  // scipy's extrapolate=True: the end cubics
+  if (py::isinstance<py::bool_>(rule)) {
     return spline::Extrapolate::cubic();
   }
   const std::string name = py::str(rule);
-  if (name == "refuse") {
-    return spline::Extrapolate::refuse();
+  if (const auto how = spline::extrapolateNamed(name)) {
+    return *how;
   }
-  if (name == "cubic") {
-    return spline::Extrapolate::cubic();
+  std::vector<std::string> names;
+  for (const std::string_view each : spline::extrapolateNames()) {
+    const auto kind = spline::extrapolateNamed(each)->kind();
+    const char* alias = kind == spline::Extrapolate::Kind::refuse  ? "None or "
+                        : kind == spline::Extrapolate::Kind::cubic ? "True or "
+                                                                   : "";
+    names.push_back(alias + quoted(each));
   }
-  if (name == "linear") {
-    return spline::Extrapolate::linear();
-  }
-  if (name == "constant") {
-    return spline::Extrapolate::constant();
-  }
-  if (name == "periodic") {
-    return spline::Extrapolate::periodic();
-  }
-  throw py::value_error("extrapolate: unknown rule '" + name +
-                        "' (the rules are None or 'refuse', True or 'cubic', 'linear', "
-                        "'constant' and 'periodic')");
+  throw py::value_error("extrapolate: unknown rule '" + name + "' (the rules are " +
+                        quotedWithAnd(names) + ")");
 }
 
-const char* extrapolateName(spline::Extrapolate how) {
-  switch (how.kind()) {
-    case spline::Extrapolate::Kind::refuse:
-      return "refuse";
-    case spline::Extrapolate::Kind::cubic:
-      return "cubic";
-    case spline::Extrapolate::Kind::linear:
-      return "linear";
-    case spline::Extrapolate::Kind::constant:
-      return "constant";
-    case spline::Extrapolate::Kind::periodic:
-      return "periodic";
-  }
-  return "refuse";
+std::string extrapolateName(spline::Extrapolate how) {
+  return std::string(spline::nameOf(how.kind()));
 }
 
-constexpr const char* kEndsHint =
-    " (the kinds are 'straight-last', 'natural', 'not-a-knot', 'periodic' and "
-    "('clamped', s0, sn))";
+// The kinds of ends, for a refusal: each name, and clamped with its two slopes.
+std::string endsHint() {
+  std::vector<std::string> names;
+  for (const std::string_view name : spline::endsNames()) {
+    if (spline::endsNamed(name) != spline::Ends::Kind::clamped) {
+      names.push_back(quoted(name));
+    }
+  }
+  names.push_back("(" + quoted(spline::nameOf(spline::Ends::Kind::clamped)) + ", s0, sn)");
+  return " (the kinds are " + quotedWithAnd(names) + ")";
+}
 
 spline::Ends endsOf(const py::handle& ends) {
+  const std::string_view clamped = spline::nameOf(spline::Ends::Kind::clamped);
   if (py::isinstance<py::str>(ends)) {
     const std::string name = ends.cast<std::string>();
-    if (name == "straight-last") {
-      return spline::Ends::straightLast();
+    const auto kind = spline::endsNamed(name);
+    if (kind == spline::Ends::Kind::clamped) {
+      throw py::value_error("ends: " + name + " needs its two slopes, as ('" + name + "', s0, sn)");
     }
-    if (name == "natural") {
-      return spline::Ends::natural();
+    if (kind.has_value()) {
+      return spline::endsOf(*kind, {});
     }
-    if (name == "not-a-knot") {
-      return spline::Ends::notAKnot();
-    }
-    if (name == "periodic") {
-      return spline::Ends::periodic();
-    }
-    if (name == "clamped") {
-      throw py::value_error(
-          std::string("ends: clamped needs its two slopes, as ('clamped', s0, sn)"));
-    }
-    throw py::value_error("ends: unknown kind '" + name + "'" + kEndsHint);
+    throw py::value_error("ends: unknown kind '" + name + "'" + endsHint());
   }
   if (py::isinstance<py::tuple>(ends) || py::isinstance<py::list>(ends)) {
     const py::sequence items = py::reinterpret_borrow<py::sequence>(ends);
     if (items.size() == 3 && py::isinstance<py::str>(items[0]) &&
-        items[0].cast<std::string>() == "clamped") {
+        items[0].cast<std::string>() == clamped) {
       return spline::Ends::clamped(realOf(items[1], "ends: s0"), realOf(items[2], "ends: sn"));
     }
   }
   throw py::value_error(std::string("ends: ") + py::repr(ends).cast<std::string>() +
-                        " is not a kind of ends" + kEndsHint);
+                        " is not a kind of ends" + endsHint());
 }
 
 std::string endsName(const spline::Ends& ends) {
-  switch (ends.kind()) {
-    case spline::Ends::Kind::straightLast:
-      return "'straight-last'";
-    case spline::Ends::Kind::natural:
-      return "'natural'";
-    case spline::Ends::Kind::notAKnot:
-      return "'not-a-knot'";
-    case spline::Ends::Kind::periodic:
-      return "'periodic'";
-    case spline::Ends::Kind::clamped:
-      return "('clamped', " + py::repr(py::float_(ends.startSlope())).cast<std::string>() + ", " +
-             py::repr(py::float_(ends.endSlope())).cast<std::string>() + ")";
+  const std::string name = quoted(spline::nameOf(ends.kind()));
+  if (ends.kind() != spline::Ends::Kind::clamped) {
+    return name;
   }
-  return "";
+  return "(" + name + ", " + py::repr(py::float_(ends.startSlope())).cast<std::string>() + ", " +
+         py::repr(py::float_(ends.endSlope())).cast<std::string>() + ")";
 }
 
-const char* methodName(spline::Method::Kind kind) {
-  switch (kind) {
-    case spline::Method::Kind::spline:
-      return "spline";
-    case spline::Method::Kind::pchip:
-      return "pchip";
-    case spline::Method::Kind::akima:
-      return "akima";
-    case spline::Method::Kind::makima:
-      return "makima";
-    case spline::Method::Kind::steffen:
-      return "steffen";
-    case spline::Method::Kind::hermite:
-      return "hermite";
-  }
-  return "";
-}
+std::string methodName(spline::Method::Kind kind) { return std::string(spline::nameOf(kind)); }
 
+// A method by its name in the library's table; only the spline takes ends and only hermite
+// the slopes.
 spline::Method methodOf(const std::string& name, const py::handle& ends, const py::handle& dydx) {
+  const auto kind = spline::methodNamed(name);
+  if (!kind.has_value()) {
+    std::vector<std::string> names;
+    for (const std::string_view each : spline::methodNames()) {
+      names.push_back(quoted(each));
+    }
+    throw py::value_error("method: unknown method '" + name + "' (the methods are " +
+                          quotedWithAnd(names) + ")");
+  }
   const bool withEnds = !ends.is_none();
-  if (name != "spline" && withEnds) {
+  if (*kind != spline::Method::Kind::spline && withEnds) {
     throw py::value_error("ends: only method 'spline' has ends to choose, not '" + name + "'");
   }
-  if (name != "hermite" && !dydx.is_none()) {
+  if (*kind != spline::Method::Kind::hermite && !dydx.is_none()) {
     throw py::value_error("dydx: only method 'hermite' takes the slopes, not '" + name + "'");
   }
-  if (name == "spline") {
-    return spline::Method::spline(withEnds ? endsOf(ends) : spline::Ends::straightLast());
-  }
-  if (name == "pchip") {
-    return spline::Method::pchip();
-  }
-  if (name == "akima") {
-    return spline::Method::akima();
-  }
-  if (name == "makima") {
-    return spline::Method::makima();
-  }
-  if (name == "steffen") {
-    return spline::Method::steffen();
-  }
-  if (name == "hermite") {
+  if (*kind == spline::Method::Kind::hermite) {
     if (dydx.is_none()) {
       throw py::value_error("dydx: method 'hermite' needs the slope at every point");
     }
     const Doubles slopes = vectorOf(dydx, "dydx");
-    return spline::Method::hermite(spanOf(slopes));
+    return spline::methodOf(*kind, spline::Ends::straightLast(), spanOf(slopes));
   }
-  throw py::value_error("method: unknown method '" + name +
-                        "' (the methods are 'spline', 'pchip', 'akima', 'makima', 'steffen' "
-                        "and 'hermite')");
+  return spline::methodOf(*kind, withEnds ? endsOf(ends) : spline::Ends::straightLast(), {});
 }
 
 // What Curve does with points of equal x: None or "refuse" (the default), "mean", "first"
@@ -857,6 +825,17 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The compiled core of spline_report; use the package spline_report.";
   module.attr("__version__") = SPLINE_REPORT_VERSION;
+  // The names the library's tables hold, in their order: the first of each is the default.
+  const auto names = [](const std::vector<std::string_view>& list) {
+    py::list items;
+    for (const std::string_view name : list) {
+      items.append(py::str(std::string(name)));
+    }
+    return py::tuple(items);
+  };
+  module.attr("methods") = names(spline::methodNames());
+  module.attr("ends_kinds") = names(spline::endsNames());
+  module.attr("extrapolate_rules") = names(spline::extrapolateNames());
 
   // The library's refusals as ValueError, with the library's own message.
   py::register_exception_translator([](std::exception_ptr thrown) {

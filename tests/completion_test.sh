@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The bash completion of spline-report, run as bash runs it: options, section names after
-# --sections (also after a comma), and no completion for a value of --samples.
-# Usage: completion_test.sh BASH_COMPLETION COMPLETION_FILE
+# --sections (also after a comma), and no completion for a value of --samples. The values of
+# --method, --ends and --extrapolate are the ones the program's refusal of an unknown value
+# lists, which it reads from the library's tables: a method, kind or rule that the completion
+# lacks fails here.
+# Usage: completion_test.sh BASH_COMPLETION COMPLETION_FILE PROGRAM [EMULATOR...]
 set -u
 # shellcheck disable=SC1090
 source "$1" && source "$2" || exit 2
+program=("${@:4}" "$3")
 # compopt works only inside a completion that bash itself started.
 compopt() { :; }
 
@@ -44,4 +48,19 @@ expect "spline-report --ties " "first last mean refuse"
 expect "spline-report --ties f" "first"
 expect "spline-report --missing " ""
 expect "spline-report --threads " ""
+# table_names OPTION: the names of the program's refusal of an unknown value of OPTION ("the
+# methods are a, b and c"), sorted on one line; a name with values ("clamped:S0,SN") as the
+# completion offers it, up to its colon.
+table_names() {
+  "${program[@]}" "$1" '?' 2>&1 >/dev/null | sed -n 's/.* (the [a-z]* are \(.*\))$/\1/p' |
+    sed 's/ and /, /; s/, /\n/g' | sed 's/:.*/:/' | sort | paste -sd ' ' -
+}
+for option in --method --ends --extrapolate; do
+  names=$(table_names "$option")
+  if [ -z "$names" ]; then
+    echo "$option: the program's refusal lists no names"
+    status=1
+  fi
+  expect "spline-report $option " "$names"
+done
 exit $status

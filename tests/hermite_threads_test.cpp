@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "refused_start.hpp"
 #include "same_bits.hpp"
 #include "spline/build.hpp"
+#include "spline/names.hpp"
 #include "spline/roots.hpp"
 
 namespace {
@@ -27,9 +30,14 @@ TEST(HermiteThreads, EveryMethodGivesTheSameBitsOnEveryCountOfThreads) {
     points[i] = {x + 0.25 * std::sin(x), i % 7 == 0 ? 1.0 : std::cos(x / 40)};
     slopes[i] = std::sin(x / 3);
   }
-  for (const Method& method : {Method::pchip(), Method::akima(), Method::makima(),
-                               Method::steffen(), Method::hermite(slopes)}) {
-    SCOPED_TRACE(static_cast<int>(method.kind()));
+  // Every method of the library's table but the spline (whose ends solve a system).
+  for (const std::string_view name : spline::methodNames()) {
+    const Method::Kind kind = spline::methodNamed(name).value();
+    if (kind == Method::Kind::spline) {
+      continue;
+    }
+    const Method method = spline::methodOf(kind, spline::Ends::straightLast(), slopes);
+    SCOPED_TRACE(std::string(name));
     const auto one = spline::detail::solveCurve(points, method, spline::Solver::tridiagonal, 4,
                                                 spline::platform::Resources());
     struct Run {

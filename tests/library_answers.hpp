@@ -12,10 +12,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "spline/curve.hpp"
 #include "spline/method.hpp"
+#include "spline/names.hpp"
 #include "spline/smoothing.hpp"
 #include "spline/svg.hpp"
 
@@ -47,13 +49,16 @@ inline void add(Answers& out, double value) {
 // batch calls, solve, extrema and a smoothing fit.
 inline void addCurveAnswers(Answers& out, std::span<const double> x, std::span<const double> y,
                             std::span<const double> at, double level) {
-  const std::vector<spline::Method> methods{spline::Method::spline(spline::Ends::straightLast()),
-                                            spline::Method::spline(spline::Ends::natural()),
-                                            spline::Method::spline(spline::Ends::notAKnot()),
-                                            spline::Method::pchip(),
-                                            spline::Method::akima(),
-                                            spline::Method::makima(),
-                                            spline::Method::steffen()};
+  std::vector<spline::Method> methods{spline::Method::spline(spline::Ends::straightLast()),
+                                      spline::Method::spline(spline::Ends::natural()),
+                                      spline::Method::spline(spline::Ends::notAKnot())};
+  // and every other method of the library's table but hermite, which needs its slopes
+  for (const std::string_view name : spline::methodNames()) {
+    const spline::Method::Kind kind = spline::methodNamed(name).value();
+    if (kind != spline::Method::Kind::spline && kind != spline::Method::Kind::hermite) {
+      methods.push_back(spline::methodOf(kind, spline::Ends::straightLast(), {}));
+    }
+  }
   for (const spline::Method& method : methods) {
     const spline::Curve curve(x, y, method);
     for (std::size_t k = 0; k < curve.segmentCount(); ++k) {

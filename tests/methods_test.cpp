@@ -27,6 +27,7 @@
 #include "spline/curve.hpp"
 #include "spline/ends.hpp"
 #include "spline/method.hpp"
+#include "spline/names.hpp"
 #include "spline/point.hpp"
 
 namespace {
@@ -39,39 +40,26 @@ using spline::Segment;
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
-enum class Kind { pchip, akima, makima, steffen, hermite };
+using Kind = Method::Kind;
 
-const char* nameOf(Kind kind) {
-  switch (kind) {
-    case Kind::pchip:
-      return "pchip";
-    case Kind::akima:
-      return "akima";
-    case Kind::makima:
-      return "makima";
-    case Kind::steffen:
-      return "steffen";
-    case Kind::hermite:
-      return "hermite";
-  }
-  return "?";
-}
+// The name of a kind, from the library's table.
+std::string named(Kind kind) { return std::string(spline::nameOf(kind)); }
 
 // The method of a kind; slopes are the Hermite curve's, one a point, and unused otherwise.
 Method methodOf(Kind kind, std::span<const double> slopes) {
-  switch (kind) {
-    case Kind::pchip:
-      return Method::pchip();
-    case Kind::akima:
-      return Method::akima();
-    case Kind::makima:
-      return Method::makima();
-    case Kind::steffen:
-      return Method::steffen();
-    case Kind::hermite:
-      return Method::hermite(slopes);
+  return spline::methodOf(kind, Ends::straightLast(), slopes);
+}
+
+// Every method of the library's table but the spline, whose refusals depend on its ends.
+std::vector<Kind> localKinds() {
+  std::vector<Kind> kinds;
+  for (const std::string_view name : spline::methodNames()) {
+    const Kind kind = spline::methodNamed(name).value();
+    if (kind != Kind::spline) {
+      kinds.push_back(kind);
+    }
   }
-  throw std::logic_error("no such kind");
+  return kinds;
 }
 
 struct Coefficients {
@@ -324,7 +312,7 @@ void expectCoefficients(const Curve& curve, const Case& c) {
 
 TEST(Methods, CoefficientsAreTheWorkedOnesToTheBit) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.name) + " (" + nameOf(c.kind) + ")");
+    SCOPED_TRACE(std::string(c.name) + " (" + named(c.kind) + ")");
     const Curve curve(c.points, methodOf(c.kind, c.slopes));
     expectCoefficients(curve, c);
     // The same curve from separate x and y.
@@ -373,8 +361,8 @@ TEST(Methods, TooFewOrDisorderedPointsAreRefused) {
   const std::array<double, 3> slopes{1, 0, -1};
   const std::array<Point, 1> one{{{1, 2}}};
   const std::array<Point, 3> disordered{{{0, 1}, {2, 3}, {1, 4}}};
-  for (const Kind kind : {Kind::pchip, Kind::akima, Kind::makima, Kind::steffen, Kind::hermite}) {
-    SCOPED_TRACE(nameOf(kind));
+  for (const Kind kind : localKinds()) {
+    SCOPED_TRACE(named(kind));
     // For too few points the index is the count given; otherwise the point refused.
     try {
       const Curve curve(one, methodOf(kind, std::span(slopes).first(1)));
@@ -541,9 +529,8 @@ TEST(Methods, PchipAndSteffenAreMonotoneOnMonotonePoints) {
     for (int set = 0; set < kSetsPerDirection; ++set) {
       const std::vector<Point> points = monotonePoints(uniform, direction);
       for (const Kind kind : {Kind::pchip, Kind::steffen}) {
-        check.setContext(std::string(nameOf(kind)) + (direction > 0 ? ", rising" : ", falling") +
-                         " set " + std::to_string(set) + " of " + std::to_string(points.size()) +
-                         " points");
+        check.setContext(named(kind) + (direction > 0 ? ", rising" : ", falling") + " set " +
+                         std::to_string(set) + " of " + std::to_string(points.size()) + " points");
         checkMonotone(Curve(points, methodOf(kind, {})), direction, check);
       }
       ++sets;

@@ -6,9 +6,10 @@
 //
 //   curve-example [KIND [PICTURE]]
 //
-// KIND is straight-last (the default), natural, not-a-knot, periodic, clamped, pchip, akima,
-// makima, steffen, hermite or smooth. The first five are the spline with those ends, the next five
-// its other methods; hermite's slopes are printed on the point lines. smooth is the smoothing
+// KIND is a kind of ends (spline::endsNames(): straight-last, the default, natural, clamped,
+// not-a-knot, periodic), which gives the spline with those ends, another method
+// (spline::methodNames(): pchip, akima, ... hermite, linear ...) or smooth; hermite's slopes
+// are printed on the point lines. Both lists are the library's own. smooth is the smoothing
 // spline of the points with lambda 0.5 (spline-report --smooth lambda=0.5): the point lines show
 // the points as given, the rest is the fitted curve, which passes through the fitted values
 // instead, and a line "smoothing" gives the fit's lambda, degrees of freedom, GCV score and
@@ -17,6 +18,7 @@
 
 #include <spline/curve.hpp>
 #include <spline/extrapolate.hpp>
+#include <spline/names.hpp>
 #include <spline/smoothing.hpp>
 #include <spline/svg.hpp>
 
@@ -26,48 +28,27 @@
 #include <exception>
 #include <fstream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
-spline::Ends endsNamed(std::string_view name) {
-  if (name == "natural") {
-    return spline::Ends::natural();
-  }
-  if (name == "not-a-knot") {
-    return spline::Ends::notAKnot();
-  }
-  if (name == "periodic") {
-    return spline::Ends::periodic();
-  }
-  if (name == "clamped") {
-    return spline::Ends::clamped(1.0, -0.5);
-  }
-  return spline::Ends::straightLast();
-}
-
-// The slopes hermite is given, one per point.
+// The slopes hermite is given, one per point, and the ends clamped is given.
 const std::vector<double> kSlopes{0.5, -1, 0.25, 2, 0};
+const std::array<double, 2> kClampedSlopes{1.0, -0.5};
 
+// A kind of ends names the spline with those ends, any other name of spline::methodNames()
+// that method; both lists are the library's own.
 spline::Method methodNamed(std::string_view name) {
-  if (name == "pchip") {
-    return spline::Method::pchip();
+  if (const auto ends = spline::endsNamed(name)) {
+    return spline::Method::spline(spline::endsOf(
+        *ends, *ends == spline::Ends::Kind::clamped ? std::span<const double>(kClampedSlopes)
+                                                    : std::span<const double>()));
   }
-  if (name == "akima") {
-    return spline::Method::akima();
-  }
-  if (name == "makima") {
-    return spline::Method::makima();
-  }
-  if (name == "steffen") {
-    return spline::Method::steffen();
-  }
-  if (name == "hermite") {
-    return spline::Method::hermite(kSlopes);
-  }
-  return spline::Method::spline(endsNamed(name));
+  const auto kind = spline::methodNamed(name).value_or(spline::Method::Kind::spline);
+  return spline::methodOf(kind, spline::Ends::straightLast(), kSlopes);
 }
 
 // The curve asked for: the smoothing spline's for smooth, printing what the fit chose, or the
@@ -168,12 +149,13 @@ int main(int argc, char** argv) {
     // tangent lines; a periodic spline also as its repetition.
     const std::array<double, 4> beyond{curve.xMin() - 1.5, curve.xMin() - 0.25, curve.xMax() + 0.25,
                                        curve.xMax() + 1.5};
-    std::vector<std::pair<const char*, spline::Extrapolate>> rules{
-        {"cubic", spline::Extrapolate::cubic()}, {"linear", spline::Extrapolate::linear()}};
+    std::vector<spline::Extrapolate> rules{spline::Extrapolate::cubic(),
+                                           spline::Extrapolate::linear()};
     if (curve.ends().kind() == spline::Ends::Kind::periodic) {
-      rules.emplace_back("periodic", spline::Extrapolate::periodic());
+      rules.push_back(spline::Extrapolate::periodic());
     }
-    for (const auto& [name, how] : rules) {
+    for (const spline::Extrapolate how : rules) {
+      const std::string name(spline::nameOf(how.kind()));
       std::array<double, beyond.size()> far{};
       std::array<double, beyond.size()> farSlopes{};
       std::array<double, beyond.size()> farSecond{};
@@ -181,8 +163,8 @@ int main(int argc, char** argv) {
       curve.slopes(beyond, farSlopes, how);
       curve.secondDerivatives(beyond, farSecond, how);
       for (std::size_t i = 0; i < beyond.size(); ++i) {
-        std::printf("beyond %s %.17g %.17g %.17g %.17g\n", name, beyond[i], far[i], farSlopes[i],
-                    farSecond[i]);
+        std::printf("beyond %s %.17g %.17g %.17g %.17g\n", name.c_str(), beyond[i], far[i],
+                    farSlopes[i], farSecond[i]);
       }
     }
   } catch (const std::exception& e) {

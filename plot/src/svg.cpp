@@ -549,6 +549,23 @@ class Picture {
     for (std::size_t k = 0; k < curve_.segmentCount(); ++k) {
       const Segment s = curve_.segment(k);
       const double h = points[k + 1].x - s.x;
+      if (s.a == 0.0 && s.b == 0.0 && s.c == 0.0 &&
+          (s.d != points[k].y || s.d != points[k + 1].y)) {
+        // A step's level (--method previous or next), with its jumps at the points drawn
+        // as the vertical lines they are.
+        const auto line = [&](double x, double y) {
+          out += " L";
+          appendPoint(out, map_, x, y);
+        };
+        if (s.d != points[k].y) {
+          line(s.x, s.d);
+        }
+        line(points[k + 1].x, s.d);
+        if (s.d != points[k + 1].y) {
+          line(points[k + 1].x, points[k + 1].y);
+        }
+        continue;
+      }
       appendBezier(out, map_, {s.x + h / 3.0, s.d + (s.c * h) / 3.0},
                    {s.x + 2.0 * (h / 3.0), (s.d + ((2.0 * s.c) * h) / 3.0) + ((s.b * h) * h) / 3.0},
                    points[k + 1]);

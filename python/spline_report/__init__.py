@@ -14,9 +14,9 @@ numbers and arguments of a wrong type are TypeError, naming the argument.
 The face:
 
 - Curve(x, y, ends="straight-last", method="spline", dydx=None, extrapolate=None,
-  ties=None): ends is "straight-last", "natural", "not-a-knot", "periodic" or ("clamped",
-  s0, sn); method is "spline", "pchip", "akima", "makima", "steffen" or "hermite" (with
-  dydx, a slope a point); ties, as the program's --ties, merges each run of equal x into
+  ties=None): ends is a name of ends_kinds, ("clamped", s0, sn) with the slopes at the
+  ends; method is a name of methods ("hermite" with dydx, a slope a point); extrapolate
+  one of extrapolate_rules (None for "refuse", True for "cubic"); ties, as the program's --ties, merges each run of equal x into
   one point: "mean", "first" or "last" (None or "refuse" refuses them).
   curve(x, nu=0, extrapolate=None, threads=None), curve.integrate(a, b), curve.solve(y, lo=None, hi=None,
   extrapolate=None) (the roots in [lo, hi], the points' range for a bound not given, beyond
@@ -32,9 +32,26 @@ The face:
   separator is "comma", "semicolon", "tab" or "blanks", as --separator says it.
 """
 
-from spline_report._core import Curve, SmoothCurve, __version__, read_points, smooth
+from spline_report._core import (
+    Curve,
+    SmoothCurve,
+    __version__,
+    ends_kinds,
+    extrapolate_rules,
+    methods,
+    read_points,
+    smooth,
+)
 
-__all__ = ["Curve", "SmoothCurve", "read_points", "smooth"]
+__all__ = [
+    "Curve",
+    "SmoothCurve",
+    "ends_kinds",
+    "extrapolate_rules",
+    "methods",
+    "read_points",
+    "smooth",
+]
 
 # A notebook shows a curve that is a cell's value as its picture: Curve._repr_svg_ returns
 # the SVG text of the program's --plot (SmoothCurve inherits it).

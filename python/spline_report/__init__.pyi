@@ -4,17 +4,19 @@ from typing import Literal, Sequence, Tuple, Union, overload
 import numpy as np
 import numpy.typing as npt
 
-_Ends = Union[
-    Literal["straight-last", "natural", "not-a-knot", "periodic"],
-    Tuple[Literal["clamped"], float, float],
-]
-_Method = Literal["spline", "pchip", "akima", "makima", "steffen", "hermite"]
-_Extrapolate = Union[None, bool, Literal["refuse", "cubic", "linear", "constant", "periodic"]]
+# The names are the library's, listed at run time in methods, ends_kinds and
+# extrapolate_rules; a name that is not there is a ValueError.
+_Ends = Union[str, Tuple[str, float, float]]
+_Method = str
+_Extrapolate = Union[None, bool, str]
 _Ties = Literal["refuse", "mean", "first", "last"]
 _Column = Union[int, str]
 _Real = Union[float, int, np.floating, np.integer, np.bool_]
 
 __version__: str
+methods: Tuple[str, ...]
+ends_kinds: Tuple[str, ...]
+extrapolate_rules: Tuple[str, ...]
 
 class Curve:
     def __init__(
@@ -63,7 +65,7 @@ class Curve:
     @property
     def ends(self) -> _Ends | None: ...
     @property
-    def extrapolate(self) -> Literal["cubic", "linear", "constant", "periodic"] | None: ...
+    def extrapolate(self) -> str | None: ...
 
 class SmoothCurve(Curve):
     @property

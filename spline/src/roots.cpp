@@ -20,7 +20,11 @@
 //    the bisection above; an end of a piece where f - y is exactly 0 is a root; a root at a
 //    point shared by two segments is listed once;
 //  - a segment whose a, b and c are all 0 and whose d equals y is listed by its two ends
-//    with constantSegment = true (and no other root inside it; its ends not listed again).
+//    with constantSegment = true (and no other root inside it; its ends not listed again);
+//  - a segment whose a, b and c are all 0 and whose d is another y (a step's level) has
+//    roots only at its ends: an end where f - y is exactly 0, and, where the ends' f - y
+//    have strictly opposite signs (the step jumps across y at one end), the end whose f is
+//    not the level d.
 //  - A y the curve only touches without crossing is found only where f equals y exactly at
 //    a turning place or end.
 //
@@ -208,6 +212,22 @@ std::vector<Crossing> rootsIn(const CubicSpline& curve, std::span<const Point> p
         roots.push_back({x0, true});
       }
       roots.push_back({x1, true});
+      continue;
+    }
+    if (curve.a[k] == 0.0 && curve.b[k] == 0.0 && curve.c[k] == 0.0) {
+      // A level piece at another y meets y only at an end: the jump of a step (--method
+      // previous or next) across y is a root at the end whose own value is not the level.
+      const double left = g(x0);
+      const double right = g(x1);
+      if (left == 0.0) {
+        add(x0);
+      }
+      if (oppositeSigns(left, right)) {
+        add(left == curve.d[k] - y ? x1 : x0);
+      }
+      if (right == 0.0) {
+        add(x1);
+      }
       continue;
     }
     rootsOnPieces(g, x0, x1, turnsOf(curve, points, k), add);

@@ -15,10 +15,9 @@ KINDS = [
     (["--ends=clamped:0.5,-2"], {"ends": ("clamped", 0.5, -2.0)}, {}),
     (["--ends", "not-a-knot"], {"ends": "not-a-knot"}, {}),
     (["--ends", "periodic"], {"ends": "periodic"}, {"periodic": True}),
-    (["--method", "pchip"], {"method": "pchip"}, {}),
-    (["--method", "akima"], {"method": "akima"}, {}),
-    (["--method", "makima"], {"method": "makima"}, {}),
-    (["--method", "steffen"], {"method": "steffen"}, {}),
+    # every method of the library's table but the spline (above) and hermite (below)
+    *[(["--method", m], {"method": m}, {}) for m in spline_report.methods
+      if m not in ("spline", "hermite")],
     (["--method", "hermite", "--slopes", "3"], {"method": "hermite"}, {"slopes": True}),
 ]
 SEEDS = [1, 2, 3]
@@ -83,7 +82,9 @@ def test_roots_and_extrema(tmp_path, run_program, args, keywords, points):
     assert [bits(v) for v in roots] == [bits(row[2]) for row in report["solve"]]
     ex, ey, maximum = curve.extrema()
     rows = report["extrema"]
-    assert len(rows) == len(ex) > 0
+    # a step has no extremum (it turns only by its jumps); every other curve here has some
+    assert len(rows) == len(ex) > 0 or (len(ex) == 0 and not rows and
+                                        keywords.get("method") in ("previous", "next"))
     for j, row in enumerate(rows):
         assert (bits(ex[j]), bits(ey[j])) == (bits(row[1]), bits(row[2]))
         assert ("max" if maximum[j] else "min") == row[3]

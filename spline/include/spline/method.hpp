@@ -10,7 +10,9 @@
 //   t = ((m[k] + m[k + 1]) - d[k] * 2) / h[k],   a = t / h[k],
 //   b = (d[k] - m[k]) / h[k] - t,   c = m[k],   d = y[k]
 //
-// each operation in the order written. The slope rules are in docs/formulas.md.
+// each operation in the order written. The slope rules are in docs/formulas.md. The broken
+// line and the steps are not of that form: their pieces are written as they are (a straight
+// line or a constant a segment, spline/src/methods/linear.cpp, previous.cpp and next.cpp).
 
 #include <span>
 #include <vector>
@@ -23,12 +25,15 @@ namespace spline {
 class Method {
  public:
   enum class Kind {
-    spline,   // the C^2 interpolating cubic spline, with Ends
-    pchip,    // monotone piecewise cubic Hermite (Fritsch and Butland, three-point ends)
-    akima,    // Akima's 1970 slopes
-    makima,   // Akima's slopes, modified not to overshoot on flat stretches
-    steffen,  // Steffen's 1990 monotone slopes
-    hermite,  // the slopes given, one per point
+    spline,    // the C^2 interpolating cubic spline, with Ends
+    pchip,     // monotone piecewise cubic Hermite (Fritsch and Butland, three-point ends)
+    akima,     // Akima's 1970 slopes
+    makima,    // Akima's slopes, modified not to overshoot on flat stretches
+    steffen,   // Steffen's 1990 monotone slopes
+    hermite,   // the slopes given, one per point
+    linear,    // the broken line through the points, numpy's interp
+    previous,  // each point's y up to the next point, scipy's interp1d kind="previous"
+    next,      // each point's y from the point before, scipy's interp1d kind="next"
   };
 
   // The spline with these ends: today's curve, and the default.
@@ -37,6 +42,12 @@ class Method {
   static Method akima() { return Method(Kind::akima); }
   static Method makima() { return Method(Kind::makima); }
   static Method steffen() { return Method(Kind::steffen); }
+  // The straight line between each two points: a slope on each side of a point.
+  static Method linear() { return Method(Kind::linear); }
+  // The steps: a point's y up to the next point, or from the point before; the value jumps
+  // at each point.
+  static Method previous() { return Method(Kind::previous); }
+  static Method next() { return Method(Kind::next); }
   // The slope at each point, as given: slopes[i] belongs to point i. The slopes are copied.
   static Method hermite(std::span<const double> slopes) {
     Method method(Kind::hermite);

@@ -32,6 +32,13 @@ struct MethodKind {
   // Null for the spline.
   void (*slopes)(std::span<const Point> points, std::span<const double> given, std::size_t first,
                  std::size_t last, std::span<double> m);
+  // For a method whose pieces are not the Hermite form of one slope a point, writes the
+  // coefficients of every segment s in [first, last) itself: a broken line, whose slope on
+  // the left of a point (c[k - 1]) differs from the one on its right (c[k]), or a step, whose
+  // value jumps at a point (d[k - 1] + ... on the left, d[k] on the right). A segment depends
+  // on its own two points only. Null for the others; slopes is then null too.
+  void (*pieces)(CubicSpline& spline, std::span<const Point> points, std::size_t first,
+                 std::size_t last) = nullptr;
 };
 
 // The coefficients of every segment of a curve by a method other than the spline, from its

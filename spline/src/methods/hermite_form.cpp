@@ -30,6 +30,13 @@ void computeHermite(CubicSpline& spline, std::span<const Point> points, const Me
                     const platform::Resources& resources) {
   const MethodKind& kind = methodOf(method);
   const std::size_t n = points.size();
+  if (kind.pieces != nullptr) {
+    platform::parallelFor(resources, {n - 1, kPointsPerThread, resources},
+                          [&](std::size_t, std::size_t first, std::size_t last) {
+                            kind.pieces(spline, points, first, last);
+                          });
+    return;
+  }
   std::vector<double> m(n);
   platform::parallelFor(resources, {n, kPointsPerThread, resources},
                         [&](std::size_t, std::size_t first, std::size_t last) {

@@ -12,11 +12,15 @@ extern const MethodKind kAkimaMethod;
 extern const MethodKind kMakimaMethod;
 extern const MethodKind kSteffenMethod;
 extern const MethodKind kHermiteMethod;
+extern const MethodKind kLinearMethod;
+extern const MethodKind kPreviousMethod;
+extern const MethodKind kNextMethod;
 
 namespace {
 
-constexpr std::array<const MethodKind*, 6> kMethods{
-    &kSplineMethod, &kPchipMethod, &kAkimaMethod, &kMakimaMethod, &kSteffenMethod, &kHermiteMethod};
+constexpr std::array<const MethodKind*, 9> kMethods{
+    &kSplineMethod,  &kPchipMethod,  &kAkimaMethod,    &kMakimaMethod, &kSteffenMethod,
+    &kHermiteMethod, &kLinearMethod, &kPreviousMethod, &kNextMethod};
 
 }  // namespace
 
@@ -32,7 +36,7 @@ namespace spline {
 
 int minPointCount(const Method& method) {
   const detail::MethodKind& kind = detail::methodOf(method);
-  return kind.slopes == nullptr ? minPointCount(method.ends()) : kind.fewestPoints;
+  return method.kind() == Method::Kind::spline ? minPointCount(method.ends()) : kind.fewestPoints;
 }
 
 }  // namespace spline
