@@ -276,22 +276,17 @@ Options::Level parseLevel(std::string_view text, bool time) {
   return level;
 }
 
-// "refuse", "mean", "first" or "last".
+// A rule for ties' name, from the library's table (spline/names.hpp).
 spline::Ties parseTies(std::string_view text) {
-  const std::string_view name = trimmed(text);
-  const std::array<std::pair<std::string_view, spline::Ties>, 4> rules{{
-      {"refuse", spline::Ties::refuse},
-      {"mean", spline::Ties::mean},
-      {"first", spline::Ties::first},
-      {"last", spline::Ties::last},
-  }};
-  for (const auto& [ruleName, rule] : rules) {
-    if (name == ruleName) {
-      return rule;
-    }
+  if (const auto ties = spline::tiesNamed(trimmed(text))) {
+    return *ties;
   }
-  throw UsageError("--ties: unknown rule " + input::quote(text) +
-                   " (the rules are refuse, mean, first and last)");
+  std::vector<std::string> names;
+  for (const std::string_view name : spline::tiesNames()) {
+    names.emplace_back(name);
+  }
+  throw UsageError("--ties: unknown rule " + input::quote(text) + " (the rules are " +
+                   listedWithAnd(names) + ")");
 }
 
 // A rule's name, from the library's table (spline/rules.hpp).

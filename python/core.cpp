@@ -184,14 +184,23 @@ std::span<const double> spanOf(const Doubles& array) {
   return {array.data(), static_cast<std::size_t>(array.size())};
 }
 
-// 'a', 'b' and 'c': the names quoted as Python writes them, with their prefixes.
-std::string quotedWithAnd(const std::vector<std::string>& words) {
+// 'a', 'b' and 'c' (or 'a', 'b' or 'c'): the names quoted as Python writes them, with their
+// prefixes.
+std::string quotedWith(const std::vector<std::string>& words, std::string_view last) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    text += i == 0 ? "" : i + 1 == words.size() ? " and " : ", ";
+    text += i == 0 ? "" : i + 1 == words.size() ? std::string(last) : ", ";
     text += words[i];
   }
   return text;
+}
+
+std::string quotedWithAnd(const std::vector<std::string>& words) {
+  return quotedWith(words, " and ");
+}
+
+std::string quotedWithOr(const std::vector<std::string>& words) {
+  return quotedWith(words, " or ");
 }
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
@@ -303,29 +312,25 @@ spline::Method methodOf(const std::string& name, const py::handle& ends, const p
 
 // What Curve does with points of equal x: None or "refuse" (the default), "mean", "first"
 // or "last", as --ties.
+// A rule for ties' name, from the library's table.
 spline::Ties tiesOf(const py::handle& rule) {
   if (rule.is_none()) {
     return spline::Ties::refuse;
   }
+  std::vector<std::string> names;
+  for (const std::string_view each : spline::tiesNames()) {
+    names.push_back(quoted(each));
+  }
   if (!py::isinstance<py::str>(rule)) {
-    throw py::type_error(
-        "ties must be None or the name of a rule ('refuse', 'mean', 'first' or 'last'), not " +
-        typeNameOf(rule));
+    throw py::type_error("ties must be None or the name of a rule (" + quotedWithOr(names) +
+                         "), not " + typeNameOf(rule));
   }
   const auto name = rule.cast<std::string>();
-  const std::array<std::pair<std::string_view, spline::Ties>, 4> rules{{
-      {"refuse", spline::Ties::refuse},
-      {"mean", spline::Ties::mean},
-      {"first", spline::Ties::first},
-      {"last", spline::Ties::last},
-  }};
-  for (const auto& [ruleName, ties] : rules) {
-    if (name == ruleName) {
-      return ties;
-    }
+  if (const auto ties = spline::tiesNamed(name)) {
+    return *ties;
   }
-  throw py::value_error("ties: unknown rule '" + name +
-                        "' (the rules are None or 'refuse', 'mean', 'first' and 'last')");
+  throw py::value_error("ties: unknown rule '" + name + "' (the rules are None or " +
+                        quotedWithAnd(names) + ")");
 }
 
 int threadsOf(const py::handle& threads) {

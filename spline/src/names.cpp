@@ -20,6 +20,20 @@ constexpr std::array<ExtrapolateRule, 5> kRules{{
     {Extrapolate::periodic(), "periodic"},
 }};
 
+// The rules for ties, in the order of Ties.
+struct TiesRule {
+  Ties ties;
+  std::string_view name;
+};
+constexpr std::array<TiesRule, 4> kTiesRules{{
+    {Ties::refuse, "refuse"},
+    {Ties::mean, "mean"},
+    {Ties::first, "first"},
+    {Ties::last, "last"},
+}};
+
+std::span<const TiesRule> tiesRules() { return kTiesRules; }
+
 }  // namespace
 
 std::span<const ExtrapolateRule> extrapolateRules() { return kRules; }
@@ -62,6 +76,14 @@ std::vector<std::string_view> extrapolateNames() {
   return names;
 }
 
+std::vector<std::string_view> tiesNames() {
+  std::vector<std::string_view> names;
+  for (const detail::TiesRule& rule : detail::tiesRules()) {
+    names.push_back(rule.name);
+  }
+  return names;
+}
+
 std::string_view nameOf(Method::Kind kind) {
   return detail::methodKinds()[static_cast<std::size_t>(kind)]->name;
 }
@@ -72,6 +94,10 @@ std::string_view nameOf(Ends::Kind kind) {
 
 std::string_view nameOf(Extrapolate::Kind kind) {
   return detail::extrapolateRules()[static_cast<std::size_t>(kind)].name;
+}
+
+std::string_view nameOf(Ties ties) {
+  return detail::tiesRules()[static_cast<std::size_t>(ties)].name;
 }
 
 std::optional<Method::Kind> methodNamed(std::string_view name) {
@@ -96,6 +122,15 @@ std::optional<Extrapolate> extrapolateNamed(std::string_view name) {
   for (const detail::ExtrapolateRule& rule : detail::extrapolateRules()) {
     if (rule.name == name) {
       return rule.rule;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Ties> tiesNamed(std::string_view name) {
+  for (const detail::TiesRule& rule : detail::tiesRules()) {
+    if (rule.name == name) {
+      return rule.ties;
     }
   }
   return std::nullopt;
