@@ -139,6 +139,7 @@ class Words {
   Words(const char* text) : Words(std::string(text)) {}                  // NOLINT: as above
   Words(Suggestion suggestion)  // NOLINT: a suggestion is words
       : reason_{{std::string(), std::move(suggestion)}} {}
+  Words(Reason reason) : reason_(std::move(reason)) {}  // NOLINT: a reason is words
 
   Words& operator+=(const Words& more) {
     reason_.insert(reason_.end(), more.reason_.begin(), more.reason_.end());
@@ -358,7 +359,7 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
       Words words = text.empty() ? "missing " + name
                     : given      ? name + " is missing: " + quote(text) + " (marked so by " +
                                   option(Option::missing) + ")"
-                            : Words(describeRefusal(name, text, readNumber(text).status));
+                            : Words(refusalOf(name, text, readNumber(text).status));
       if (layout.skippable) {
         words +=
             " (to leave out lines with missing values, use " + option(Option::skipMissing) + ")";
@@ -366,7 +367,7 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
       return words;
     }
     case Fault::badNumber:
-      return describeRefusal(name, text, found.status);
+      return refusalOf(name, text, found.status);
     case Fault::badTime:
       return describeTimeRefusal(name, text, found.timeStatus);
     case Fault::notPositive:
@@ -1372,37 +1373,6 @@ FieldSeparator fieldSeparatorNamed(std::string_view name) {
                                 " (the separators are comma, semicolon, tab and blanks)");
   }
   return static_cast<FieldSeparator>(found - kSeparatorNames.begin());
-}
-
-std::string optionSpelling(const Suggestion& suggestion) {
-  const auto& values = suggestion.values;
-  switch (suggestion.option) {
-    case Option::columns:
-      return values.size() == 2 ? "--columns " + values[0] + "," + values[1] : "--columns";
-    case Option::decimalComma:
-      return "--decimal-comma";
-    case Option::sort:
-      return "--sort";
-    case Option::skipMissing:
-      return "--skip-missing";
-    case Option::missing:
-      return "--missing";
-    case Option::ties:
-      return "--ties mean, first or last, or --smooth";
-    case Option::header:
-      return values.size() == 1 && values[0] == "no" ? "--no-header" : "--header";
-    case Option::separator:
-      return values.size() == 1 ? "--separator " + values[0] : "--separator";
-  }
-  return {};  // not reached: each option is worded above
-}
-
-std::string spelled(const Reason& reason, Spelling spelling) {
-  std::string words;
-  for (const ReasonPart& part : reason) {
-    words += part.suggestion ? spelling(*part.suggestion) : part.text;
-  }
-  return words;
 }
 
 std::string conflictOf(const ReadOptions& options) {

@@ -38,6 +38,8 @@ HINTS = [
      " decimal_comma=True", {"decimal_comma": True}),
     ("1,2\n", {"decimal_comma": True}, ":1: missing y (with decimal_comma=True, commas separate"
      " no fields)", None),
+    ("1;2.5\n2;3\n", {"decimal_comma": True}, ":1: y is not a number: '2.5' (with"
+     " decimal_comma=True, a '.' is not allowed: it may separate thousands)", None),
 ]
 
 

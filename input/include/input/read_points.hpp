@@ -91,46 +91,11 @@
 #include <utility>
 #include <vector>
 
+#include "input/suggestion.hpp"
 #include "platform/resources.hpp"
 #include "spline/point.hpp"
 
 namespace input {
-
-// What a refusal suggests the caller give the reader, each face (the program's options,
-// Python's arguments) wording it in its own terms.
-enum class Option {
-  columns,       // the fields of x and y: values the two suggested, or none for the option itself
-  decimalComma,  // numbers with decimal commas
-  sort,          // sort the points by x
-  skipMissing,   // leave out the lines with a missing value
-  missing,       // the texts given as marking a missing value
-  ties,          // take points of equal x, and merge them (or smooth them)
-  header,        // values "yes" or "no": the first line is the header, or a line of points
-  separator,     // values the separator's name: comma, semicolon, tab or blanks
-};
-
-struct Suggestion {
-  Option option = Option::columns;
-  std::vector<std::string> values;
-};
-
-// A refusal's reason as the reader gives it: texts and suggestions in turn, each part one of
-// the two (a part with a suggestion has no text).
-struct ReasonPart {
-  std::string text;
-  std::optional<Suggestion> suggestion;
-};
-using Reason = std::vector<ReasonPart>;
-
-// How a face words a suggestion.
-using Spelling = std::string (*)(const Suggestion&);
-
-// The program's words for a suggestion, its options: "--columns temperature,pressure",
-// "--header", "--separator tab", "--ties mean, first or last, or --smooth".
-std::string optionSpelling(const Suggestion& suggestion);
-
-// The reason in words, its suggestions worded by spelling.
-std::string spelled(const Reason& reason, Spelling spelling);
 
 // Why an input was refused, and where: a line number counting every physical line from 1,
 // or 0 when the reason concerns the input as a whole. what() words the reason's suggestions
