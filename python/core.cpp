@@ -433,6 +433,11 @@ class type_caster<PyCurve> : public InitialisedCaster<PyCurve> {};
 
 namespace {
 
+// What helps with points of equal x, in Python's words: the reader's hint (after
+// equal_x=True) and Curve's.
+constexpr const char* kTiesWords =
+    R"(ties="mean", "first" or "last" in Curve(...), or smooth(...))";
+
 PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& ends,
                   const std::string& method, const py::handle& dydx, const py::handle& extrapolate,
                   const py::handle& ties) {
@@ -441,8 +446,20 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
   const Doubles xs = vectorOf(x, "x");
   const Doubles ys = vectorOf(y, "y");
   const spline::Method chosen = methodOf(method, ends, dydx);
-  const py::gil_scoped_release unlocked;
-  return {spline::Curve(spanOf(xs), spanOf(ys), chosen, merging), how};
+  try {
+    const py::gil_scoped_release unlocked;
+    return {spline::Curve(spanOf(xs), spanOf(ys), chosen, merging), how};
+  } catch (const spline::InvalidPoints& error) {
+    // A point whose x is that of the point before it, refused as ties are by default.
+    const std::size_t i = error.index();
+    const std::span<const double> xv = spanOf(xs);
+    if (merging == spline::Ties::refuse && i > 0 && i < xv.size() && i < spanOf(ys).size() &&
+        xv[i] == xv[i - 1]) {
+      throw py::value_error(withoutCaller(error.what()) + " (to merge points of equal x, use " +
+                            kTiesWords + ")");
+    }
+    throw;
+  }
 }
 
 // The library's calls over a span, one a derivative.
@@ -775,6 +792,38 @@ std::optional<input::FieldSeparator> separatorOf(const py::handle& separator) {
   }
 }
 
+// A suggestion of the reader in Python's words: read_points' arguments.
+std::string argumentSpelling(const input::Suggestion& suggestion) {
+  const auto& values = suggestion.values;
+  // A field as columns= takes it: a number, or a name (the reader suggests only names that
+  // need no escapes).
+  const auto field = [](const std::string& value) {
+    return std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })
+               ? value
+               : '"' + value + '"';
+  };
+  switch (suggestion.option) {
+    case input::Option::columns:
+      return values.size() == 2 ? "columns=(" + field(values[0]) + ", " + field(values[1]) + ")"
+                                : "columns";
+    case input::Option::decimalComma:
+      return "decimal_comma=True";
+    case input::Option::sort:
+      return "sort=True";
+    case input::Option::skipMissing:
+      return "skip_missing=True";
+    case input::Option::missing:
+      return "the texts given as missing";  // read_points gives none
+    case input::Option::ties:
+      return std::string("equal_x=True, then ") + kTiesWords;
+    case input::Option::header:
+      return values.size() == 1 && values[0] == "no" ? "header=False" : "header=True";
+    case input::Option::separator:
+      return values.size() == 1 ? "separator=\"" + values[0] + '"' : "separator";
+  }
+  return {};  // not reached: each option is worded above
+}
+
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
                        bool sort, bool skipMissing, const py::handle& threads, bool equalX,
                        const py::handle& header, const py::handle& separator) {
@@ -813,7 +862,7 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
     if (error.line() > 0) {
       where += ':' + std::to_string(error.line());
     }
-    throw py::value_error(where + ": " + error.what());
+    throw py::value_error(where + ": " + input::spelled(error.reason(), argumentSpelling));
   }
   const auto count = static_cast<py::ssize_t>(points.size());
   py::array_t<double> xs(count);

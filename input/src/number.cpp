@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -146,9 +147,8 @@ bool looksNumeric(std::string_view text) {
   return isDigit(c) || c == '+' || c == '-' || c == '.' || isNonFiniteWord(text);
 }
 
-std::string describeRefusal(std::string_view name, std::string_view text, NumberStatus status) {
+Reason refusalOf(std::string_view name, std::string_view text, NumberStatus status) {
   std::string reason(name);
-  std::string_view why;  // after the text
   switch (status) {
     case NumberStatus::notFinite:
       reason += " is not a finite number: ";
@@ -160,15 +160,19 @@ std::string describeRefusal(std::string_view name, std::string_view text, Number
       reason += " is too close to zero for a double: ";
       break;
     case NumberStatus::pointWithDecimalComma:
-      reason += " is not a number: ";
-      why = " (with --decimal-comma, a '.' is not allowed: it may separate thousands)";
-      break;
+      return {{reason + " is not a number: " + quote(text) + " (with ", std::nullopt},
+              {"", Suggestion{Option::decimalComma, {}}},
+              {", a '.' is not allowed: it may separate thousands)", std::nullopt}};
     case NumberStatus::ok:
     case NumberStatus::notANumber:
       reason += " is not a number: ";
       break;
   }
-  return reason + quote(text) + std::string(why);
+  return {{reason + quote(text), std::nullopt}};
+}
+
+std::string describeRefusal(std::string_view name, std::string_view text, NumberStatus status) {
+  return spelled(refusalOf(name, text, status), optionSpelling);
 }
 
 std::string describeTimeRefusal(std::string_view name, std::string_view text,

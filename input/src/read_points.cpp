@@ -131,9 +131,33 @@ Separator separatorOf(FieldSeparator given) {
   return Separator::blanks;
 }
 
-std::string separatorOption(FieldSeparator given) {
-  return "--separator " + std::string(kSeparatorNames[static_cast<std::size_t>(given)]);
+// A reason being put into words: texts and the suggestions among them, joined with +.
+class Words {
+ public:
+  Words() = default;
+  Words(std::string text) : reason_{{std::move(text), std::nullopt}} {}  // NOLINT: a text is words
+  Words(const char* text) : Words(std::string(text)) {}                  // NOLINT: as above
+  Words(Suggestion suggestion)  // NOLINT: a suggestion is words
+      : reason_{{std::string(), std::move(suggestion)}} {}
+  Words(Reason reason) : reason_(std::move(reason)) {}  // NOLINT: a reason is words
+
+  Words& operator+=(const Words& more) {
+    reason_.insert(reason_.end(), more.reason_.begin(), more.reason_.end());
+    return *this;
+  }
+  [[nodiscard]] Reason reason() && { return std::move(reason_); }
+
+ private:
+  Reason reason_;
+};
+
+Words operator+(Words words, const Words& more) { return words += more; }
+
+Suggestion separatorOption(FieldSeparator given) {
+  return {Option::separator, {std::string(kSeparatorNames[static_cast<std::size_t>(given)])}};
 }
+
+Suggestion option(Option suggested) { return {suggested, {}}; }
 
 std::string fieldsWord(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " field" : " fields");
@@ -187,9 +211,9 @@ std::optional<std::string_view> fractionAfterComma(std::string_view line, const 
              : std::nullopt;
 }
 
-std::string decimalCommaWords(std::string_view example) {
-  return "the numbers have decimal commas, such as " + quote(example) +
-         "; read them with --decimal-comma";
+Words decimalCommaWords(std::string_view example) {
+  return "the numbers have decimal commas, such as " + quote(example) + "; read them with " +
+         option(Option::decimalComma);
 }
 
 std::string separatorName(Separator separator) {
@@ -223,7 +247,7 @@ std::vector<Field> fieldsOf(std::string_view line, const Layout& layout, bool jo
 // Two fields of the refused line for --columns to choose: the first two after the row names,
 // if any, that hold numbers (the first two after them when fewer do). By the header's names
 // when there is a header and they can be given so, else by number.
-std::string columnsExample(const Layout& layout, std::string_view line) {
+Suggestion columnsExample(const Layout& layout, std::string_view line) {
   const std::size_t start = layout.rowNames == RowNames::none ? 0 : 1;
   const std::vector<Field> fields = fieldsOf(line, layout, false);
   std::vector<std::size_t> chosen;
@@ -242,9 +266,9 @@ std::string columnsExample(const Layout& layout, std::string_view line) {
     return h < layout.header.size() && isPlainName(layout.header[h]) ? &layout.header[h] : nullptr;
   };
   if (const std::string* x = name(chosen[0]), *y = name(chosen[1]); x != nullptr && y != nullptr) {
-    return *x + "," + *y;
+    return {Option::columns, {*x, *y}};
   }
-  return std::to_string(chosen[0] + 1) + "," + std::to_string(chosen[1] + 1);
+  return {Option::columns, {std::to_string(chosen[0] + 1), std::to_string(chosen[1] + 1)}};
 }
 
 std::string rowNamesWords(const Layout& layout) {
@@ -273,7 +297,7 @@ std::string headerNamesWords(const Layout& layout) {
   return words;
 }
 
-std::string lineWords(const Refusal& refusal, const Layout& layout) {
+Words lineWords(const Refusal& refusal, const Layout& layout) {
   const LineResult& found = refusal.found;
   // A line that --decimal-comma would read is told so, whatever else its fault; but a
   // separator unlike the input's is said as it is, as the option would not mend that.
@@ -297,8 +321,8 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     }
     case Fault::otherSeparator:
       return "fields separated by " + separatorName(found.separator) + ", but " +
-             (layout.given ? separatorOption(*layout.given)
-                           : "line " + std::to_string(layout.firstLine)) +
+             (layout.given ? Words(separatorOption(*layout.given))
+                           : Words("line " + std::to_string(layout.firstLine))) +
              " separates them by " +
              (layout.format.fixedSeparator ? separatorName(layout.format.separator)
               : layout.format.semicolons   ? "';'"
@@ -315,7 +339,8 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     case Fault::missingField:
       if (layout.format.decimalComma &&
           detail::separatorOf(refusal.text, false) == Separator::comma) {
-        return "missing " + name + " (with --decimal-comma, commas separate no fields)";
+        return "missing " + name + " (with " + option(Option::decimalComma) +
+               ", commas separate no fields)";
       }
       if (!layout.columnsChosen) {
         return "missing " + name;
@@ -325,26 +350,24 @@ std::string lineWords(const Refusal& refusal, const Layout& layout) {
     case Fault::extraFields:
       return fieldsWord(found.count) +
              (layout.format.valueCount == 2
-                  ? ", but x and y are 2" + rowNamesWords(layout) +
-                        "; choose them with --columns (such as --columns " +
-                        columnsExample(layout, refusal.text) + ")"
+                  ? ", but x and y are 2" + rowNamesWords(layout) + "; choose them with "
                   : ", but x, y and " + std::string(layout.names[2]) + " are 3" +
-                        rowNamesWords(layout) +
-                        "; choose x and y with --columns (such as --columns " +
-                        columnsExample(layout, refusal.text) + ")");
+                        rowNamesWords(layout) + "; choose x and y with ") +
+             option(Option::columns) + " (such as " + columnsExample(layout, refusal.text) + ")";
     case Fault::missingValue: {
       const bool given = !text.empty() && !detail::isMissing(text);  // by --missing
-      std::string words = text.empty() ? "missing " + name
-                          : given
-                              ? name + " is missing: " + quote(text) + " (marked so by --missing)"
-                              : describeRefusal(name, text, readNumber(text).status);
+      Words words = text.empty() ? "missing " + name
+                    : given      ? name + " is missing: " + quote(text) + " (marked so by " +
+                                  option(Option::missing) + ")"
+                            : Words(refusalOf(name, text, readNumber(text).status));
       if (layout.skippable) {
-        words += " (to leave out lines with missing values, use --skip-missing)";
+        words +=
+            " (to leave out lines with missing values, use " + option(Option::skipMissing) + ")";
       }
       return words;
     }
     case Fault::badNumber:
-      return describeRefusal(name, text, found.status);
+      return refusalOf(name, text, found.status);
     case Fault::badTime:
       return describeTimeRefusal(name, text, found.timeStatus);
     case Fault::notPositive:
@@ -361,12 +384,11 @@ std::string xText(double x, const Layout& layout) {
 }
 
 // What helps with an x equal to the one before, said after the refusal of it.
-constexpr const char* kTiesHint =
-    " (to merge points of equal x, use --ties mean, first or last, or --smooth)";
+Words tiesHint() { return " (to merge points of equal x, use " + option(Option::ties) + ")"; }
 
 // The one place that puts a refusal into words, and throws it.
 [[noreturn]] void refuse(const Refusal& refusal, const Layout& layout) {
-  std::string words;
+  Words words;
   switch (refusal.kind) {
     case Kind::line:
       words = lineWords(refusal, layout);
@@ -379,14 +401,14 @@ constexpr const char* kTiesHint =
               " is not greater than x = " + xText(refusal.before, layout) + " on line " +
               std::to_string(refusal.otherLine);
       if (layout.sortable && refusal.x < refusal.before) {
-        words += " (to sort the points by x, use --sort)";
+        words += " (to sort the points by x, use " + option(Option::sort) + ")";
       } else if (refusal.x == refusal.before) {
-        words += kTiesHint;
+        words += tiesHint();
       }
       break;
     case Kind::duplicate:
       words = "x = " + xText(refusal.x, layout) + " is the x of line " +
-              std::to_string(refusal.otherLine) + " too" + kTiesHint;
+              std::to_string(refusal.otherLine) + " too" + tiesHint();
       break;
     case Kind::reason:
       words = refusal.reason;
@@ -419,16 +441,19 @@ constexpr const char* kTiesHint =
           (layout.format.rowAsX && !layout.third.has_value() ? " is a number" : " are numbers") +
           ", but field " + std::to_string(refusal.field) + " is " +
           (refusal.reason.empty() ? "empty" : "not: " + quote(refusal.reason)) +
-          "; say which with --header or --no-header";
+          "; say which with " + Suggestion{Option::header, {"yes"}} + " or " +
+          Suggestion{Option::header, {"no"}};
       break;
     }
     case Kind::notThird:
       words = std::string(layout.names[2]) + " is field " + std::to_string(refusal.field) +
-              ", but without --columns a line holds x, y and " + std::string(layout.names[2]) +
-              " as fields 1 to 3; choose x and y with --columns (such as --columns 1,2)";
+              ", but without " + option(Option::columns) + " a line holds x, y and " +
+              std::string(layout.names[2]) + " as fields 1 to 3; choose x and y with " +
+              option(Option::columns) + " (such as " + Suggestion{Option::columns, {"1", "2"}} +
+              ")";
       break;
   }
-  throw InputError(refusal.line, words);
+  throw InputError(refusal.line, std::move(words).reason());
 }
 
 // A point and the third value its line gives it (its slope, or its weight).

@@ -76,8 +76,10 @@ def test_smoothing_refusals():
 READ_REFUSALS = [
     ("x,y\n1,2\n2,abc\n", {}, ":3: y is not a number: 'abc'"),
     ("1 2\n2 2\n2 3\n", {}, ":3: x = 2 is not greater than x = 2 on line 2 (to merge points of"
-     " equal x, use --ties mean, first or last, or --smooth)"),
-    ("1;2,5\n2;3,5\n", {}, ":1: the numbers have decimal commas, such as '2,5'; read them with --decimal-comma"),
+     " equal x, use equal_x=True, then ties=\"mean\", \"first\" or \"last\" in Curve(...), or"
+     " smooth(...))"),
+    ("1;2,5\n2;3,5\n", {}, ":1: the numbers have decimal commas, such as '2,5'; read them with"
+     " decimal_comma=True"),
     ("1,2\n2,\n3,4\n", {}, ":2: missing y"),
     ("t,v\n1,2\n", {"columns": ("t", "w")}, ":1: the header has no column 'w'; its columns are 't', 'v'"),
 ]

@@ -90,7 +90,7 @@ def test_a_first_line_that_could_be_a_header_or_points(tmp_path):
         spline_report.read_points(path, columns=(3, 4))
     assert str(refused.value) == (
         path + ":1: the first line may be a header or data: x and y are numbers, but field 1 "
-        "is not: 'Country Name'; say which with --header or --no-header"
+        "is not: 'Country Name'; say which with header=True or header=False"
     )
     x, y = spline_report.read_points(path, columns=(3, 4), header=True)
     assert same_bits(x, [3.109, 4.82, 6.489, 7.45, 7.478])

@@ -40,7 +40,7 @@ def test_read_points_splits_fields_as_the_program_does(tmp_path, run_program, te
         (bits(row[1]), bits(row[2])) for row in report["input data"]]
 
 
-HINT = "; choose with --separator tab or --separator blanks"
+HINT = '; choose with separator="tab" or separator="blanks"'
 READ_REFUSALS = [
     ("site 1\t1.0 2.0\t3\t4\n", {"columns": (3, 4)},
      ":1: tabs and blanks separate the fields differently: at tabs, '1.0 2.0' is one field" + HINT),
@@ -48,7 +48,7 @@ READ_REFUSALS = [
      ":4: tabs and blanks separate the fields differently: at tabs, '2 3' is one field" + HINT),
     (MIXED, {"columns": (1, 2), "separator": "tab"}, ":2: y is not a number: '1.03307     1.0'"),
     ("1\t2\n3 4\n", {"separator": "tab"},
-     ":2: fields separated by blanks, but --separator tab separates them by tabs"),
+     ':2: fields separated by blanks, but separator="tab" separates them by tabs'),
 ]
 
 

@@ -97,7 +97,8 @@ def test_read_points_takes_equal_x_when_asked(tmp_path):
     x, y = spline_report.read_points(path, equal_x=True)
     assert x.tolist() == X and y.tolist() == Y
     with pytest.raises(ValueError, match=r":3: x = 1 is not greater than x = 1 on line 2 \(to "
-                                         r"merge points of equal x, use --ties mean"):
+                                         r"merge points of equal x, use equal_x=True, then "
+                                         r"ties=\"mean\""):
         spline_report.read_points(path)
 
 

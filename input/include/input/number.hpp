@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "input/suggestion.hpp"
 #include "platform/time_format.hpp"
 
 namespace input {
@@ -37,6 +38,9 @@ bool looksNumeric(std::string_view text);
 // The reason a field named name (such as "x") was refused, with the field quoted:
 // "x is not a number: 'abc'". Only for a status other than ok.
 std::string describeRefusal(std::string_view name, std::string_view text, NumberStatus status);
+
+// The same reason, its suggestion (decimal commas, for a '.' among them) apart.
+Reason refusalOf(std::string_view name, std::string_view text, NumberStatus status);
 
 // The reason a field named name was refused as a date or time (with --time), naming the
 // forms that are read: "x is not a date or time: 'abc' (the forms: ...)". Only for a status

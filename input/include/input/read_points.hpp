@@ -88,23 +88,32 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "input/suggestion.hpp"
 #include "platform/resources.hpp"
 #include "spline/point.hpp"
 
 namespace input {
 
 // Why an input was refused, and where: a line number counting every physical line from 1,
-// or 0 when the reason concerns the input as a whole.
+// or 0 when the reason concerns the input as a whole. what() words the reason's suggestions
+// as the program's options; reason() gives them for another face to word.
 class InputError : public std::runtime_error {
  public:
   InputError(std::int64_t line, const std::string& reason)
-      : std::runtime_error(reason), line_(line) {}
+      : std::runtime_error(reason), line_(line), reason_{{reason, std::nullopt}} {}
+  InputError(std::int64_t line, Reason reason)
+      : std::runtime_error(spelled(reason, optionSpelling)),
+        line_(line),
+        reason_(std::move(reason)) {}
   [[nodiscard]] std::int64_t line() const { return line_; }
+  [[nodiscard]] const Reason& reason() const { return reason_; }
 
  private:
   std::int64_t line_;
+  Reason reason_;
 };
 
 // A field of a line chosen as x, y, the slope or the weight: its number counted from 1, or,
