@@ -1,39 +1,31 @@
-#include "json_writer.hpp"
+// The report as one JSON document (RFC 8259), written as it is made: an object with a member
+// per section, in the report's order, each an object of the section's column names and its
+// rows, every row an array with a value per column.
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <optional>
+#include <functional>
 #include <string_view>
 
 #include "platform/number_format.hpp"
 #include "platform/ordered_writer.hpp"
 #include "platform/time_format.hpp"
 #include "report.hpp"
+#include "report_blocks.hpp"
+#include "report_formats.hpp"
+#include "report_sections.hpp"
 
 namespace app::detail {
 namespace {
 
 // The members of a section's object: "columns", the names of its heading's last line and a
-// column for the mark a row of the text may end with; "rows". The coefficient section also
-// gives its "formula", the heading's line above the names.
-constexpr std::string_view kBeyondColumn = "extrapolated";  // true or false
-constexpr std::string_view kConstantColumn = "constant";    // true or false
-
-constexpr std::string_view extraColumn(Section section) {
-  switch (section) {
-    case Section::evaluation:
-      return kBeyondColumn;
-    case Section::solve:
-      return kConstantColumn;
-    default:
-      return "";
-  }
-}
+// column for the mark a row of the text may end with; "rows". A heading with a line between
+// its title and its names (the coefficient section's formula) also gives it as "formula".
 
 // The bounds of a block. A section's opening is at most its heading's characters three
 // times over (each name quoted and separated) and the words around them; a row is at most
@@ -41,16 +33,19 @@ constexpr std::string_view extraColumn(Section section) {
 constexpr std::size_t kMostColumns = 6;
 constexpr std::size_t kMaxOpeningChars = [] {
   std::size_t largest = 0;
-  for (int s = 0; s < kSectionCount; ++s) {
+  for (const SectionRecord& record : kSections) {
     for (const bool derivatives : {false, true}) {
-      largest = std::max(largest, heading(static_cast<Section>(s), derivatives).size());
+      largest = std::max(largest, record.headingWith(derivatives).size());
     }
   }
   return 3 * largest + 96;
 }();
-// A row has at most two x (the integral's bounds), each perhaps a quoted date.
+// Each x of a row perhaps a quoted date.
 constexpr std::size_t kMaxRowChars = kMostColumns * (spline::platform::kMaxNumberChars + 3) +
-                                     2 * (spline::platform::kMaxTimeChars + 3) + 8;
+                                     kMostXColumns * (spline::platform::kMaxTimeChars + 3) + 8;
+// A block is formatted in passes of this many rows, as the text is.
+constexpr std::int64_t kRowsPerPass = 128;
+constexpr std::size_t kMostValues = kMostColumns - 1;
 constexpr std::size_t kBlockChars = kMaxOpeningChars + kRowsPerBlock * kMaxRowChars;
 
 char* text(char* out, std::string_view words) {
@@ -71,83 +66,55 @@ char* quoted(char* out, std::string_view words) {
 
 class JsonBlocks {
  public:
-  explicit JsonBlocks(const ReportBlocks& blocks)
-      : blocks_(blocks), curve_(blocks.curve()), layout_(blocks.layout()) {}
+  explicit JsonBlocks(const ReportBlocks& blocks) : blocks_(blocks), layout_(blocks.layout()) {}
 
   char* format(const Block& block, char* out) const {
     if (block.closing) {
       return text(out, "\n]}\n}\n");
     }
+    const SectionRecord& record = recordOf(block.section);
     if (block.first) {
-      out = opening(block.section, block.afterOther, out);
+      out = opening(record, block.afterOther, out);
     }
-    std::optional<spline::SampleWalk> walk = block.walk;
-    std::optional<EvaluationRows> evaluation;
-    if (block.section == Section::evaluation) {
-      evaluation.emplace(blocks_, block.row);
-    }
+    // In passes of a few rows, as the text: the values as the section's record fills them,
+    // rounded, then each row placed.
+    const std::size_t columns = record.columnsWith(layout_.derivatives);
+    std::array<double, kRowsPerPass * kMostValues> values;
+    std::array<spline::platform::RoundedG, kRowsPerPass * kMostValues> rounded;
+    std::array<std::uint8_t, kRowsPerPass> marks{};
+    Pass pass{block.walk, {}};
     spline::platform::IntCounter number(block.row);
-    for (std::int64_t r = block.row; r < block.row + block.count; ++r, number.increment()) {
-      const auto i = static_cast<std::size_t>(r);
-      [[maybe_unused]] const char* const rowStart = out;
-      out = text(out, r == 0 ? "\n[" : ",\n[");
-      if (block.section == Section::smoothing) {
-        out = smoothingRow(out, i);
-      } else {
-        out = number.write(out);
+    for (std::int64_t first = block.row; first < block.row + block.count; first += kRowsPerPass) {
+      const auto count =
+          static_cast<std::size_t>(std::min(kRowsPerPass, block.row + block.count - first));
+      const auto begin = static_cast<std::size_t>(first);
+      record.fill(blocks_, pass, begin, count, values.data(), marks.data());
+      if (!layout_.exact) {
+        spline::platform::roundFieldsG({values.data(), count * columns}, rounded.data());
       }
-      switch (block.section) {
-        case Section::smoothing:
-          break;
-        case Section::input:
-          out = x(out, blocks_.input()[i].x);
-          out = numbers(out, {blocks_.input()[i].y});
-          break;
-        case Section::coefficient:
-          out = numbers(out, {curve_.a[i], curve_.b[i], curve_.c[i], curve_.d[i]});
-          break;
-        case Section::interpolation: {
-          const spline::Point sample = walk->current();
-          walk->advance();
-          out = x(out, sample.x);
-          out = numbers(out, {sample.y});
-          break;
+      for (std::size_t r = 0; r < count; ++r, number.increment()) {
+        [[maybe_unused]] const char* const rowStart = out;
+        const std::size_t row = begin + r;
+        out = text(out, row == 0 ? "\n[" : ",\n[");
+        if (record.rowNames.empty()) {
+          out = number.write(out);
+        } else {
+          out = quoted(out, record.rowNames[row]);
         }
-        case Section::evaluation: {
-          const EvaluationRow row = evaluation->take();
-          out = x(out, row.x);
-          if (layout_.derivatives) {
-            out = numbers(out, {row.y, row.dy, row.d2y});
-          } else {
-            out = numbers(out, {row.y});
+        if (record.isCount(row)) {
+          *out++ = ',';
+          out = spline::platform::formatInt(out, static_cast<std::int64_t>(values[r * columns]));
+        } else {
+          for (std::size_t c = 0; c < columns; ++c) {
+            out = value(record, c, out, values[r * columns + c], rounded[r * columns + c]);
           }
-          out = text(out, row.beyond ? ",true" : ",false");
-          break;
         }
-        case Section::integral: {
-          const IntegralRow& integral = layout_.integrals[i];
-          out = x(out, integral.a);
-          out = x(out, integral.b);
-          out = numbers(out, {integral.area});
-          break;
+        if (record.marked()) {
+          out = text(out, record.jsonMarks[marks[r]]);
         }
-        case Section::solve: {
-          const SolveRow& root = layout_.solves[i];
-          out = numbers(out, {root.y});
-          out = x(out, root.x);
-          out = text(out, root.constant ? ",true" : ",false");
-          break;
-        }
-        case Section::extrema: {
-          const ExtremumRow& turn = layout_.extrema[i];
-          out = x(out, turn.x);
-          out = numbers(out, {turn.y});
-          out = text(out, turn.maximum ? ",\"max\"" : ",\"min\"");
-          break;
-        }
+        *out++ = ']';
+        assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
       }
-      *out++ = ']';
-      assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
     }
     return out;
   }
@@ -155,15 +122,14 @@ class JsonBlocks {
  private:
   // The end of the section before, the section's name, its columns and the start of its
   // rows: "name":{"columns":["n","xn","yn"],"rows":[
-  char* opening(Section section, bool afterOther, char* out) const {
+  char* opening(const SectionRecord& record, bool afterOther, char* out) const {
     out = text(out, afterOther ? "\n]},\n" : "{\n");
-    out = quoted(out, kSectionNames[static_cast<std::size_t>(section)]);
+    out = quoted(out, record.name);
     out = text(out, ":{");
-    const std::string_view lines = heading(section, layout_.derivatives);
-    // The heading: a title, for the coefficient section the formula, then the names.
+    const std::string_view lines = record.headingWith(layout_.derivatives);
+    // The heading: a title, perhaps a formula, then the names.
     const std::size_t namesStart = lines.rfind('\n', lines.size() - 2) + 1;
-    if (section == Section::coefficient) {
-      const std::size_t formulaStart = lines.find('\n') + 1;
+    if (const std::size_t formulaStart = lines.find('\n') + 1; formulaStart < namesStart) {
       out = text(out, "\"formula\":");
       out = quoted(out, lines.substr(formulaStart, namesStart - 1 - formulaStart));
       *out++ = ',';
@@ -181,57 +147,38 @@ class JsonBlocks {
       }
       names.remove_prefix(comma + 1);
     }
-    if (const std::string_view extra = extraColumn(section); !extra.empty()) {
+    if (!record.markColumn.empty()) {
       *out++ = ',';
-      out = quoted(out, extra);
+      out = quoted(out, record.markColumn);
     }
     return text(out, "],\"rows\":[");
   }
 
-  // Row i of the smoothing section: "name",value.
-  char* smoothingRow(char* out, std::size_t i) const {
-    out = quoted(out, kSmoothingRows[i]);
-    return detail::smoothingValue(out, *layout_.smoothing, i,
-                                  [this](char* to, double value) { return numbers(to, {value}); });
-  }
-
-  // ",x" for a value of x: every x of the document goes through here. With times, x is the
-  // text report's date as a JSON string (the date's characters need no escape).
-  [[nodiscard]] char* x(char* out, double value) const {
-    if (!layout_.time) {
-      return numbers(out, {value});
-    }
-    *out++ = ',';
-    *out++ = '"';
-    out = spline::platform::formatTime(out, value);
-    *out++ = '"';
-    return out;
-  }
-
-  // ",v1,v2,..." with the digits of the text report; the text's "%g" form is a JSON number
-  // ("1e-007" among them). A value that is not finite, which JSON cannot hold, is null (the
-  // smoothing section's gcv of a fit through every point, 0 / 0, is one).
-  [[nodiscard]] char* numbers(char* out, std::initializer_list<double> values) const {
-    const bool finite =
-        std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-    if (finite && !layout_.exact) {
-      return spline::platform::formatFieldsG(out, {values.begin(), values.size()});
-    }
-    for (const double value : values) {
+  // ",v" for value column c of a row, with the digits of the text report; the text's "%g"
+  // form is a JSON number ("1e-007" among them). With times, an x is the text report's date
+  // as a JSON string (the date's characters need no escape). A value that is not finite,
+  // which JSON cannot hold, is null (the smoothing section's gcv of a fit through every
+  // point, 0 / 0, is one).
+  [[nodiscard]] char* value(const SectionRecord& record, std::size_t c, char* out, double v,
+                            const spline::platform::RoundedG& digits) const {
+    if (layout_.time && record.isX(c)) {
       *out++ = ',';
-      if (!std::isfinite(value)) {
-        out = text(out, "null");
-      } else if (layout_.exact) {
-        out = spline::platform::formatExact(out, value);
-      } else {
-        out = spline::platform::formatG(out, value);
-      }
+      *out++ = '"';
+      out = spline::platform::formatTime(out, v);
+      *out++ = '"';
+      return out;
     }
-    return out;
+    if (!std::isfinite(v)) {
+      return text(out, ",null");
+    }
+    if (layout_.exact) {
+      *out++ = ',';
+      return spline::platform::formatExact(out, v);
+    }
+    return spline::platform::writeFieldsG(out, {&digits, 1});
   }
 
   const ReportBlocks& blocks_;
-  const spline::CubicSpline& curve_;
   const ReportLayout& layout_;
 };
 

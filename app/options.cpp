@@ -12,6 +12,8 @@
 
 #include "input/number.hpp"
 #include "platform/time_format.hpp"
+#include "report_formats.hpp"
+#include "report_sections.hpp"
 #include "spline/kinds.hpp"
 #include "spline/methods.hpp"
 #include "spline/names.hpp"
@@ -346,31 +348,37 @@ double parseStep(std::string_view text, bool time) {
   return number.value;
 }
 
-// "text" or "json".
+// A format's name, as its record gives it.
 ReportFormat parseFormat(std::string_view text) {
   const std::string_view name = trimmed(text);
-  if (name == "text") {
-    return ReportFormat::text;
+  std::vector<std::string> names;
+  for (const detail::FormatRecord& format : detail::kFormats) {
+    if (name == format.name) {
+      return format.format;
+    }
+    names.emplace_back(format.name);
   }
-  if (name == "json") {
-    return ReportFormat::json;
-  }
-  throw UsageError("--format: unknown format " + input::quote(text) +
-                   " (the formats are text and json)");
+  throw UsageError("--format: unknown format " + input::quote(text) + " (the formats are " +
+                   listedWithAnd(names) + ")");
 }
 
 std::vector<Section> parseSections(std::string_view list) {
   std::vector<Section> sections;
   for (const std::string_view name : splitList(list)) {
-    const auto* found = std::find(kSectionNames.begin(), kSectionNames.end(), name);
-    if (found == kSectionNames.end()) {
-      const std::vector<std::string> names(kSectionNames.begin(), kSectionNames.end());
+    const auto* found =
+        std::find_if(detail::kSections.begin(), detail::kSections.end(),
+                     [&](const detail::SectionRecord& record) { return record.name == name; });
+    if (found == detail::kSections.end()) {
+      std::vector<std::string> names;
+      names.reserve(detail::kSections.size());
+      for (const detail::SectionRecord& record : detail::kSections) {
+        names.emplace_back(record.name);
+      }
       throw UsageError("--sections: unknown section " + input::quote(name) + " (the sections are " +
                        listedWithAnd(names) + ")");
     }
-    const auto section = static_cast<Section>(found - kSectionNames.begin());
-    if (std::find(sections.begin(), sections.end(), section) == sections.end()) {
-      sections.push_back(section);
+    if (std::find(sections.begin(), sections.end(), found->section) == sections.end()) {
+      sections.push_back(found->section);
     }
   }
   std::sort(sections.begin(), sections.end());

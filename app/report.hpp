@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,7 +9,7 @@
 
 namespace app {
 
-// The report's sections, in their order, and their names as --sections takes them.
+// The report's sections, in their order; their records are in report_sections.hpp.
 enum class Section {
   input,
   smoothing,
@@ -22,9 +21,6 @@ enum class Section {
   extrema
 };
 inline constexpr int kSectionCount = 8;
-inline constexpr std::array<std::string_view, kSectionCount> kSectionNames{
-    "input",      "smoothing", "coefficient", "interpolation",
-    "evaluation", "integral",  "solve",       "extrema"};
 
 // How the report is written (--format): the text of the sections, or one JSON document.
 enum class ReportFormat { text, json };

@@ -3,14 +3,12 @@
 // The report's rows, in blocks: which rows a block holds and what each row says, for the
 // writers of its text and of its JSON document.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
-#include "platform/number_format.hpp"
 #include "report.hpp"
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
@@ -24,51 +22,6 @@ namespace app::detail {
 // thread; blocks this large keep that small beside their formatting, and the ring of
 // 2 * threads of them still small beside the points.
 inline constexpr std::int64_t kRowsPerBlock = 4096;
-
-// The smoothing section's rows, in their order.
-inline constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss",
-                                                                "merged"};
-
-// Writes the value of row i of the smoothing section after its name: by numbers, the
-// writer's own function that writes ",v" for a value, or the count of merged points.
-template <typename Numbers>
-char* smoothingValue(char* out, const spline::SmoothedCurve& rows, std::size_t i, Numbers numbers) {
-  switch (i) {
-    case 0:
-      return numbers(out, rows.lambda);
-    case 1:
-      return numbers(out, rows.degreesOfFreedom);
-    case 2:
-      return numbers(out, rows.gcv);
-    case 3:
-      return numbers(out, rows.rss);
-    default:
-      *out++ = ',';
-      return spline::platform::formatInt(out, static_cast<std::int64_t>(rows.merged));
-  }
-}
-
-constexpr std::string_view heading(Section section, bool derivatives) {
-  switch (section) {
-    case Section::input:
-      return kInputHeading;
-    case Section::smoothing:
-      return kSmoothingHeading;
-    case Section::coefficient:
-      return kCoefficientHeading;
-    case Section::interpolation:
-      return kInterpolationHeading;
-    case Section::evaluation:
-      return derivatives ? kDerivativesHeading : kEvaluationHeading;
-    case Section::integral:
-      return kIntegralHeading;
-    case Section::solve:
-      return kSolveHeading;
-    case Section::extrema:
-      return kExtremaHeading;
-  }
-  return "";
-}
 
 // A run of rows of one section; the first block of a section carries its heading.
 struct Block {
@@ -109,8 +62,6 @@ class ReportBlocks {
   }
 
  private:
-  [[nodiscard]] std::int64_t rowCount(Section section) const;
-
   const spline::CubicSpline& curve_;
   std::span<const spline::Point> points_;
   const ReportLayout& layout_;
@@ -139,6 +90,13 @@ class EvaluationRows {
   std::int64_t index_ = 0;   // and the index in it
   std::size_t segment_ = 0;  // the segment of the part's row before
   bool searched_ = false;    // whether segment_ has been found in this part
+};
+
+// What the passes of a block carry from one to the next: the samples' walk, standing at the
+// pass's first row, and the evaluation's rows, made at the block's first.
+struct Pass {
+  std::optional<spline::SampleWalk> walk;
+  std::optional<EvaluationRows> evaluation;
 };
 
 }  // namespace app::detail

@@ -155,15 +155,28 @@ std::vector<SolveRow> solveRows(const spline::Curve& curve, const Options& optio
   return rows;
 }
 
-// How messages write an x: a date with --time, else the number that reads back as itself.
-using XText = std::string (*)(double);
-XText xTextOf(const Options& options) {
-  return options.reading.time ? spline::platform::timeText : spline::platform::exactText;
+// How the run's refusals name its input and write an x: a date with --time, else the number
+// that reads back as itself. Made once for the run, and used by every refusal that names an x.
+struct Messages {
+  using XText = std::string (*)(double);
+  std::string input;  // the input's name
+  XText xText = spline::platform::exactText;
+
+  [[nodiscard]] std::string x(double value) const { return xText(value); }
+  // The curve's value (or slope, or second derivative) at x is beyond the range of double.
+  [[nodiscard]] Refusal leavesDoubleAt(double value) const {
+    return {input + ": the curve leaves the range of double at x = " + x(value)};
+  }
+};
+
+Messages messagesOf(const Options& options, const Input& input) {
+  return {input.name,
+          options.reading.time ? spline::platform::timeText : spline::platform::exactText};
 }
 
 Questions askedQuestions(const Options& options, std::span<const spline::Point> points,
-                         const spline::platform::Resources& resources) {
-  const XText xText = xTextOf(options);
+                         const Messages& messages, const spline::platform::Resources& resources) {
+  const Messages::XText xText = messages.xText;
   // Beyond the points, an x is refused unless --extrapolate says what the curve is there.
   const bool refuseBeyond = options.extrapolate.kind() == spline::Extrapolate::Kind::refuse;
   const auto allowed = [&](double x) {
@@ -219,8 +232,8 @@ struct Answers {
   std::vector<IntegralRow> integrals;
 };
 
-Answers answer(const spline::Curve& curve, const std::string& name, const Questions& questions,
-               bool derivatives, spline::Extrapolate how, XText xText) {
+Answers answer(const spline::Curve& curve, const Messages& messages, const Questions& questions,
+               bool derivatives, spline::Extrapolate how) {
   Answers answers;
   try {
     spline::Evaluation values = curve.evaluate(questions.at, derivatives, how);
@@ -228,7 +241,7 @@ Answers answer(const spline::Curve& curve, const std::string& name, const Questi
     answers.dy = std::move(values.dy);
     answers.d2y = std::move(values.d2y);
   } catch (const spline::NotFinite& error) {
-    throw Refusal{name + ": the curve leaves the range of double at x = " + xText(error.x())};
+    throw messages.leavesDoubleAt(error.x());
   }
   for (std::size_t i = 0; i < questions.at.size(); ++i) {
     const double x = questions.at[i];
@@ -242,24 +255,24 @@ Answers answer(const spline::Curve& curve, const std::string& name, const Questi
       answers.integrals.push_back(
           {interval.a, interval.b, curve.finiteIntegral(interval.a, interval.b, how)});
     } catch (const spline::NotFinite&) {
-      throw Refusal{name + ": the area from x = " + xText(interval.a) +
-                    " to x = " + xText(interval.b) + " leaves the range of double"};
+      throw Refusal{messages.input + ": the area from x = " + messages.x(interval.a) +
+                    " to x = " + messages.x(interval.b) + " leaves the range of double"};
     }
   }
   return answers;
 }
 
 // The rows of --grid and --every over the points' range, in that order.
-std::vector<EvenRows> evenRows(const Options& options, std::span<const spline::Point> points) {
+std::vector<EvenRows> evenRows(const Options& options, std::span<const spline::Point> points,
+                               const Messages& messages) {
   std::vector<EvenRows> rows;
   const double first = points.front().x;
   const double last = points.back().x;
   if (options.grid.has_value()) {
     const std::optional<EvenRows> grid = gridOver(first, last, *options.grid);
     if (!grid.has_value()) {
-      throw Refusal{"--grid: the points' range from x = " + spline::platform::exactText(first) +
-                        " to x = " + spline::platform::exactText(last) +
-                        " is wider than the largest double",
+      throw Refusal{"--grid: the points' range from x = " + messages.x(first) +
+                        " to x = " + messages.x(last) + " is wider than the largest double",
                     kUsage};
     }
     rows.push_back(*grid);
@@ -269,8 +282,7 @@ std::vector<EvenRows> evenRows(const Options& options, std::span<const spline::P
     if (!every.has_value()) {
       throw Refusal{"--every: a step of " + spline::platform::exactText(*options.every) +
                         " makes more than " + std::to_string(kMaxEvenValues) +
-                        " x values from x = " + spline::platform::exactText(first) +
-                        " to x = " + spline::platform::exactText(last),
+                        " x values from x = " + messages.x(first) + " to x = " + messages.x(last),
                     kUsage};
     }
     rows.push_back(*every);
@@ -369,15 +381,15 @@ int report(const Options& options, const spline::platform::Resources& resources)
   const Built built = build(options, input, resources);
   const spline::Curve& curve = built.curve();
   const std::span<const spline::Point> points = curve.points();
-  const Questions questions = askedQuestions(options, points, resources);
-  const Answers answers = answer(curve, input.name, questions, options.derivatives,
-                                 options.extrapolate, xTextOf(options));
-  const std::vector<EvenRows> even = evenRows(options, points);
+  const Messages messages = messagesOf(options, input);
+  const Questions questions = askedQuestions(options, points, messages, resources);
+  const Answers answers =
+      answer(curve, messages, questions, options.derivatives, options.extrapolate);
+  const std::vector<EvenRows> even = evenRows(options, points, messages);
   try {
     curve.checkFinite(even, options.derivatives);
   } catch (const spline::NotFinite& error) {
-    throw Refusal{input.name + ": the curve leaves the range of double at x = " +
-                  spline::platform::exactText(error.x())};
+    throw messages.leavesDoubleAt(error.x());
   }
   // The input section's points are the data when the curve's are not (a smoothing fit's
   // values, or points merged by --ties); the curve's own were moved out of the input.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -226,4 +227,117 @@ TEST(WriteReport, TheJsonBytesDoNotDependOnTheThreads) {
             (20000 + 19999 + (3 * 19999 + 1)) + 1 + 2 * 2 + 3);
   EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7)), one);
   EXPECT_EQ(reportText(curve, layout, spline::platform::Resources(7, refusingStart(3))), one);
+}
+
+namespace {
+
+// One section of a report with --time, alone, in both formats: every x column a date, every
+// other column a number. The dates are the seconds since 1970 written out by hand: 14400 s
+// is 04:00, 21600 s 06:00, 28800 s 08:00, 86400.5 s the next day and half a second, -3600 s
+// the hour before 1970.
+struct TimeCase {
+  app::Section section;
+  bool derivatives;
+  std::string_view text;
+  std::string_view json;
+};
+
+constexpr std::array<TimeCase, app::kSectionCount + 1> kTimeCases{{
+    {app::Section::input, false,
+     "input data\nn,xn,yn\n0,1970-01-01T00:00:00Z,1\n1,1970-01-01T08:00:00Z,1\n"
+     "2,1970-01-01T16:00:00Z,1\n3,1970-01-02T00:00:00Z,1\n",
+     "{\n\"input\":{\"columns\":[\"n\",\"xn\",\"yn\"],\"rows\":[\n"
+     "[0,\"1970-01-01T00:00:00Z\",1],\n[1,\"1970-01-01T08:00:00Z\",1],\n"
+     "[2,\"1970-01-01T16:00:00Z\",1],\n[3,\"1970-01-02T00:00:00Z\",1]\n]}\n}\n"},
+    {app::Section::smoothing, false,
+     "smoothing\nquantity,value\nlambda,0.5\ndf,2\ngcv,0.25\nrss,0.125\nmerged,3\n",
+     "{\n\"smoothing\":{\"columns\":[\"quantity\",\"value\"],\"rows\":[\n[\"lambda\",0.5],\n"
+     "[\"df\",2],\n[\"gcv\",0.25],\n[\"rss\",0.125],\n[\"merged\",3]\n]}\n}\n"},
+    {app::Section::coefficient, false,
+     "coefficient\ny=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\nn,an,bn,cn,dn\n0,0,0,0,1\n1,0,0,0,1\n"
+     "2,0,0,0,1\n",
+     "{\n\"coefficient\":{\"formula\":\"y=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn\",\"columns\":["
+     "\"n\",\"an\",\"bn\",\"cn\",\"dn\"],\"rows\":[\n[0,0,0,0,1],\n[1,0,0,0,1],\n[2,0,0,0,1]\n]}\n}"
+     "\n"},
+    {app::Section::interpolation, false,
+     "interpolation\nNo,xn,yn\n0,1970-01-01T00:00:00Z,1\n1,1970-01-01T04:00:00Z,1\n"
+     "2,1970-01-01T08:00:00Z,1\n3,1970-01-01T12:00:00Z,1\n4,1970-01-01T16:00:00Z,1\n"
+     "5,1970-01-01T20:00:00Z,1\n6,1970-01-02T00:00:00Z,1\n",
+     "{\n\"interpolation\":{\"columns\":[\"No\",\"xn\",\"yn\"],\"rows\":[\n"
+     "[0,\"1970-01-01T00:00:00Z\",1],\n[1,\"1970-01-01T04:00:00Z\",1],\n"
+     "[2,\"1970-01-01T08:00:00Z\",1],\n[3,\"1970-01-01T12:00:00Z\",1],\n"
+     "[4,\"1970-01-01T16:00:00Z\",1],\n[5,\"1970-01-01T20:00:00Z\",1],\n"
+     "[6,\"1970-01-02T00:00:00Z\",1]\n]}\n}\n"},
+    // The listed x, then the even rows (--grid 2).
+    {app::Section::evaluation, false,
+     "evaluation\nNo,x,y\n0,1969-12-31T23:00:00Z,1.5,extrapolated\n1,1970-01-01T06:00:00Z,2.5\n"
+     "2,1970-01-01T00:00:00Z,1\n3,1970-01-02T00:00:00Z,1\n",
+     "{\n\"evaluation\":{\"columns\":[\"No\",\"x\",\"y\",\"extrapolated\"],\"rows\":[\n"
+     "[0,\"1969-12-31T23:00:00Z\",1.5,true],\n[1,\"1970-01-01T06:00:00Z\",2.5,false],\n"
+     "[2,\"1970-01-01T00:00:00Z\",1,false],\n[3,\"1970-01-02T00:00:00Z\",1,false]\n]}\n}\n"},
+    {app::Section::evaluation, true,
+     "evaluation\nNo,x,y,dy,d2y\n0,1969-12-31T23:00:00Z,1.5,4,8,extrapolated\n"
+     "1,1970-01-01T06:00:00Z,2.5,-4,-8\n2,1970-01-01T00:00:00Z,1,0,0\n"
+     "3,1970-01-02T00:00:00Z,1,0,0\n",
+     "{\n\"evaluation\":{\"columns\":[\"No\",\"x\",\"y\",\"dy\",\"d2y\",\"extrapolated\"],\"rows\":"
+     "["
+     "\n[0,\"1969-12-31T23:00:00Z\",1.5,4,8,true],\n[1,\"1970-01-01T06:00:00Z\",2.5,-4,-8,false],"
+     "\n[2,\"1970-01-01T00:00:00Z\",1,0,0,false],\n[3,\"1970-01-02T00:00:00Z\",1,0,0,false]\n]}"
+     "\n}\n"},
+    {app::Section::integral, false,
+     "integral\nNo,a,b,area\n0,1970-01-01T00:00:00Z,1970-01-02T00:00:00.5Z,86400.5\n",
+     "{\n\"integral\":{\"columns\":[\"No\",\"a\",\"b\",\"area\"],\"rows\":[\n"
+     "[0,\"1970-01-01T00:00:00Z\",\"1970-01-02T00:00:00.5Z\",86400.5]\n]}\n}\n"},
+    {app::Section::solve, false,
+     "solve\nNo,y,x\n0,1,1970-01-01T00:00:00Z,constant\n1,1,1970-01-02T00:00:00Z,constant\n",
+     "{\n\"solve\":{\"columns\":[\"No\",\"y\",\"x\",\"constant\"],\"rows\":[\n"
+     "[0,1,\"1970-01-01T00:00:00Z\",true],\n[1,1,\"1970-01-02T00:00:00Z\",true]\n]}\n}\n"},
+    {app::Section::extrema, false, "extrema\nNo,x,y,kind\n0,1970-01-01T01:00:00Z,5,max\n",
+     "{\n\"extrema\":{\"columns\":[\"No\",\"x\",\"y\",\"kind\"],\"rows\":[\n"
+     "[0,\"1970-01-01T01:00:00Z\",5,\"max\"]\n]}\n}\n"},
+}};
+
+}  // namespace
+
+// With --time, each section written alone, as text and as JSON, is the case's: an x is a
+// date wherever it stands (the solve section's second column, both of the integral's
+// bounds), and the rest are numbers. Every section has a case.
+TEST(WriteReport, WithTimesEveryXOfEverySectionIsADate) {
+  for (int s = 0; s < app::kSectionCount; ++s) {
+    EXPECT_TRUE(std::any_of(
+        kTimeCases.begin(), kTimeCases.end(),
+        [&](const TimeCase& one) { return one.section == static_cast<app::Section>(s); }))
+        << "no case for section " << s;
+  }
+  // A constant curve y = 1 through x = 0, 08:00, 16:00 and the next day.
+  const std::vector<Point> points{{0.0, 1.0}, {28800.0, 1.0}, {57600.0, 1.0}, {86400.0, 1.0}};
+  const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
+  const spline::SmoothedCurve fit{
+      curveOf(points, spline::Solver::tridiagonal), 0.5, 2.0, 0.25, 0.125, 3};
+  const std::vector<double> at{-3600.0, 21600.0};
+  const std::vector<double> atY{1.5, 2.5};
+  const std::vector<double> atDy{4.0, -4.0};
+  const std::vector<double> atD2y{8.0, -8.0};
+  const std::vector<char> beyond{1, 0};
+  const std::vector<app::EvenRows> even{*app::gridOver(0.0, 86400.0, 2)};
+  const std::vector<app::IntegralRow> integrals{{0.0, 86400.5, 86400.5}};
+  const std::vector<app::SolveRow> solves{{{0.0, true}, 1.0}, {{86400.0, true}, 1.0}};
+  const std::vector<app::ExtremumRow> extrema{{3600.0, 5.0, true}};
+  for (const TimeCase& one : kTimeCases) {
+    app::ReportLayout layout{{one.section}, 2, false, at, atY};
+    layout.derivatives = one.derivatives;
+    layout.atDy = atDy;
+    layout.atD2y = atD2y;
+    layout.beyond = beyond;
+    layout.even = even;
+    layout.integrals = integrals;
+    layout.solves = solves;
+    layout.extrema = extrema;
+    layout.smoothing = &fit;
+    layout.time = true;
+    const spline::platform::Resources resources(1);
+    EXPECT_EQ(reportText(curve, layout, resources), one.text);
+    layout.format = app::ReportFormat::json;
+    EXPECT_EQ(reportText(curve, layout, resources), one.json);
+  }
 }
