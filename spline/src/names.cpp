@@ -38,16 +38,6 @@ std::span<const TiesRule> tiesRules() { return kTiesRules; }
 
 std::span<const ExtrapolateRule> extrapolateRules() { return kRules; }
 
-Ends endsOf(Ends::Kind kind, std::span<const double> values) {
-  const detail::EndsKind& record = *detail::endsKinds()[static_cast<std::size_t>(kind)];
-  if (values.size() != static_cast<std::size_t>(record.parameterCount)) {
-    throw std::invalid_argument("spline::endsOf: " + std::string(record.name) + " takes " +
-                                std::to_string(record.parameterCount) + " values, got " +
-                                std::to_string(values.size()));
-  }
-  return record.make(values);
-}
-
 }  // namespace spline::detail
 
 namespace spline {
