@@ -30,6 +30,7 @@
 #include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/roots.hpp"
+#include "spline/run_curve.hpp"
 #include "spline/smoothing.hpp"
 
 namespace {
@@ -159,9 +160,9 @@ BENCHMARK(rootsAndExtrema)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRe
 // The report's rows for a million points (input, coefficients, samples: 14 million
 // numbers), formatted into memory and dropped, on one thread and on all of them.
 void formatRows(benchmark::State& state) {
-  const std::vector<spline::Point>& points = millionPoints();
-  spline::CubicSpline curve(kMillion);
-  spline::computeCoefficients(curve, points, spline::Solver::tridiagonal);
+  const spline::Curve curve = spline::detail::RunCurves::curve(
+      millionPoints(), spline::Method::spline(spline::Ends::straightLast()), spline::Ties::refuse,
+      spline::Solver::tridiagonal, spline::kSamplesPerSegment, spline::platform::Resources());
   const app::ReportLayout layout{
       {app::Section::input, app::Section::coefficient, app::Section::interpolation},
       4,
@@ -172,7 +173,7 @@ void formatRows(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     app::writeReport(
-        curve, points, layout,
+        curve, layout,
         [&](std::string_view text) {
           bytes += text.size();
           return true;
