@@ -4,15 +4,18 @@
 // exactly at a bound takes the left point's y (scipy's searchsorted(bounds, x,
 // side="left")): the value is y[k] on [x[k], m[k]] and y[k + 1] on (m[k], x[k + 1]]. The
 // curve holds that with its lookup "a piece starts at its left knot": its knots are the
-// points' x and, between them, nextUp(m[k]), the first double above the bound, each with
-// scipy's value there; a nextUp(m[k]) that is not inside (x[k], x[k + 1]) is left out
-// (adjacent doubles, whose bound rounds to one of them; then scipy's value at x[k + 1] can be
-// y[k], and the knot there has it). Each piece from a knot to the next is its knot's level:
-// a = b = c = -0 and d the knot's y, as previous.cpp writes, and the value agrees with
-// scipy's at every x from the first to the last point, both included.
+// points' x and, between them, nextUp(m[k]), the first double above the bound, where the
+// value changes, each with scipy's value there. Where the bound rounds to x[k + 1] (adjacent
+// doubles), scipy's value at that point is still y[k], which its knot then has, and the
+// change comes just above it. A nextUp(m[k]) where the value stays is no knot. Each piece
+// from a knot to the next is its knot's level: a = b = c = -0 and d the knot's y, as
+// previous.cpp writes, and the value agrees with scipy's at every x from the first to the
+// last point, both included.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
@@ -29,26 +32,42 @@ double middle(std::span<const Point> points, std::size_t k) {
 
 std::vector<Point> knots(std::span<const Point> points) {
   const std::size_t n = points.size();
-  const double last = points[n - 1].x;
+  // The x where scipy's value may change: every point's x and the first double above each
+  // bound, both in increasing order, merged. That double lies in (x[k], nextUp(x[k + 1])]:
+  // inside segment k, or, where the bound rounds to x[k + 1] itself, just above that point.
+  std::vector<double> at;
+  at.reserve(2 * n - 1);
+  std::size_t point = 0;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const double up = std::nextafter(middle(points, k), std::numeric_limits<double>::infinity());
+    while (point < n && points[point].x <= up) {
+      at.push_back(points[point++].x);
+    }
+    if (at.back() != up && up < points[n - 1].x) {
+      at.push_back(up);
+    }
+  }
+  while (point < n) {
+    at.push_back(points[point++].x);
+  }
+  // Each with scipy's value: the y of the first bound at or above it (searchsorted's
+  // side="left"), or the last point's y beyond every bound. A double above a bound where
+  // the value does not change starts no knot.
   std::vector<Point> made;
-  made.reserve(2 * n - 1);
-  // bound is the index of the first bound m[bound] at or above the x at hand: the index of
-  // the point whose y scipy takes there (at most n - 1, scipy's clip).
+  made.reserve(at.size());
   std::size_t bound = 0;
-  const auto add = [&](double x) {
+  point = 0;
+  for (const double x : at) {
     while (bound < n - 1 && middle(points, bound) < x) {
       ++bound;
     }
-    made.push_back({x, points[bound].y});
-  };
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    add(points[k].x);
-    const double up = std::nextafter(middle(points, k), std::numeric_limits<double>::infinity());
-    if (up > points[k].x && up < points[k + 1].x) {
-      add(up);
+    const bool isPoint = point < n && points[point].x == x;
+    point += isPoint ? 1 : 0;
+    const double y = points[bound].y;
+    if (isPoint || std::bit_cast<std::uint64_t>(y) != std::bit_cast<std::uint64_t>(made.back().y)) {
+      made.push_back({x, y});
     }
   }
-  add(last);
   return made;
 }
 
