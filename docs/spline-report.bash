@@ -29,7 +29,7 @@ _spline_report() {
       return
       ;;
     --method)
-      COMPREPLY=($(compgen -W 'spline pchip akima makima steffen hermite linear previous next' -- "$cur"))
+      COMPREPLY=($(compgen -W 'spline pchip akima makima steffen hermite linear previous next nearest' -- "$cur"))
       return
       ;;
     --ends)

@@ -16,6 +16,7 @@
 #include "spline/even_rows.hpp"
 #include "spline/extrapolation.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/methods.hpp"
 #include "spline/roots.hpp"
 
 namespace spline {
@@ -175,6 +176,7 @@ Curve::Curve(std::span<const Point> points, Method method, Ties ties) : method_(
     points_ = std::move(tied.points);
     method_ = std::move(tied.method);
     detail::checkPoints(points_, method_);
+    points_ = detail::knotsOf(std::move(points_), method_);
     // On the calling thread alone: a library's caller did not ask for threads.
     coefficients_ = detail::solveCurve(points_, method_, Solver::tridiagonal, kSamplesPerSegment,
                                        platform::Resources());

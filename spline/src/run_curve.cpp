@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "spline/build.hpp"
+#include "spline/methods.hpp"
 #include "spline/smoothing_fit.hpp"
 
 namespace spline::detail {
@@ -16,6 +17,7 @@ Curve RunCurves::curve(std::vector<Point> points, Method method, Ties ties, Solv
     method = std::move(tied.method);
   }
   checkPoints(points, method);
+  points = knotsOf(std::move(points), method);
   std::unique_ptr<CubicSpline> coefficients =
       solveCurve(points, method, solver, samplesPerSegment, resources);
   Curve made(std::move(points), std::move(coefficients), std::move(method));

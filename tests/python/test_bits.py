@@ -84,7 +84,7 @@ def test_roots_and_extrema(tmp_path, run_program, args, keywords, points):
     rows = report["extrema"]
     # a step has no extremum (it turns only by its jumps); every other curve here has some
     assert len(rows) == len(ex) > 0 or (len(ex) == 0 and not rows and
-                                        keywords.get("method") in ("previous", "next"))
+                                        keywords.get("method") in ("previous", "next", "nearest"))
     for j, row in enumerate(rows):
         assert (bits(ex[j]), bits(ey[j])) == (bits(row[1]), bits(row[2]))
         assert ("max" if maximum[j] else "min") == row[3]

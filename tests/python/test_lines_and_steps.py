@@ -125,3 +125,98 @@ def test_the_picture_of_a_step_jumps_straight_up_or_down(kind, jumps):
     # between the jumps, every move is level
     for i in range(1, len(ends)):
         assert ends[i][0] == ends[i - 1][0] or ends[i][1] == ends[i - 1][1], moves[i]
+
+
+def nearest_cases():
+    """Points where scipy's bound halfway between two points is a tie, rounds or overflows."""
+    one = np.nextafter(1.0, 2.0)
+    two = np.nextafter(one, 2.0)
+    tiny = 5e-324
+    return [
+        # bounds that are exact: an x at a bound takes the left point's y
+        (np.array([0.0, 1.0, 2.0, 4.0]), np.array([1.0, -2.0, 3.0, 0.5])),
+        # adjacent doubles: 1 + one rounds down to 1's double, one + two up to two itself,
+        # where scipy's value at the point two is still one's y
+        (np.array([1.0, one, two, 2.0]), np.array([4.0, -1.0, 7.0, 2.0])),
+        (np.array([0.0, 1.0, one, two]), np.array([4.0, -1.0, 7.0, 2.0])),
+        # -0 among the x and y, and a bound at -0 + 0
+        (np.array([-1.0, -0.0, 1.0]), np.array([-0.0, 0.0, -0.0])),
+        # subnormal x, whose halves round (scipy halves before it adds)
+        (np.array([0.0, tiny, 3 * tiny, 4 * tiny, 1e-310]), np.array([1.0, 2.0, 3.0, 4.0, 5.0])),
+        # huge x, whose sum would overflow: scipy's halves do not
+        (np.array([-1.7e308, 1e308, 1.7976931348623157e308]), np.array([1.0, 2.0, 3.0])),
+        (np.array([-1.7976931348623157e308, -1.6e308, 0.0]), np.array([1.0, 2.0, 3.0])),
+    ]
+
+
+def nearest_questions(x):
+    """questions(x) and scipy's bounds with the doubles beside them."""
+    bounds = x[1:] / 2.0 + x[:-1] / 2.0
+    at = np.concatenate([questions(x), bounds, np.nextafter(bounds, -np.inf),
+                         np.nextafter(bounds, np.inf)])
+    return np.sort(at[(at >= x[0]) & (at <= x[-1])])
+
+
+NEAREST_CASES = CASES + nearest_cases()
+
+
+@pytest.mark.parametrize("x,y", NEAREST_CASES)
+def test_nearest_is_scipy_interp1d_to_the_bit(x, y):
+    at = nearest_questions(x)
+    got = spline_report.Curve(x, y, method="nearest")(at)
+    want = scipy_interpolate.interp1d(x, y, kind="nearest")(at)
+    assert [bits(v) for v in got] == [bits(v) for v in want]
+
+
+@pytest.mark.parametrize("x,y", CASES)
+def test_nearest_beyond_the_points_is_scipy_extrapolate(x, y):
+    span = min(x[-1] - x[0], 1e300)
+    at = np.array([x[0] - span, np.nextafter(x[0], -np.inf), np.nextafter(x[-1], np.inf),
+                   x[-1] + span])
+    got = spline_report.Curve(x, y, method="nearest")(at, extrapolate="constant")
+    want = scipy_interpolate.interp1d(x, y, kind="nearest", fill_value="extrapolate")(at)
+    assert [bits(v) for v in got] == [bits(v) for v in want]
+
+
+# The bounds of X are 0.5, 1.5, 3 and 4.5; nearest's levels 1, 3, 2, 2, -1 change just
+# above them, at the first double above the bound.
+def above(x):
+    return float(np.nextafter(x, np.inf))
+
+
+@pytest.mark.parametrize("level,lo,hi,extrapolate,roots", [
+    (2.5, None, None, None, [above(0.5), above(1.5)]),
+    (0.0, None, None, None, [above(4.5)]),
+    # a level stretch by the ends of its pieces, as for every step: [0, above(0.5)] at 1,
+    # then the jump from 2 down to -1 across 1
+    (1.0, None, None, None, [0.0, above(0.5), above(4.5)]),
+    # the jump from 1 up to 3 across 2, then the stretch of 2 from above(1.5) on, whose
+    # pieces end at the points 2 and 4 and at above(4.5)
+    (2.0, None, None, None, [above(0.5), above(1.5), 2.0, 4.0, above(4.5)]),
+    # beyond the last point -1 goes on: the last piece and its continuation to 7
+    (-1.0, 4.0, 7.0, "constant", [above(4.5), 5.0, 7.0]),
+    (1.0, -3.0, 0.25, "cubic", [-3.0, 0.0, 0.25]),
+])
+def test_roots_of_nearest_are_at_its_jumps(level, lo, hi, extrapolate, roots):
+    curve = spline_report.Curve(X, Y, method="nearest")
+    assert curve.solve(level, lo, hi, extrapolate).tolist() == roots
+
+
+def test_nearest_has_no_extremum_and_no_slope():
+    curve = spline_report.Curve(X, Y, method="nearest")
+    assert len(curve.extrema()[0]) == 0
+    at = nearest_questions(X)
+    assert all(bits(v) == bits(-0.0) for v in curve(at, nu=1))
+    assert all(bits(v) == bits(-0.0) for v in curve(at, nu=2))
+
+
+def test_the_area_of_nearest_is_its_rectangles_to_the_bounds():
+    x = np.array([0.0, 0.1, 0.7, 2.0, 3.3])
+    y = np.array([0.3, -1.7, 2.9, 0.01, 5.0])
+    # by the bounds themselves: each point's y from the bound on its left to the one on its
+    # right; the curve's jumps are a double above each bound, which the tolerance covers
+    edges = [Fraction(x[0])] + [(Fraction(x[k]) + Fraction(x[k + 1])) / 2
+                                for k in range(len(x) - 1)] + [Fraction(x[-1])]
+    exact = sum(Fraction(y[k]) * (edges[k + 1] - edges[k]) for k in range(len(x)))
+    area = spline_report.Curve(x, y, method="nearest").integrate(x[0], x[-1])
+    assert area == pytest.approx(float(exact), rel=1e-15)

@@ -12,7 +12,8 @@
 //
 // each operation in the order written. The slope rules are in docs/formulas.md. The broken
 // line and the steps are not of that form: their pieces are written as they are (a straight
-// line or a constant a segment, spline/src/methods/linear.cpp, previous.cpp and next.cpp).
+// line or a constant a segment, spline/src/methods/linear.cpp, previous.cpp, next.cpp and
+// nearest.cpp, whose knots are not the points).
 
 #include <span>
 #include <vector>
@@ -34,6 +35,7 @@ class Method {
     linear,    // the broken line through the points, numpy's interp
     previous,  // each point's y up to the next point, scipy's interp1d kind="previous"
     next,      // each point's y from the point before, scipy's interp1d kind="next"
+    nearest,   // the y of the nearest point, scipy's interp1d kind="nearest"
   };
 
   // The spline with these ends: today's curve, and the default.
@@ -48,6 +50,8 @@ class Method {
   // at each point.
   static Method previous() { return Method(Kind::previous); }
   static Method next() { return Method(Kind::next); }
+  // The step to the nearest point's y: the value jumps halfway between two points.
+  static Method nearest() { return Method(Kind::nearest); }
   // The slope at each point, as given: slopes[i] belongs to point i. The slopes are copied.
   static Method hermite(std::span<const double> slopes) {
     Method method(Kind::hermite);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/resources.hpp"
 #include "spline/cubic_spline.hpp"
@@ -39,7 +40,17 @@ struct MethodKind {
   // on its own two points only. Null for the others; slopes is then null too.
   void (*pieces)(CubicSpline& spline, std::span<const Point> points, std::size_t first,
                  std::size_t last) = nullptr;
+  // For a method whose value changes between two points (nearest, halfway), the knots of its
+  // pieces from the points, which passed checkPoints: the x where a piece starts, in
+  // increasing order, the first and last points' x among them, each with the value there.
+  // pieces then writes a segment from each knot to the next. Null for the others, whose
+  // segments run from point to point.
+  std::vector<Point> (*knots)(std::span<const Point> points) = nullptr;
 };
+
+// The knots of the curve by method through the points, which passed checkPoints: the points
+// themselves, moved, but for a method with its own knots.
+std::vector<Point> knotsOf(std::vector<Point> points, const Method& method);
 
 // The coefficients of every segment of a curve by a method other than the spline, from its
 // slopes in the Hermite form (spline/method.hpp); slopes and segments are shared out over the

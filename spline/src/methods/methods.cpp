@@ -1,5 +1,7 @@
 #include <array>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "spline/kinds.hpp"
 #include "spline/methods.hpp"
@@ -15,12 +17,13 @@ extern const MethodKind kHermiteMethod;
 extern const MethodKind kLinearMethod;
 extern const MethodKind kPreviousMethod;
 extern const MethodKind kNextMethod;
+extern const MethodKind kNearestMethod;
 
 namespace {
 
-constexpr std::array<const MethodKind*, 9> kMethods{
+constexpr std::array<const MethodKind*, 10> kMethods{
     &kSplineMethod,  &kPchipMethod,  &kAkimaMethod,    &kMakimaMethod, &kSteffenMethod,
-    &kHermiteMethod, &kLinearMethod, &kPreviousMethod, &kNextMethod};
+    &kHermiteMethod, &kLinearMethod, &kPreviousMethod, &kNextMethod,   &kNearestMethod};
 
 }  // namespace
 
@@ -28,6 +31,11 @@ std::span<const MethodKind* const> methodKinds() { return kMethods; }
 
 const MethodKind& methodOf(const Method& method) {
   return *kMethods[static_cast<std::size_t>(method.kind())];
+}
+
+std::vector<Point> knotsOf(std::vector<Point> points, const Method& method) {
+  const MethodKind& kind = methodOf(method);
+  return kind.knots == nullptr ? std::move(points) : kind.knots(points);
 }
 
 }  // namespace spline::detail
