@@ -50,6 +50,27 @@ run(STATUS 2 ARGS --plot curve.svg --at 9000)
 expect_unchanged("an x beyond the points")
 run(STATUS 1 ARGS --plot curve.svg ${DATA}/three_points.txt)
 expect_unchanged("too few points")
+# The last checks of the answers, after the values at --at: a --grid row whose second
+# derivative is beyond the range of double (2 b = -2e308 for slopes of 1e308 and -1e308 on
+# [0, 1]), and an area beyond it (1e308 wide and 1e308 high). Each refused with the input's
+# name before the picture and the report alike.
+file(COPY ${DATA}/hermite_steep.csv DESTINATION ${FOLDER})
+file(WRITE ${FOLDER}/wide.csv "x,y\n0,1e308\n1e308,1e308\n")
+foreach(case IN ITEMS
+    "hermite_steep.csv: the curve leaves the range of double at x = 0;--method;hermite;--slopes;dydx;--derivatives;--grid;3;hermite_steep.csv"
+    "wide.csv: the area from x = 0 to x = 1e+308 leaves the range of double;--method;linear;--integral;0,1e308;wide.csv")
+  list(POP_FRONT case reason)
+  run(STATUS 1 ARGS --plot curve.svg ${case})
+  if(NOT err STREQUAL "spline-report: ${reason}\n" OR NOT out STREQUAL "")
+    message(FATAL_ERROR "${case}: a refused answer says '${err}' and writes '${out}'")
+  endif()
+  file(READ ${picture} now)
+  if(NOT now STREQUAL before)
+    message(FATAL_ERROR "${case}: a refused answer changed curve.svg")
+  endif()
+endforeach()
+file(REMOVE ${FOLDER}/hermite_steep.csv ${FOLDER}/wide.csv)
+expect_files(curve.svg)
 run(STATUS 1 ARGS --plot no-such-folder/curve.svg)
 if(NOT err STREQUAL "spline-report: no-such-folder/curve.svg: No such file or directory\n")
   message(FATAL_ERROR "a write into a missing folder says '${err}'")

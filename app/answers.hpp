@@ -1,0 +1,58 @@
+#pragma once
+
+// The run's second stage: the input read, the curve built once by the library, and every
+// question of the command line asked of it, each answer checked, in one record that the
+// report and the picture are written from.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "even_rows.hpp"
+#include "options.hpp"
+#include "platform/resources.hpp"
+#include "refusal.hpp"
+#include "report_writer.hpp"
+#include "spline/curve.hpp"
+#include "spline/point.hpp"
+#include "spline/smoothing.hpp"
+
+namespace app {
+
+// The curve of a run: a smoothing fit (the curve with what the fit chose), or a curve
+// through the points.
+struct Built {
+  std::optional<spline::SmoothedCurve> smoothing;
+  std::optional<spline::Curve> through;
+
+  [[nodiscard]] const spline::Curve& curve() const {
+    return smoothing.has_value() ? smoothing->curve : *through;
+  }
+};
+
+// Everything the report and the picture show: the curve and its answers, all checked.
+struct RunAnswers {
+  Messages messages;
+  Built built;
+  // The input section's points when they are not the curve's (a smoothing fit's values, or
+  // points merged by --ties); empty for the curve's own.
+  std::vector<spline::Point> input;
+  std::vector<double> at;  // --at's x values, then --at-file's
+  std::vector<double> y;   // the curve's values there
+  std::vector<double> dy;  // and, with derivatives, its slopes and second derivatives
+  std::vector<double> d2y;
+  std::vector<char> beyond;  // for each x, whether it lies beyond the points; empty for none
+  std::vector<IntegralRow> integrals;
+  std::vector<EvenRows> even;  // the rows of --grid and --every, in that order
+  std::vector<SolveRow> solves;
+  // The curve's extrema, with --extrema or for the picture, which draws a large curve from
+  // them.
+  std::vector<spline::Extremum> extrema;
+};
+
+// Reads the input (the file of options.file, or the built-in points), builds the curve and
+// asks it every question, before anything is written. Throws Refusal: a refused picture
+// file (checked first, as it names files the run reads), input, x or answer.
+RunAnswers answerRun(const Options& options, const spline::platform::Resources& resources);
+
+}  // namespace app
