@@ -20,6 +20,7 @@
 #include "platform/output.hpp"
 #include "platform/time_format.hpp"
 #include "spline/build.hpp"
+#include "spline/methods.hpp"
 #include "spline/run_curve.hpp"
 
 namespace app {
@@ -225,16 +226,18 @@ Built build(const Options& options, Input& input, const spline::platform::Resour
                                   options.samplesPerSegment, resources),
               std::nullopt};
     }
+    spline::Method method = options.curveMethod(input.slopes);
     std::vector<spline::Point> points;
-    if (options.ties == spline::Ties::refuse) {
+    if (options.ties == spline::Ties::refuse && !spline::detail::hasOwnKnots(method)) {
       points = std::move(input.points);
       input.points.clear();
     } else {
-      points = input.points;  // the data, which the input section shows beside the merged
+      // The data, which the input section shows beside the points merged by --ties or the
+      // knots of a method of its own knots (nearest).
+      points = input.points;
     }
-    return {std::nullopt,
-            RunCurves::curve(std::move(points), options.curveMethod(input.slopes), options.ties,
-                             input.solver, options.samplesPerSegment, resources)};
+    return {std::nullopt, RunCurves::curve(std::move(points), std::move(method), options.ties,
+                                           input.solver, options.samplesPerSegment, resources)};
   } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
     throw Refusal{input.name + ": " + error.what()};
   }
@@ -304,9 +307,11 @@ RunAnswers answerRun(const Options& options, const spline::platform::Resources& 
     run.extrema = curve.extrema();
   }
   // The input section's points are the data when the curve's are not (a smoothing fit's
-  // values, or points merged by --ties); the curve's own were moved out of the input.
+  // values, points merged by --ties, or the knots of nearest); the curve's own were moved out
+  // of the input.
   const bool ownPoints = !run.built.smoothing.has_value() &&
-                         (input.points.empty() || points.size() == input.points.size());
+                         (input.points.empty() || (points.size() == input.points.size() &&
+                                                   !spline::detail::hasOwnKnots(curve.method())));
   if (!ownPoints) {
     run.input = std::move(input.points);
   }

@@ -51,6 +51,8 @@ struct MethodKind {
 // The knots of the curve by method through the points, which passed checkPoints: the points
 // themselves, moved, but for a method with its own knots.
 std::vector<Point> knotsOf(std::vector<Point> points, const Method& method);
+// Whether the curve by method has knots of its own, other than the points.
+bool hasOwnKnots(const Method& method);
 
 // The coefficients of every segment of a curve by a method other than the spline, from its
 // slopes in the Hermite form (spline/method.hpp); slopes and segments are shared out over the

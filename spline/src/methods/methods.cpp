@@ -38,6 +38,10 @@ std::vector<Point> knotsOf(std::vector<Point> points, const Method& method) {
   return kind.knots == nullptr ? std::move(points) : kind.knots(points);
 }
 
+bool hasOwnKnots(const Method& method) {
+  return methodKinds()[static_cast<std::size_t>(method.kind())]->knots != nullptr;
+}
+
 }  // namespace spline::detail
 
 namespace spline {
