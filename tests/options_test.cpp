@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/time_format.hpp"
+#include "spline/names.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,6 +36,47 @@ TEST(Options, ListsAddUpAndIgnoreBlanksAroundTheirItems) {
   EXPECT_EQ(options.ends.kind(), spline::Ends::Kind::clamped);
   EXPECT_EQ(options.ends.startSlope(), 0.5);
   EXPECT_EQ(options.ends.endSlope(), -2.0);
+}
+
+// --help's entry of an option: from its line to the next option's.
+std::string helpEntry(std::string_view option) {
+  const std::string usage = app::usageText();
+  const std::size_t start = usage.find("\n  " + std::string(option) + ' ');
+  if (start == std::string::npos) {
+    return "";
+  }
+  const std::size_t end = usage.find("\n  --", start + 1);
+  return usage.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Every name of the library's tables is taken by its option and shown in --help's entry of
+// it, so that a name added to a table cannot be missing from the program's face.
+TEST(Options, EveryNameOfTheLibrarysTablesIsTakenAndInHelp) {
+  const struct {
+    const char* option;
+    std::vector<std::string_view> names;
+  } tables[] = {{"--method", spline::methodNames()},
+                {"--ends", spline::endsNames()},
+                {"--extrapolate", spline::extrapolateNames()},
+                {"--ties", spline::tiesNames()}};
+  for (const auto& table : tables) {
+    const std::string entry = helpEntry(table.option);
+    ASSERT_FALSE(entry.empty()) << table.option;
+    ASSERT_FALSE(table.names.empty()) << table.option;
+    for (const std::string_view name : table.names) {
+      EXPECT_NE(entry.find(name), std::string::npos) << table.option << " " << name;
+      if (name == "clamped" || name == "hermite") {
+        continue;  // they take values (clamped:S0,SN) or a column (--slopes)
+      }
+      const std::string value(name);
+      std::vector<const char*> args{table.option, value.c_str()};
+      if (std::string_view(table.option) == "--extrapolate" && name == "periodic") {
+        args.insert(args.end(), {"--ends", "periodic"});
+      }
+      args.push_back("points.txt");  // --ties is for the points of a FILE
+      EXPECT_EQ(refusal(args), "accepted") << table.option << " " << name;
+    }
+  }
 }
 
 TEST(Options, EveryKindOfEndsIsTakenByItsName) {
