@@ -43,8 +43,8 @@ void writePicture(const std::string& file, const Options& options, const RunAnsw
 }
 
 ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
-  ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact,
-                      run.at, run.y};
+  ReportLayout layout{options.printedSections(), options.samplesPerSegment, options.exact, run.at,
+                      run.y};
   layout.derivatives = options.derivatives;
   layout.atDy = run.dy;
   layout.atD2y = run.d2y;
@@ -72,11 +72,10 @@ bool writeRunOutput(const Options& options, const RunAnswers& run,
     writePicture(*options.plot, options, run);
   }
   const spline::Curve& curve = run.built.curve();
-  std::int64_t rows =
-      static_cast<std::int64_t>(curve.points().size()) *
-          (3 + std::int64_t{options.samplesPerSegment}) +
-      static_cast<std::int64_t>(run.at.size() + run.integrals.size() + run.solves.size() +
-                                run.extrema.size());
+  std::int64_t rows = static_cast<std::int64_t>(curve.points().size()) *
+                          (3 + std::int64_t{options.samplesPerSegment}) +
+                      static_cast<std::int64_t>(run.at.size() + run.integrals.size() +
+                                                run.solves.size() + run.extrema.size());
   for (const EvenRows& part : run.even) {
     rows += part.count;
   }
