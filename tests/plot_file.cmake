@@ -265,9 +265,18 @@ else()
   endif()
   expect_files(curve.svg)
   # As nobody, in a folder of nobody's: a read-only file of nobody's is refused, and a file
-  # of root's that anyone may write too, as its owner cannot be kept.
+  # of root's that anyone may write too, as its owner cannot be kept. The points come on
+  # standard input, opened here, as nobody may not reach the source tree (a clone in a
+  # folder of mode 700, say).
   if(NOT SETPRIV)
     message(STATUS "skipped: no setpriv to run the program as nobody")
+    return()
+  endif()
+  execute_process(COMMAND ${SETPRIV} --reuid=${other_uid} --regid=${other_gid} --clear-groups
+                          ${EMULATOR} ${PROGRAM} --version
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc STREQUAL "0")
+    message(STATUS "skipped: nobody may not run the program from where it was built")
     return()
   endif()
   set(shared ${FOLDER}/shared)
@@ -286,9 +295,9 @@ else()
     list(GET case 1 expected)
     list(GET case 2 reason)
     execute_process(COMMAND ${SETPRIV} --reuid=${other_uid} --regid=${other_gid} --clear-groups
-                            ${EMULATOR} ${PROGRAM} --plot ${name} ${DATA}/small.txt
-                    WORKING_DIRECTORY ${shared} RESULT_VARIABLE rc ERROR_VARIABLE error
-                    OUTPUT_QUIET)
+                            ${EMULATOR} ${PROGRAM} --plot ${name} -
+                    INPUT_FILE ${DATA}/small.txt WORKING_DIRECTORY ${shared} RESULT_VARIABLE rc
+                    ERROR_VARIABLE error OUTPUT_QUIET)
     mode_and_owner(${shared}/${name} found)
     file(READ ${shared}/${name} now)
     file(GLOB left RELATIVE ${shared} ${shared}/* ${shared}/.*)
@@ -305,8 +314,9 @@ else()
   execute_process(COMMAND chown ${other_uid}:${other_gid} ${shared}/own.svg)
   file(CHMOD ${shared}/own.svg PERMISSIONS OWNER_READ OWNER_WRITE WORLD_READ)
   execute_process(COMMAND ${SETPRIV} --reuid=${other_uid} --regid=${other_gid} --clear-groups
-                          ${EMULATOR} ${PROGRAM} --plot own.svg ${DATA}/small.txt
-                  WORKING_DIRECTORY ${shared} RESULT_VARIABLE rc ERROR_VARIABLE error OUTPUT_QUIET)
+                          ${EMULATOR} ${PROGRAM} --plot own.svg -
+                  INPUT_FILE ${DATA}/small.txt WORKING_DIRECTORY ${shared} RESULT_VARIABLE rc
+                  ERROR_VARIABLE error OUTPUT_QUIET)
   mode_and_owner(${shared}/own.svg found)
   file(READ ${shared}/own.svg svg)
   file(GLOB left RELATIVE ${shared} ${shared}/* ${shared}/.*)
