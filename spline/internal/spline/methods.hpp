@@ -54,6 +54,15 @@ std::vector<Point> knotsOf(std::vector<Point> points, const Method& method);
 // Whether the curve by method has knots of its own, other than the points.
 bool hasOwnKnots(const Method& method);
 
+// Segment s of a step: the level y, a = b = c = -0, so that the cubic's sum
+// -0 + -0 + -0 + d is d itself, a -0 included (previous, next, nearest).
+inline void writeLevel(CubicSpline& spline, std::size_t s, double y) {
+  spline.a[s] = -0.0;
+  spline.b[s] = -0.0;
+  spline.c[s] = -0.0;
+  spline.d[s] = y;
+}
+
 // The coefficients of every segment of a curve by a method other than the spline, from its
 // slopes in the Hermite form (spline/method.hpp); slopes and segments are shared out over the
 // run's threads, with the same bits for every count. The points passed checkPoints.

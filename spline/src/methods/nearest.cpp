@@ -74,10 +74,7 @@ std::vector<Point> knots(std::span<const Point> points) {
 void pieces(CubicSpline& spline, std::span<const Point> knots, std::size_t first,
             std::size_t last) {
   for (std::size_t s = first; s < last; ++s) {
-    spline.a[s] = -0.0;
-    spline.b[s] = -0.0;
-    spline.c[s] = -0.0;
-    spline.d[s] = knots[s].y;
+    writeLevel(spline, s, knots[s].y);
   }
 }
 

@@ -12,10 +12,7 @@ namespace {
 void pieces(CubicSpline& spline, std::span<const Point> points, std::size_t first,
             std::size_t last) {
   for (std::size_t s = first; s < last; ++s) {
-    spline.a[s] = -0.0;
-    spline.b[s] = -0.0;
-    spline.c[s] = -0.0;
-    spline.d[s] = points[s + 1].y;
+    writeLevel(spline, s, points[s + 1].y);
   }
 }
 
