@@ -136,17 +136,14 @@ def _each_series(block, at_axis_last, call):
     return out
 
 
-def _check_method(method, smooth, extrapolate, ends):
+def _check_method(method, smooth):
     if smooth is not None:
         return "the smoothing spline"
     if method not in spline_report.methods:
         # The library's own refusal of the name, eagerly, before any task runs.
         Curve([0.0, 1.0], [0.0, 0.0], method=method)
-    if method not in _REACH:
-        return f'method "{method}"'
-    if extrapolate == "periodic":
-        return 'extrapolate="periodic"'
-    return None
+    # (The periodic rule beyond the points is for the spline with periodic ends alone.)
+    return None if method in _REACH else f'method "{method}"'
 
 
 def _prepare(y, x, axis, method, ends, dydx, extrapolate, smooth, rechunk):
@@ -163,7 +160,7 @@ def _prepare(y, x, axis, method, ends, dydx, extrapolate, smooth, rechunk):
         if dydx.shape != y.shape:
             raise ValueError(f"dydx must have y's shape {y.shape}, not {dydx.shape}")
         dydx = dydx.rechunk(y.chunks)
-    global_kind = _check_method(method, smooth, extrapolate, ends)
+    global_kind = _check_method(method, smooth)
     if len(y.chunks[axis]) > 1 and global_kind is not None:
         if not rechunk:
             raise ValueError(
@@ -177,12 +174,19 @@ def _prepare(y, x, axis, method, ends, dydx, extrapolate, smooth, rechunk):
 
 
 def _pieces(y, axis, method):
-    """For each chunk along axis: its points [s, e) and the piece [lo, hi) it reads."""
+    """For each chunk along axis that holds a segment: the segments [s, e) it answers for
+    (those from its points, the last chunk's ending one short at the last point) and the
+    points [lo, hi) it reads. A chunk of the last point alone, or of no point, answers for
+    none: its x go to the chunk before."""
     edges = np.cumsum((0,) + y.chunks[axis])
     n = int(edges[-1])
-    before, after = halo(method) if len(edges) > 2 else (0, 0)
-    return [(int(s), int(e), max(0, int(s) - before), min(n, int(e) + after))
-            for s, e in zip(edges[:-1], edges[1:])]
+    before, after = halo(method) if len(edges) > 2 else (0, 1)
+    pieces = []
+    for s, e in zip(edges[:-1], edges[1:]):
+        s, e = int(s), min(int(e), n - 1)
+        if e > s:
+            pieces.append((s, e, max(0, s - before), min(n, e + after)))
+    return pieces
 
 
 def _along(y, axis, lo, hi):
@@ -242,7 +246,8 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
         blocks.append(da.map_blocks(block_values, *args, chunks=chunks, dtype=np.float64))
     out = blocks[0] if len(blocks) == 1 else da.concatenate(blocks, axis=-1)
     if not np.array_equal(order, np.arange(order.size)):
-        out = out[..., np.argsort(order, kind="stable")]
+        # at in its own order: the answers gathered into one chunk along it, then permuted.
+        out = out.rechunk({out.ndim - 1: -1})[..., np.argsort(order, kind="stable")]
     return da.moveaxis(out, -1, axis)
 
 
@@ -263,12 +268,7 @@ def coefficients(y, x, *, axis=-1, method="spline", ends=None, dydx=None, smooth
     y, x, axis, dydx = _prepare(y, x, axis, method, ends, dydx, None, smooth, rechunk)
     pieces = _pieces(y, axis, method)
     blocks = []
-    n = y.shape[axis]
-    for s, e, lo, hi in pieces:
-        # The segments s .. e - 1 (the last chunk's end is the last point: one fewer).
-        first, last = s, min(e, n - 1)
-        if last <= first:
-            continue
+    for first, last, lo, hi in pieces:
         xs = x[lo:hi]
         piece = da.moveaxis(_along(y, axis, lo, hi), axis, -1)
         slopes = None if dydx is None else da.moveaxis(_along(dydx, axis, lo, hi), axis, -1)
