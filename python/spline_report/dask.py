@@ -47,7 +47,6 @@ import numpy as np
 
 import spline_report
 from spline_report import Curve
-from spline_report import smooth as _smooth
 
 __all__ = [
     "coefficients",
@@ -88,10 +87,12 @@ def halo(method):
     return None if reach is None else (reach, reach + 1)
 
 
+# (The tasks call spline_report.smooth by the module: a compiled function taken into a
+# task's own globals would not pickle.)
 def _fit(x, y, method, ends, dydx, extrapolate, smooth, w=None, ties=None):
     if smooth is not None:
         options = {} if smooth is True else dict(smooth)
-        return _smooth(x, y, w, extrapolate=extrapolate, **options)
+        return spline_report.smooth(x, y, w, extrapolate=extrapolate, **options)
     return Curve(x, y, ends=ends, method=method, dydx=dydx, extrapolate=extrapolate, ties=ties)
 
 
@@ -463,7 +464,7 @@ def frame_smoothing(frame, by, x, y, *, w=None, lam=None, df=None):
 
     def make(group):
         xs, ys, more = _group_points(group, x, y, extra)
-        fit = _smooth(xs, ys, more[0] if w is not None else None, **options)
+        fit = spline_report.smooth(xs, ys, more[0] if w is not None else None, **options)
         return {"lam": [fit.lam], "df": [fit.df], "gcv": [fit.gcv], "rss": [fit.rss],
                 "merged": [int(fit.merged)]}
 
