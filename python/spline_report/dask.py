@@ -34,6 +34,9 @@ key columns:
 - frame_coefficients, frame_roots(..., value=0.0), frame_extrema and frame_smoothing (lam,
   df, gcv, rss and merged of each group's smoothing spline).
 
+build() says which spline_report a process runs (version, digest of the compiled part):
+client.run(spline_report.dask.build) asks every worker of a cluster.
+
 Inside a task a block is read where it lies: each series is handed to the library as a view
 of the block, and float32 (or integer) input is converted to float64 one series at a time,
 never the whole block; the answers are float64.
@@ -49,6 +52,7 @@ import spline_report
 from spline_report import Curve
 
 __all__ = [
+    "build",
     "coefficients",
     "evaluate",
     "frame_coefficients",
@@ -58,6 +62,24 @@ __all__ = [
     "frame_smoothing",
     "halo",
 ]
+
+def build():
+    """This process' spline_report: its version, the SHA-256 of its compiled part (the same
+    file, the same build) and the processor it runs on. On a cluster,
+    client.run(spline_report.dask.build) gives every worker's, to compare with the client's
+    own: the bits of the answers are the same wherever the version is."""
+    import hashlib
+    import platform
+
+    from spline_report import _core
+
+    digest = hashlib.sha256()
+    with open(_core.__file__, "rb") as library:
+        for part in iter(lambda: library.read(1 << 20), b""):
+            digest.update(part)
+    return {"version": spline_report.__version__, "core_sha256": digest.hexdigest(),
+            "machine": platform.machine()}
+
 
 # How far a method's slope at point k reaches: the points k - r .. k + r (pchip and steffen
 # read the secants on either side, Akima's weights two on each side; hermite's slopes are

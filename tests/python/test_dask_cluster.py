@@ -108,6 +108,8 @@ def test_workers_and_threads_give_one_process_bits(here, workers, processes, thr
         if processes:
             pids = set(client.run(os.getpid).values())
             assert len(pids) == workers and os.getpid() not in pids
+            # Every worker runs this build of the package (the check of docs/dask.md).
+            assert list(client.run(srd.build).values()) == [srd.build()] * workers
         same(answers(client), here)
 
 
