@@ -333,6 +333,8 @@ def _frame_apply(frame, by, columns, make, dtypes):
     keys = _keys(by)
 
     def per_group(group):
+        if len(group) == 0:  # a category of a categorical key that no row has
+            return meta
         key = tuple(group[k].iloc[0] for k in keys)
         try:
             found = make(group)
@@ -347,8 +349,7 @@ def _frame_apply(frame, by, columns, make, dtypes):
 
     meta = pd.DataFrame({**{k: pd.Series([], dtype=frame[k].dtype) for k in keys},
                          **{name: pd.Series([], dtype=dtypes[name]) for name in columns}})
-    out = frame.groupby(keys, group_keys=False).apply(per_group, meta=meta)
-    return out
+    return frame.groupby(keys, group_keys=False, observed=True).apply(per_group, meta=meta)
 
 
 def _grid_x(first, last, count):

@@ -264,3 +264,46 @@ def test_a_groups_refusal_names_the_group():
     lazy = srd.frame_evaluate(dd.from_pandas(frame, npartitions=2), "g", "x", "y", at=[0.5])
     with pytest.raises(ValueError, match=r"^group 'b': point 2: x = 1 is not greater than x = 1 of point 1 "):
         lazy.compute(scheduler="sync")
+
+
+def stations_frame(blocksize=400):
+    frame = dd.read_csv(DOCS / "stations.csv", comment="#", blocksize=blocksize)
+    return frame.assign(time=dd.to_datetime(frame["time"]))
+
+
+def test_one_long_form_file_is_the_programs_group_report(program):
+    import subprocess
+
+    done = subprocess.run([program, "--time", "--group", "station", "--columns", "time,level",
+                           "--method", "pchip", "--every", "6h", "--exact", "--sections",
+                           "evaluation", DOCS / "stations.csv"], capture_output=True, text=True,
+                          check=False)
+    if done.returncode == 2 and "--group" in done.stderr:
+        pytest.skip("this build's program has no --group")
+    assert done.returncode == 0, done.stderr
+    report = [line.split(",") for line in done.stdout.splitlines()[2:]]
+    frame = stations_frame()
+    assert frame.npartitions > 1
+    table = srd.frame_evaluate(frame, "station", "time", "level", every="6h",
+                               method="pchip").compute(scheduler="sync")
+    for station in ("north", "east", "south"):
+        rows = [r for r in report if r[0] == station]
+        part = table[table["station"] == station]
+        assert list(part["time"].dt.strftime("%Y-%m-%dT%H:%M:%SZ")) == [r[2] for r in rows]
+        same_bits(part["level"].to_numpy(), [float(r[3]) for r in rows])
+
+
+def test_many_files_of_one_series_each_are_the_programs_reports(run_program, tmp_path):
+    whole = pd.read_csv(DOCS / "stations.csv", comment="#")
+    for station, rows in whole.groupby("station"):
+        rows[["time", "level"]].to_csv(tmp_path / f"{station}.csv", index=False)
+    frame = dd.read_csv(tmp_path / "*.csv", include_path_column="file")
+    frame = frame.assign(time=dd.to_datetime(frame["time"]))
+    table = srd.frame_evaluate(frame, "file", "time", "level", every="6h",
+                               method="steffen").compute(scheduler="sync")
+    assert table["file"].nunique() == 3
+    for path, part in table.groupby("file"):
+        report = run_program("--time", "--method", "steffen", "--every", "6h", "--exact",
+                             "--sections", "evaluation", path)["evaluation"]
+        assert list(part["time"].dt.strftime("%Y-%m-%dT%H:%M:%SZ")) == [r[1] for r in report]
+        same_bits(part["level"].to_numpy(), [float(r[2]) for r in report])
