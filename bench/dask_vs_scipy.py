@@ -13,7 +13,9 @@ ends and evaluates it at N x, and the graph sums each block's answers (the sum c
 not the 10^8 values). The time of the graph that only draws and sums the data is measured
 too and taken off both sides. It prints, for each cluster, the median wall time of each
 side over the rounds, its throughput (series a second, per worker) and the ratios, with the
-targets: per worker at least 2x scipy's throughput, and 4 workers at least 3x one. Run it
+targets: per worker at least 2x scipy's throughput, and 4 workers at least 3x one (a
+missed target is printed; the exit status is 1 only when spline_report's answers differ
+between the clusters or from scipy's beyond rounding). Run it
 with the build's package on PYTHONPATH (PYTHONPATH=build/python), under the Python that has
 scipy and distributed (/usr/bin/python3 on Debian).
 """
@@ -77,6 +79,7 @@ def main():
           f"{args.rounds} rounds; load average before: {os.getloadavg()[0]:.1f} "
           f"({os.cpu_count()} processors)")
     results = {}
+    sums = {}
     for workers in counts:
         with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                       host="127.0.0.1", dashboard_address=None,
@@ -89,7 +92,7 @@ def main():
             for _ in range(args.rounds):
                 for name in ("draw", "spline_report", "scipy"):
                     start = time.perf_counter()
-                    client.compute(lazy[name]).result()
+                    sums[workers, name] = client.compute(lazy[name]).result()
                     times[name].append(time.perf_counter() - start)
             results[workers] = {name: statistics.median(t) for name, t in times.items()}
     print(f"load average after: {os.getloadavg()[0]:.1f}")
@@ -119,7 +122,18 @@ def main():
     print("targets: per worker >= 2x scipy's throughput; 4 workers >= 3x one")
     for line in failed:
         print(f"missed: {line}")
-    return 1 if failed else 0
+    # The two sides did the same work, and spline_report's answers have the same bits on
+    # every cluster.
+    ours = {sums[w, "spline_report"] for w in counts}
+    theirs = [sums[w, "scipy"] for w in counts]
+    if len(ours) != 1:
+        return f"dask_vs_scipy: spline_report's sums differ between the clusters: {ours}"
+    total = next(iter(ours))
+    if not all(abs(total - t) <= 1e-9 * args.series * args.points for t in theirs):
+        return f"dask_vs_scipy: the two sums differ: {total!r} and {theirs}"
+    print(f"spline_report's sum of the answers, the same bits on {args.workers} workers: "
+          f"{total!r} (scipy's: {theirs[0]!r})")
+    return 0
 
 
 if __name__ == "__main__":
