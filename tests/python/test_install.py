@@ -27,7 +27,7 @@ def test_pip_installs_the_module_offline(tmp_path):
     assert done.returncode == 0, done.stdout + done.stderr
     package = target / "spline_report"
     names = {path.name for path in package.iterdir()}
-    assert {"__init__.py", "__init__.pyi", "py.typed"} <= names
+    assert {"__init__.py", "__init__.pyi", "py.typed", "dask.py"} <= names
     assert [name for name in names if name.startswith("_core.") and name.endswith(".so")]
     # The installed module, alone on the path, against the build tree's.
     probe = ("import spline_report, sys; "
