@@ -56,8 +56,36 @@ using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // Below this many x values an evaluation is faster on one thread than threads start.
 constexpr std::size_t kValuesPerThread = 1 << 15;
 
+// The numbers of a message of the library or the reader in Python's forms: an exponent of
+// at least two digits, as repr() writes it (1e+20, -6.62688e+17, 1.5e-07), not the
+// program's three (1e+020).
+std::string inPythonForms(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] != 'e' || i == 0 || !digit(text[i - 1]) || i + 2 >= text.size() ||
+        (text[i + 1] != '+' && text[i + 1] != '-') || !digit(text[i + 2])) {
+      continue;
+    }
+    out += text[i + 1];
+    std::size_t end = i + 2;
+    while (end < text.size() && digit(text[end])) {
+      ++end;
+    }
+    std::size_t start = i + 2;
+    while (end - start > 2 && text[start] == '0') {
+      ++start;
+    }
+    out.append(text.substr(start, end - start));
+    i = end - 1;
+  }
+  return out;
+}
+
 // The library's message without the C++ caller it names ("spline::Curve::values: "), which
-// a Python user did not call.
+// a Python user did not call, with its numbers in Python's forms.
 std::string withoutCaller(std::string_view text) {
   if (text.starts_with("spline::")) {
     const std::size_t colon = text.find(": ");
@@ -65,7 +93,7 @@ std::string withoutCaller(std::string_view text) {
       text.remove_prefix(colon + 2);
     }
   }
-  return std::string(text);
+  return inPythonForms(text);
 }
 
 // Raises type (a Python exception, such as PyExc_OverflowError) with message.
@@ -1601,7 +1629,7 @@ std::string argumentSpelling(const input::Suggestion& suggestion) {
     case input::Option::skipMissing:
       return "skip_missing=True";
     case input::Option::missing:
-      return "the texts given as missing";  // read_points gives none
+      return "missing=[...]";
     case input::Option::ties:
       return std::string("equal_x=True, then ") + kTiesWords;
     case input::Option::header:
@@ -1614,9 +1642,33 @@ std::string argumentSpelling(const input::Suggestion& suggestion) {
 
 py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
                        bool sort, bool skipMissing, const py::handle& threads, bool equalX,
-                       const py::handle& header, const py::handle& separator) {
+                       const py::handle& header, const py::handle& separator, bool time,
+                       const py::handle& missing, const py::handle& weights,
+                       const py::handle& slopes) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
+  options.time = time;
+  if (!missing.is_none()) {
+    if (isText(missing) || !py::isinstance<py::sequence>(missing)) {
+      throw py::type_error("missing must be a sequence of texts (such as [\"-\", \"n/a\"]), not " +
+                           typeNameOf(missing));
+    }
+    for (const py::handle text : missing) {
+      if (!py::isinstance<py::str>(text)) {
+        throw py::type_error("missing: each text must be a str, not " + typeNameOf(text));
+      }
+      options.missing.push_back(text.cast<std::string>());
+    }
+  }
+  if (!weights.is_none() && !slopes.is_none()) {
+    throw py::value_error("read_points: give weights or slopes, not both");
+  }
+  if (!weights.is_none()) {
+    options.weights = columnOf(weights);
+  }
+  if (!slopes.is_none()) {
+    options.slopes = columnOf(slopes);
+  }
   if (!columns.is_none()) {
     options.columns = columnsOf(columns);
   }
@@ -1639,18 +1691,30 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   const spline::platform::Resources resources(threadsOf(threads));
   const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
   std::vector<spline::Point> points;
+  std::vector<double> third;  // the weights or the slopes, when asked for
   try {
     const py::gil_scoped_release unlocked;
     // The numbers read in IEEE's modes, whatever the process has set (the library's entries
     // make their own; the reader is not one of them), on the threads started here too.
     const spline::platform::IeeeModes modes;
-    points = input::readPoints(file.get(), options, resources);
+    if (options.weights) {
+      input::PointsWithWeights read = input::readPointsWithWeights(file.get(), options, resources);
+      points = std::move(read.points);
+      third = std::move(read.weights);
+    } else if (options.slopes) {
+      input::PointsWithSlopes read = input::readPointsWithSlopes(file.get(), options, resources);
+      points = std::move(read.points);
+      third = std::move(read.slopes);
+    } else {
+      points = input::readPoints(file.get(), options, resources);
+    }
   } catch (const input::InputError& error) {
     std::string where = name.shown;
     if (error.line() > 0) {
       where += ':' + std::to_string(error.line());
     }
-    throw py::value_error(where + ": " + input::spelled(error.reason(), argumentSpelling));
+    throw py::value_error(where + ": " +
+                          inPythonForms(input::spelled(error.reason(), argumentSpelling)));
   }
   const auto count = static_cast<py::ssize_t>(points.size());
   py::array_t<double> xs(count);
@@ -1658,6 +1722,11 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
   for (py::ssize_t i = 0; i < count; ++i) {
     xs.mutable_at(i) = points[static_cast<std::size_t>(i)].x;
     ys.mutable_at(i) = points[static_cast<std::size_t>(i)].y;
+  }
+  if (options.weights || options.slopes) {
+    py::array_t<double> values(count);
+    std::copy(third.begin(), third.end(), values.mutable_data());
+    return py::make_tuple(xs, ys, values);
   }
   return py::make_tuple(xs, ys);
 }
@@ -1688,6 +1757,8 @@ PYBIND11_MODULE(_core, module) {
     } catch (const std::invalid_argument& error) {  // spline::InvalidPoints among them
       PyErr_SetString(PyExc_ValueError, withoutCaller(error.what()).c_str());
     } catch (const std::out_of_range& error) {  // spline::OutsideRange among them
+      PyErr_SetString(PyExc_ValueError, withoutCaller(error.what()).c_str());
+    } catch (const std::range_error& error) {  // spline::NotFinite
       PyErr_SetString(PyExc_ValueError, withoutCaller(error.what()).c_str());
     }
   });
@@ -1857,7 +1928,9 @@ the series' shape for many).)");
              py::arg("decimal_comma") = false, py::arg("sort") = false,
              py::arg("skip_missing") = false, py::arg("threads") = py::none(),
              py::arg("equal_x") = false, py::arg("header") = py::none(),
-             py::arg("separator") = py::none(),
+             py::arg("separator") = py::none(), py::kw_only(), py::arg("time") = false,
+             py::arg("missing") = py::none(), py::arg("weights") = py::none(),
+             py::arg("slopes") = py::none(),
              R"(The points of a file, read by the program's rules: the arrays (x, y).
 
 path: a str, bytes or os.PathLike.
@@ -1867,6 +1940,11 @@ threads: the threads a large file is parsed on.
 equal_x: take an x equal to the one before, for ties= or smooth to merge.
 header: True or False, as --header or --no-header; None to let the first line say.
 separator: "comma", "semicolon", "tab" or "blanks", as --separator.
+time: x is a date or a time, made seconds since 1970, as --time.
+missing: texts that mark a missing value besides the usual ones, as --missing.
+weights, slopes: the field (a number from 1 or a name) of each point's weight or slope, as
+   --weights and --slopes; then the arrays (x, y, w) or (x, y, dydx).
 
-Raises ValueError naming the file and line, and OSError as open() does.)");
+Returns the arrays (x, y), or (x, y, w) or (x, y, dydx). Raises ValueError naming the file
+and line, and OSError as open() does.)");
 }
