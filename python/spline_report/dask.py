@@ -32,7 +32,8 @@ key columns:
   --every); a datetime64 x column is read as seconds since 1970, as --time does, `every`
   may be a pandas Timedelta or a string such as "15min", and x comes back as dates;
 - frame_coefficients, frame_roots(..., value=0.0), frame_extrema and frame_smoothing (lam,
-  df, gcv, rss and merged of each group's smoothing spline).
+  df, gcv, rss and merged of each group's smoothing spline); frame_curves gives each group's
+  curve itself, which pickles, to bring back from the workers.
 
 build() says which spline_report a process runs (version, digest of the compiled part):
 client.run(spline_report.dask.build) asks every worker of a cluster.
@@ -56,6 +57,7 @@ __all__ = [
     "coefficients",
     "evaluate",
     "frame_coefficients",
+    "frame_curves",
     "frame_evaluate",
     "frame_extrema",
     "frame_roots",
@@ -477,6 +479,22 @@ def frame_extrema(frame, by, x, y, *, method="spline", ends=None, dydx=None, smo
     return _frame_apply(frame, by, [x, y, "is_max"], make,
                         {x: "datetime64[ns]" if dates else "float64", y: "float64",
                          "is_max": "bool"})
+
+
+def frame_curves(frame, by, x, y, *, method="spline", ends=None, dydx=None, extrapolate=None,
+                 smooth=None, w=None, ties=None):
+    """Each group's curve itself: the key columns and curve, a Curve (or SmoothCurve) object
+    that pickles by its points and rules, to bring back from the workers or hand to later
+    tasks. A datetime64 x column is seconds since 1970 in the curve, as with --time."""
+    extra = [c for c in (dydx, w) if c is not None]
+
+    def make(group):
+        xs, ys, more = _group_points(group, x, y, extra)
+        curve = _fit(xs, ys, method, ends, more[0] if dydx is not None else None, extrapolate,
+                     smooth, more[-1] if w is not None else None, ties)
+        return {"curve": [curve]}
+
+    return _frame_apply(frame, by, ["curve"], make, {"curve": "object"})
 
 
 def frame_smoothing(frame, by, x, y, *, w=None, lam=None, df=None):

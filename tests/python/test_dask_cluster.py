@@ -139,3 +139,38 @@ def test_a_worker_killed_mid_computation_is_replaced_and_the_bits_are_the_same(h
         now = set(client.run(os.getpid).values())
         assert pids[victim] not in now and len(now) == 2
     same([got], [np.tile(here[0], (4, 1))])
+
+
+def curve_bits(curve):
+    return [np.ascontiguousarray(a).tobytes() for a in (curve.x, curve.y, curve.c)]
+
+
+def test_curves_sent_to_and_returned_from_workers_keep_their_bits():
+    x, y, at, frame = data()
+    sent = [spline_report.Curve(x, y[0], method="akima", extrapolate="linear"),
+            spline_report.Curve(x, y[:4].T, axis=0, ends="not-a-knot"),
+            spline_report.Curve(x, y[1], method="hermite", dydx=np.cos(x)),
+            spline_report.smooth(x, y[2], df=9.0)]
+    beyond = np.append(at, x[-1] + 3.0)
+    local = srd.frame_curves(dd.from_pandas(frame, npartitions=3), "g", "x", "y",
+                             method="steffen").compute(scheduler="sync")
+    with cluster(2) as local_cluster, distributed.Client(local_cluster, timeout=WAIT) as client:
+        # Each curve to a worker, called there, and sent back with its answers.
+        there = client.gather(client.map(lambda c: (c, c(beyond if c.method == "akima" else at),
+                                                    os.getpid()), sent), asynchronous=False)
+        assert {pid for _, _, pid in there} <= set(client.run(os.getpid).values())
+        # Curves made on the workers, one a group, returned to this process.
+        made = srd.frame_curves(dd.from_pandas(frame, npartitions=3), "g", "x", "y",
+                                method="steffen").compute()
+    for curve, (back, values, _) in zip(sent, there):
+        assert curve_bits(back) == curve_bits(curve)
+        mine = curve(beyond if curve.method == "akima" else at)
+        assert values.tobytes() == mine.tobytes()
+        assert back(at).tobytes() == curve(at).tobytes()
+    local = local.set_index("g")["curve"]
+    made = made.set_index("g")["curve"]
+    assert sorted(made.index) == sorted(local.index) == list(range(12))
+    for g in local.index:
+        assert curve_bits(made[g]) == curve_bits(local[g])
+        assert made[g](np.linspace(0.0, 18.0, 7)).tobytes() == \
+            local[g](np.linspace(0.0, 18.0, 7)).tobytes()
