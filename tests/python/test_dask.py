@@ -307,3 +307,15 @@ def test_many_files_of_one_series_each_are_the_programs_reports(run_program, tmp
                              "--sections", "evaluation", path)["evaluation"]
         assert list(part["time"].dt.strftime("%Y-%m-%dT%H:%M:%SZ")) == [r[1] for r in report]
         same_bits(part["level"].to_numpy(), [float(r[2]) for r in report])
+
+
+def test_dates_along_an_axis_are_seconds_since_1970():
+    # Hourly readings from 2020-01-13 00:00 UTC: 1578873600 s since 1970 (18274 days).
+    hours = np.array([0, 1, 3, 4, 7, 9, 10, 14, 15, 18])
+    times = np.datetime64("2020-01-13T00:00") + hours.astype("timedelta64[h]")
+    seconds = 1578873600.0 + hours * 3600.0
+    y = np.random.default_rng(9).standard_normal((3, hours.size))
+    at = np.datetime64("2020-01-13T02:30") + np.arange(5) * np.timedelta64(150, "m")
+    at_seconds = 1578873600.0 + 9000.0 + np.arange(5) * 9000.0
+    got = srd.evaluate(da.from_array(y, chunks=(2, (4, 6))), times, at, method="pchip")
+    same_bits(got.compute(scheduler="sync"), whole(seconds, y, None, "pchip", at_seconds))
