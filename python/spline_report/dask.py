@@ -46,6 +46,7 @@ never the whole block; the answers are float64.
 from __future__ import annotations
 
 import numbers
+import re
 
 import numpy as np
 
@@ -146,19 +147,28 @@ def _coordinate(x, n):
     return _seconds(x)
 
 
-def _each_series(block, at_axis_last, call):
-    """Calls call(series) for each 1-D series along the block's last axis (a view: no copy
-    of the block), filling an array of the other axes' shape and call's answer length."""
-    others = block.shape[:-1]
-    out = None
+def _each_curve(yb, db, block_info, lo, xs, fit, answer, tail):
+    """answer(fit(xs, series, slopes)) for each series along the block's last axis (a view of
+    the block: no copy), into an array of the other axes' shape and `tail`. A refusal names
+    the series by its index in y's other axes and its points by their index in the whole
+    series, as the whole series' curve would."""
+    others = yb.shape[:-1]
+    located = isinstance(block_info, dict) and 0 in block_info
+    offset = [start for start, _ in block_info[0]["array-location"][:-1]] if located else []
+    out = np.empty(others + tail, dtype=np.float64)
     for index in np.ndindex(*others):
-        answer = call(block[index])
-        if out is None:
-            out = np.empty(others + np.shape(answer), dtype=np.float64)
-        out[index] = answer
-    if out is None:
-        out = np.empty(others + at_axis_last, dtype=np.float64)
+        try:
+            out[index] = answer(fit(xs, yb[index], None if db is None else db[index]))
+        except ValueError as error:
+            where = tuple(int(i + o) for i, o in zip(index, offset))
+            text = re.sub(r"\bpoint (\d+)", lambda m: f"point {int(m.group(1)) + lo}", str(error))
+            raise ValueError(f"series {where}: {text}") from None
     return out
+
+
+def _first(answers, *checked):
+    """The answers, once the checks given with them have run."""
+    return answers
 
 
 def _check_method(method, smooth):
@@ -239,6 +249,10 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
         raise ValueError(f"at must be a scalar or one-dimensional, not of shape {at.shape}")
     at = np.asarray(at, dtype=np.float64)
     pieces = _pieces(y, axis, method)
+
+    def fit(xs, series, slopes):
+        return _fit(xs, series, method, ends, slopes, extrapolate, smooth)
+
     if len(pieces) > 1:
         # The refusal of an x beyond the points (or NaN) is the whole series' one, index and
         # range included, given now rather than by the end chunk that holds it.
@@ -248,28 +262,32 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
     owner = np.searchsorted(x[[s for s, _, _, _ in pieces[1:]]], at, side="right")
     order = np.argsort(owner, kind="stable")
     blocks = []
+    checks = []
     for c, (s, e, lo, hi) in enumerate(pieces):
         mine = np.ascontiguousarray(at[order][owner[order] == c])
-        if mine.size == 0 and len(pieces) > 1:
-            continue
         xs = x[lo:hi]
         piece = da.moveaxis(_along(y, axis, lo, hi), axis, -1)
         slopes = None if dydx is None else da.moveaxis(_along(dydx, axis, lo, hi), axis, -1)
 
-        def block_values(yb, db=None, xs=xs, mine=mine):
-            if db is None:
-                return _each_series(yb, mine.shape, lambda series: _fit(
-                    xs, series, method, ends, None, extrapolate, smooth)(mine, nu=nu))
-            out = np.empty(yb.shape[:-1] + mine.shape, dtype=np.float64)
-            for index in np.ndindex(*yb.shape[:-1]):
-                out[index] = _fit(xs, yb[index], method, ends, db[index], extrapolate,
-                                  smooth)(mine, nu=nu)
-            return out
+        def block_values(yb, db=None, block_info=None, xs=xs, mine=mine, lo=lo):
+            return _each_curve(yb, db, block_info, lo, xs, fit, lambda curve: curve(mine, nu=nu),
+                               mine.shape)
+
+        def block_check(yb, db=None, block_info=None, xs=xs, lo=lo):
+            return _each_curve(yb, db, block_info, lo, xs, fit, lambda curve: 0.0, (1,))
 
         args = (piece,) if slopes is None else (piece, slopes)
+        if mine.size == 0 and not (c == 0 and at.size == 0):
+            # A chunk that holds none of at still builds its curves, so that a series the
+            # whole curve would refuse is refused: a column of zeros that the answer waits on.
+            checks.append(da.map_blocks(block_check, *args, dtype=np.float64,
+                                        chunks=piece.chunks[:-1] + ((1,),)))
+            continue
         chunks = piece.chunks[:-1] + ((mine.size,),)
         blocks.append(da.map_blocks(block_values, *args, chunks=chunks, dtype=np.float64))
     out = blocks[0] if len(blocks) == 1 else da.concatenate(blocks, axis=-1)
+    if checks:
+        out = da.map_blocks(_first, out, *checks, dtype=np.float64)
     if not np.array_equal(order, np.arange(order.size)):
         # at in its own order: the answers gathered into one chunk along it, then permuted.
         out = out.rechunk({out.ndim - 1: -1})[..., np.argsort(order, kind="stable")]
@@ -292,19 +310,20 @@ def coefficients(y, x, *, axis=-1, method="spline", ends=None, dydx=None, smooth
                          "its coefficients are not one a segment of x; use Curve(...).c")
     y, x, axis, dydx = _prepare(y, x, axis, method, ends, dydx, None, smooth, rechunk)
     pieces = _pieces(y, axis, method)
+
+    def fit(xs, series, slopes):
+        return _fit(xs, series, method, ends, slopes, None, smooth)
+
     blocks = []
     for first, last, lo, hi in pieces:
         xs = x[lo:hi]
         piece = da.moveaxis(_along(y, axis, lo, hi), axis, -1)
         slopes = None if dydx is None else da.moveaxis(_along(dydx, axis, lo, hi), axis, -1)
 
-        def block_coefficients(yb, db=None, xs=xs, take=slice(first - lo, last - lo)):
-            out = np.empty(yb.shape[:-1] + (4, take.stop - take.start), dtype=np.float64)
-            for index in np.ndindex(*yb.shape[:-1]):
-                curve = _fit(xs, yb[index], method, ends, None if db is None else db[index],
-                             None, smooth)
-                out[index] = curve.c[:, take]
-            return out
+        def block_coefficients(yb, db=None, block_info=None, xs=xs, lo=lo,
+                               take=slice(first - lo, last - lo)):
+            return _each_curve(yb, db, block_info, lo, xs, fit, lambda curve: curve.c[:, take],
+                               (4, take.stop - take.start))
 
         args = (piece,) if slopes is None else (piece, slopes)
         chunks = piece.chunks[:-1] + ((4,), (last - first,))
@@ -328,8 +347,8 @@ def _group_points(group, x, y, extra=()):
 
 
 def _frame_apply(frame, by, columns, make, dtypes):
-    """frame.groupby(by).apply of make(key, group) -> dict of columns, as a dask DataFrame
-    whose first columns are the group's key."""
+    """frame.groupby(by).apply of make(group) -> {column: values}, as a dask DataFrame whose
+    first columns are the group's key."""
     import pandas as pd
 
     keys = _keys(by)

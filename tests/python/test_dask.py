@@ -319,3 +319,28 @@ def test_dates_along_an_axis_are_seconds_since_1970():
     at_seconds = 1578873600.0 + 9000.0 + np.arange(5) * 9000.0
     got = srd.evaluate(da.from_array(y, chunks=(2, (4, 6))), times, at, method="pchip")
     same_bits(got.compute(scheduler="sync"), whole(seconds, y, None, "pchip", at_seconds))
+
+
+def test_a_refused_series_is_named_with_its_points_in_the_whole_series():
+    x, y, _ = series(12, 6, 50)
+    y[4, 37] = np.nan
+    with pytest.raises(ValueError) as whole_refusal:
+        spline_report.Curve(x, y[4], method="akima")
+    assert str(whole_refusal.value).startswith("point 37: ")
+    cube = y.reshape(2, 3, 50)  # the refused series is (1, 1)
+    for chunks in (((1, 1), (2, 1), (50,)), ((2,), (1, 2), (20, 10, 9, 11))):
+        lazy = srd.evaluate(da.from_array(cube, chunks=chunks), x, x[:3], method="akima")
+        with pytest.raises(ValueError) as refused:
+            lazy.compute(scheduler="sync")
+        assert str(refused.value) == f"series (1, 1): {whole_refusal.value}"
+        with pytest.raises(ValueError) as refused:
+            srd.coefficients(da.from_array(cube, chunks=chunks), x,
+                             method="akima").compute(scheduler="sync")
+        assert str(refused.value) == f"series (1, 1): {whole_refusal.value}"
+
+
+def test_an_empty_at_gives_an_empty_axis():
+    x, y, _ = series(13, 3, 20)
+    got = srd.evaluate(da.from_array(y, chunks=(3, (5, 15))), x, [], method="pchip")
+    assert got.shape == (3, 0)
+    assert got.compute(scheduler="sync").shape == (3, 0)
