@@ -20,7 +20,8 @@ wide enough that every segment it gives uses the slopes of the points inside, as
 of the whole series does, so the bits are those of the whole series in one piece. The
 interpolating spline, the smoothing spline, nearest and the periodic rule beyond the points
 depend on every point: with `y` in several chunks along `axis` they are refused with a
-ValueError that names the rechunk to do, or `rechunk=True` puts the axis in one chunk first.
+ValueError that names the rechunk to do, or `rechunk=True` puts the axis in one chunk first
+(cutting another axis finer, so that a chunk holds about as many values as before).
 
 Long-form frames (dask.dataframe): one curve per group of `by` (a column name or a list),
 from the columns `x` and `y` (sorted by x within each group, as --sort does; equal x are
@@ -202,10 +203,22 @@ def _prepare(y, x, axis, method, ends, dydx, extrapolate, smooth, rechunk):
                 f"{global_kind} depends on every point, and axis {axis} of y is in "
                 f"{len(y.chunks[axis])} chunks: put it in one chunk with "
                 f"y.rechunk({{{axis}: -1}}), or pass rechunk=True")
-        y = y.rechunk({axis: -1})
+        y = y.rechunk(_one_chunk_along(y, axis))
         if dydx is not None:
-            dydx = dydx.rechunk({axis: -1})
+            dydx = dydx.rechunk(y.chunks)
     return y, x, axis, dydx
+
+
+def _one_chunk_along(y, axis):
+    """Chunks with axis in one, and the other axis of the largest chunks cut as many times
+    finer as axis had chunks, so that a chunk holds about as many values as before, not
+    that many times more."""
+    target = {axis: -1}
+    others = [a for a in range(y.ndim) if a != axis]
+    if others:
+        widest = max(others, key=lambda a: max(y.chunks[a]))
+        target[widest] = max(1, -(-max(y.chunks[widest]) // len(y.chunks[axis])))
+    return target
 
 
 def _pieces(y, axis, method):

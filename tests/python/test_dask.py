@@ -140,6 +140,17 @@ def test_global_kinds_name_the_rechunk_and_take_it(options, kind):
         same_bits(got.compute(scheduler="sync"), expected)
 
 
+def test_rechunk_keeps_the_chunks_about_their_size():
+    x, y, _ = series(3, 60, 40)
+    yd = da.from_array(y, chunks=(30, 10))  # chunks of 300 values, four along x
+    got = srd.evaluate(yd, x, x[::3], rechunk=True)
+    # The series cut into chunks of ceil(30 / 4) = 8: 8 x 40 = 320 values a chunk, where
+    # y.rechunk({1: -1}) alone would make them of 30 x 40 = 1200.
+    assert got.chunks[0] == (8, 8, 8, 8, 8, 8, 8, 4)
+    expected = [spline_report.Curve(x, row)(x[::3]) for row in y]
+    same_bits(got.compute(scheduler="sync"), expected)
+
+
 def test_an_x_beyond_the_points_is_refused_as_the_whole_series_refuses_it():
     x, y, _ = series(4, 2, 20)
     at = np.array([x[3], x[-1] + 1.0, x[0]])
