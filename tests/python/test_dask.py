@@ -355,3 +355,18 @@ def test_an_empty_at_gives_an_empty_axis():
     got = srd.evaluate(da.from_array(y, chunks=(3, (5, 15))), x, [], method="pchip")
     assert got.shape == (3, 0)
     assert got.compute(scheduler="sync").shape == (3, 0)
+
+
+def test_groups_of_two_key_columns_are_each_their_own_curve():
+    rng = np.random.default_rng(21)
+    rows = [(a, b, float(i) + 0.25 * b, rng.standard_normal())
+            for a in "pq" for b in (1, 2) for i in range(8)]
+    pdf = pd.DataFrame(rows, columns=["a", "b", "x", "y"]).sample(frac=1.0, random_state=2)
+    table = srd.frame_evaluate(dd.from_pandas(pdf, npartitions=3), ["a", "b"], "x", "y",
+                               at=[2.5, 6.0], method="makima").compute(scheduler="sync")
+    assert len(table) == 8
+    for (a, b), part in table.groupby(["a", "b"]):
+        own = pdf[(pdf.a == a) & (pdf.b == b)].sort_values("x")
+        same_bits(part["y"].to_numpy(),
+                  spline_report.Curve(own.x.to_numpy(), own.y.to_numpy(),
+                                      method="makima")([2.5, 6.0]))
