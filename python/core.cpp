@@ -1848,6 +1848,9 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
           "shape", [](const PyCurve& self) { return py::tuple(py::cast(self.shape())); },
           "The shape of the series: () for one, y's shape without the axis for many.")
       .def_property_readonly(
+          "axis", [](const PyCurve& self) { return self.axis; },
+          "y's axis of the points, where a call's answers put x's axes (0 for one series).")
+      .def_property_readonly(
           "method",
           [](const PyCurve& self) { return std::string(methodName(self.curve().method().kind())); },
           "The method's name.")
