@@ -265,7 +265,7 @@ Doubles secondsArray(const py::array& times) {
 // a zone), or nothing for anything else.
 std::optional<double> timeScalarOf(const py::handle& value) {
   if (py::hasattr(value, "to_datetime64") && py::hasattr(value, "tz_localize")) {
-    py::object instant = py::reinterpret_borrow<py::object>(value);
+    auto instant = py::reinterpret_borrow<py::object>(value);
     if (!value.attr("tzinfo").is_none()) {
       instant = value.attr("tz_convert")("UTC").attr("tz_localize")(py::none());
     }
@@ -304,7 +304,7 @@ Doubles realArray(const py::handle& values, const char* name, Missing missing = 
   }
   const py::module_ numpy = py::module_::import("numpy");
   std::optional<py::array> mask;
-  py::object source = py::reinterpret_borrow<py::object>(values);
+  auto source = py::reinterpret_borrow<py::object>(values);
   if (py::isinstance(values, numpy.attr("ma").attr("MaskedArray"))) {
     const py::array masked = numpy.attr("ma").attr("getmaskarray")(values);
     if (numpy.attr("any")(masked).cast<bool>()) {
@@ -426,7 +426,7 @@ std::string endsHint() {
 spline::Ends endsOf(const py::handle& ends) {
   const std::string_view clamped = spline::nameOf(spline::Ends::Kind::clamped);
   if (py::isinstance<py::str>(ends)) {
-    const std::string name = ends.cast<std::string>();
+    const auto name = ends.cast<std::string>();
     const auto kind = spline::endsNamed(name);
     if (kind == spline::Ends::Kind::clamped) {
       throw py::value_error("ends: " + name + " needs its two slopes, as ('" + name + "', s0, sn)");
@@ -437,7 +437,7 @@ spline::Ends endsOf(const py::handle& ends) {
     throw py::value_error("ends: unknown kind '" + name + "'" + endsHint());
   }
   if (py::isinstance<py::tuple>(ends) || py::isinstance<py::list>(ends)) {
-    const py::sequence items = py::reinterpret_borrow<py::sequence>(ends);
+    const auto items = py::reinterpret_borrow<py::sequence>(ends);
     if (items.size() == 3 && py::isinstance<py::str>(items[0]) &&
         items[0].cast<std::string>() == clamped) {
       return spline::Ends::clamped(realOf(items[1], "ends: s0"), realOf(items[2], "ends: sn"));
@@ -448,7 +448,7 @@ spline::Ends endsOf(const py::handle& ends) {
 }
 
 std::string endsName(const spline::Ends& ends) {
-  const std::string name = quoted(spline::nameOf(ends.kind()));
+  std::string name = quoted(spline::nameOf(ends.kind()));
   if (ends.kind() != spline::Ends::Kind::clamped) {
     return name;
   }
@@ -892,7 +892,9 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
   const Doubles xs = vectorOf(x, "x");
   const Missing missing = skipMissing ? Missing::nan : Missing::refuse;
   const Series ys = seriesOf(y, "y", axis, missing);
-  const auto [kind, chosenEnds] = methodOf(method, ends, dydx);
+  const std::pair<spline::Method::Kind, spline::Ends> chosenMethod = methodOf(method, ends, dydx);
+  const spline::Method::Kind kind = chosenMethod.first;
+  const spline::Ends chosenEnds = chosenMethod.second;
   std::optional<Series> slopes;
   if (kind == spline::Method::Kind::hermite) {
     slopes = seriesOf(dydx, "dydx", axis, missing);
@@ -963,7 +965,7 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
 // The arguments of Curve that make self again: the recipe, with the points (and slopes) of
 // the curves' own when the recipe holds none.
 py::tuple curveRecipe(const PyCurve& self) {
-  const auto recipe = py::reinterpret_borrow<py::tuple>(self.recipe);
+  auto recipe = py::reinterpret_borrow<py::tuple>(self.recipe);
   if (!recipe[0].is_none()) {
     return recipe;
   }
@@ -1245,7 +1247,7 @@ py::array seriesArray(const PyCurve& self, const std::function<double(std::size_
 }
 
 py::array pointCoordinate(const py::object& self, std::size_t which) {
-  const PyCurve& curve = self.cast<const PyCurve&>();
+  const auto& curve = self.cast<const PyCurve&>();
   requireSharedPoints(curve, which == 0 ? "x" : "y");
   const std::span<const spline::Point> points = curve.curve().points();
   const auto count = static_cast<py::ssize_t>(points.size());
@@ -1268,7 +1270,7 @@ py::array pointCoordinate(const py::object& self, std::size_t which) {
 }
 
 py::array coefficientsOf(const py::object& self) {
-  PyCurve& owner = self.cast<PyCurve&>();
+  auto& owner = self.cast<PyCurve&>();
   requireSharedPoints(owner, "c");
   const std::vector<double>& table = owner.coefficients();
   std::vector<py::ssize_t> shape{4, static_cast<py::ssize_t>(owner.curve().segmentCount())};
@@ -1752,6 +1754,8 @@ PYBIND11_MODULE(_core, module) {
   module.attr("extrapolate_rules") = names(spline::extrapolateNames());
 
   // The library's refusals as ValueError, with the library's own message.
+  // pybind11 takes a translator of an exception_ptr by value.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) {
