@@ -38,7 +38,8 @@ The face:
   names the fields after the row names); with equal_x, an x may equal the one before, for
   Curve(..., ties=...) or smooth to merge; header=True or False says whether the first line
   is a header, as --header and --no-header do, for a first line that could be either;
-  separator is "comma", "semicolon", "tab" or "blanks", as --separator says it; time,
+  separator is "comma", "semicolon", "tab" or "blanks", as --separator says it;
+  columns=(x, y1, y2, ...) reads several y columns, a y of shape (n, k); time,
   missing, weights and slopes (keywords) as --time, --missing, --weights and --slopes, the
   last two giving (x, y, w) or (x, y, dydx).
 """
@@ -52,9 +53,9 @@ from spline_report._core import (
     ends_kinds,
     extrapolate_rules,
     methods,
-    read_points,
     smooth,
 )
+from spline_report import _core
 
 __all__ = [
     "Antiderivative",
@@ -182,6 +183,76 @@ def _to_ppoly(curve):
     ppoly = PPoly(np.array(curve.c), np.array(curve.x), extrapolate=rules[curve.extrapolate])
     ppoly.axis = curve.axis  # where answers put x's axes, as scipy's CubicSpline sets it
     return ppoly
+
+
+def read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,
+                threads=None, equal_x=False, header=None, separator=None, *, time=False,
+                missing=None, weights=None, slopes=None):
+    """The points of a file, read by the program's rules: the arrays (x, y).
+
+    path: a str, bytes or os.PathLike.
+    columns: the fields (x, y), numbers from 1 or names from the header, as --columns; or
+       (x, y1, y2, ...), several y columns over the shared x, which give y of shape (n, k),
+       one series a column, for Curve(x, y) or smooth(x, y). With skip_missing, each series
+       leaves out its own missing values: x is then every x some series has, and y is NaN
+       where a series has no point, for Curve(x, y, skip_missing=True) to leave out again.
+    decimal_comma, sort, skip_missing: as --decimal-comma, --sort and --skip-missing.
+    threads: the threads a large file is parsed on.
+    equal_x: take an x equal to the one before, for ties= or smooth to merge.
+    header: True or False, as --header or --no-header; None to let the first line say.
+    separator: "comma", "semicolon", "tab" or "blanks", as --separator.
+    time: x is a date or a time, made seconds since 1970, as --time.
+    missing: texts that mark a missing value besides the usual ones, as --missing.
+    weights, slopes: the field (a number from 1 or a name) of each point's weight or slope,
+       as --weights and --slopes, one for every y column or a sequence of one each; then
+       the arrays (x, y, w) or (x, y, dydx), w and dydx of y's shape.
+
+    Returns the arrays (x, y), or (x, y, w) or (x, y, dydx). Raises ValueError naming the
+    file and line (and the y column, for several), and OSError as open() does.
+    """
+    def read(fields, weight, slope):
+        return _core.read_points(path, fields, decimal_comma, sort, skip_missing, threads,
+                                 equal_x, header, separator, time=time, missing=missing,
+                                 weights=weight, slopes=slope)
+
+    many = (columns is not None and not isinstance(columns, (str, bytes, bytearray))
+            and hasattr(columns, "__len__") and len(columns) > 2)
+    if not many:
+        return read(columns, weights, slopes)
+    x_field, *y_fields = columns
+
+    def each(fields, name):
+        if fields is None or isinstance(fields, (str, int, np.integer)):
+            return [fields] * len(y_fields)
+        fields = list(fields)
+        if len(fields) != len(y_fields):
+            raise ValueError(f"{name}: {len(fields)} fields for {len(y_fields)} y columns "
+                             "(give one for all, or one for each)")
+        return fields
+
+    if skip_missing and equal_x:
+        raise ValueError("columns: several y columns with skip_missing=True take increasing x "
+                         "only, not equal_x=True (the series' points could not be lined up)")
+    series = []
+    for y_field, weight, slope in zip(y_fields, each(weights, "weights"),
+                                      each(slopes, "slopes")):
+        try:
+            series.append(read((x_field, y_field), weight, slope))
+        except ValueError as refusal:
+            raise ValueError(f"y column {y_field!r}: {refusal}") from None
+    if skip_missing:
+        x = series[0][0]
+        for points in series[1:]:
+            x = np.union1d(x, points[0])
+    else:
+        x = series[0][0]
+    columns_read = []
+    for part in range(1, len(series[0])):
+        table = np.full((len(x), len(series)), np.nan)
+        for k, points in enumerate(series):
+            table[np.searchsorted(x, points[0]), k] = points[part]
+        columns_read.append(table)
+    return (x, *columns_read)
 
 
 Curve.derivative = _derivative

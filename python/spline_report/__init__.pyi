@@ -146,6 +146,6 @@ def read_points(
     *,
     time: bool = False,
     missing: Sequence[str] | None = None,
-    weights: _Column | None = None,
-    slopes: _Column | None = None,
+    weights: _Column | Sequence[_Column] | None = None,
+    slopes: _Column | Sequence[_Column] | None = None,
 ) -> Tuple[npt.NDArray[np.float64], ...]: ...

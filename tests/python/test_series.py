@@ -144,3 +144,34 @@ def test_smooth_fits_each_series_by_its_rule(rule, weighted):
         assert batch(at)[(slice(None), *index)].tobytes() == single(at).tobytes()
     if not rule:
         assert len(set(batch.lam.ravel().tolist())) == 6  # each series' own lambda by GCV
+
+
+WIDE_FILE = "t,a,b,c\n1,1.5,2,NA\n2,NA,3,1\n3,2,4,2\n4,3,,3\n5,1,1,1\n6,0.5,2,0\n"
+
+
+def test_read_points_reads_several_y_columns(tmp_path):
+    path = tmp_path / "wide.csv"
+    path.write_text(WIDE_FILE)
+    nan = float("nan")
+    x, y = spline_report.read_points(path, columns=("t", "a", "b", "c"), skip_missing=True)
+    assert x.tolist() == [1, 2, 3, 4, 5, 6]
+    np.testing.assert_array_equal(y, [[1.5, 2, nan], [nan, 3, 1], [2, 4, 2], [3, nan, 3],
+                                      [1, 1, 1], [0.5, 2, 0]])
+    # Each series is the curve of its column read alone.
+    batch = spline_report.Curve(x, y, skip_missing=True, method="pchip")
+    at = np.linspace(3.0, 5.0, 7)
+    for k, column in enumerate(("a", "b", "c")):
+        alone = spline_report.Curve(*spline_report.read_points(path, columns=("t", column),
+                                                               skip_missing=True),
+                                    method="pchip")
+        assert batch(at)[:, k].tobytes() == alone(at).tobytes()
+    with pytest.raises(ValueError, match=r"^y column 'a': .*wide.csv:3: y is not a number: 'NA'"):
+        spline_report.read_points(path, columns=("t", "a", "b"))
+    weighted = tmp_path / "weighted.csv"
+    weighted.write_text("t,y1,y2,w\n1,1,2,0.5\n2,2,1,1\n3,0,3,2\n4,1,1,4\n")
+    for weights in ("w", [4, "w"]):
+        x, y, w = spline_report.read_points(weighted, columns=("t", "y2", "y1"), weights=weights)
+        assert y.tolist() == [[2, 1], [1, 2], [3, 0], [1, 1]]
+        assert w.tolist() == [[0.5, 0.5], [1, 1], [2, 2], [4, 4]]
+    with pytest.raises(ValueError, match="weights: 1 fields for 2 y columns"):
+        spline_report.read_points(weighted, columns=("t", "y2", "y1"), weights=["w"])
