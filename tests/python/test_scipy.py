@@ -128,3 +128,15 @@ def test_every_function_says_what_it_takes_and_gives(name):
     text = pydoc.render_doc(thing)
     if name in ("smooth", "read_points", "Curve.__call__"):
         assert "Returns" in text and "threads" in text
+
+
+def test_the_antiderivative_of_many_series_has_scipys_shape():
+    interpolate = pytest.importorskip("scipy.interpolate")
+    x = np.linspace(0.0, 3.0, 7)
+    y = np.stack([np.sin(x), x**3 - x], axis=0)
+    curve = spline_report.Curve(x, y, axis=1, ends="natural")
+    theirs = interpolate.CubicSpline(x, y, axis=1, bc_type="natural")
+    at = np.array([[0.5, 1.0, 2.75], [0.0, 3.0, 1.5]])
+    assert curve.antiderivative()(at).shape == theirs.antiderivative()(at).shape == (2, 2, 3)
+    np.testing.assert_allclose(curve.antiderivative()(at), theirs.antiderivative()(at),
+                               rtol=1e-12, atol=1e-12)
