@@ -265,7 +265,7 @@ Doubles secondsArray(const py::array& times) {
 // a zone), or nothing for anything else.
 std::optional<double> timeScalarOf(const py::handle& value) {
   if (py::hasattr(value, "to_datetime64") && py::hasattr(value, "tz_localize")) {
-    py::object instant = py::reinterpret_borrow<py::object>(value);
+    auto instant = py::reinterpret_borrow<py::object>(value);
     if (!value.attr("tzinfo").is_none()) {
       instant = value.attr("tz_convert")("UTC").attr("tz_localize")(py::none());
     }
@@ -304,7 +304,7 @@ Doubles realArray(const py::handle& values, const char* name, Missing missing = 
   }
   const py::module_ numpy = py::module_::import("numpy");
   std::optional<py::array> mask;
-  py::object source = py::reinterpret_borrow<py::object>(values);
+  auto source = py::reinterpret_borrow<py::object>(values);
   if (py::isinstance(values, numpy.attr("ma").attr("MaskedArray"))) {
     const py::array masked = numpy.attr("ma").attr("getmaskarray")(values);
     if (numpy.attr("any")(masked).cast<bool>()) {
@@ -426,7 +426,7 @@ std::string endsHint() {
 spline::Ends endsOf(const py::handle& ends) {
   const std::string_view clamped = spline::nameOf(spline::Ends::Kind::clamped);
   if (py::isinstance<py::str>(ends)) {
-    const std::string name = ends.cast<std::string>();
+    const auto name = ends.cast<std::string>();
     const auto kind = spline::endsNamed(name);
     if (kind == spline::Ends::Kind::clamped) {
       throw py::value_error("ends: " + name + " needs its two slopes, as ('" + name + "', s0, sn)");
@@ -437,7 +437,7 @@ spline::Ends endsOf(const py::handle& ends) {
     throw py::value_error("ends: unknown kind '" + name + "'" + endsHint());
   }
   if (py::isinstance<py::tuple>(ends) || py::isinstance<py::list>(ends)) {
-    const py::sequence items = py::reinterpret_borrow<py::sequence>(ends);
+    const auto items = py::reinterpret_borrow<py::sequence>(ends);
     if (items.size() == 3 && py::isinstance<py::str>(items[0]) &&
         items[0].cast<std::string>() == clamped) {
       return spline::Ends::clamped(realOf(items[1], "ends: s0"), realOf(items[2], "ends: sn"));
@@ -448,7 +448,7 @@ spline::Ends endsOf(const py::handle& ends) {
 }
 
 std::string endsName(const spline::Ends& ends) {
-  const std::string name = quoted(spline::nameOf(ends.kind()));
+  std::string name = quoted(spline::nameOf(ends.kind()));
   if (ends.kind() != spline::Ends::Kind::clamped) {
     return name;
   }
@@ -578,9 +578,9 @@ std::string ruleName(Rule rule) {
   return rule.nan ? std::string(kNanRule) : std::string(spline::nameOf(rule.how.kind()));
 }
 
-// The series of y along axis: y's values with that axis first, in C order, as rows of
-// count values each (count 1 for a one-dimensional y), and the shape of one row, the shape of
-// y without the axis (empty for a one-dimensional y).
+// The series of y along axis: y's values with that axis last, in C order, so that each of
+// the count series (1 for a one-dimensional y) is its points' values one after the other,
+// and the shape of the series, y's without the axis (empty for a one-dimensional y).
 struct Series {
   Doubles values;
   std::size_t points = 0;
@@ -590,7 +590,10 @@ struct Series {
   int axis = 0;          // y's axis of the points
 
   [[nodiscard]] double at(std::size_t i, std::size_t j) const {
-    return values.data()[i * count + j];
+    return values.data()[j * points + i];
+  }
+  [[nodiscard]] std::span<const double> of(std::size_t j) const {
+    return {values.data() + j * points, points};
   }
 };
 
@@ -637,9 +640,9 @@ Series seriesOf(const py::handle& values, const char* name, const py::handle& ax
     return series;
   }
   const py::module_ numpy = py::module_::import("numpy");
-  const py::array moved = numpy.attr("moveaxis")(array, along, 0);
+  const py::array moved = numpy.attr("moveaxis")(array, along, -1);
   series.values = Doubles(numpy.attr("ascontiguousarray")(moved));
-  series.shape.assign(moved.shape() + 1, moved.shape() + moved.ndim());
+  series.shape.assign(moved.shape(), moved.shape() + moved.ndim() - 1);
   series.count = 1;
   for (const py::ssize_t extent : series.shape) {
     series.count *= static_cast<std::size_t>(extent);
@@ -824,10 +827,12 @@ py::array alongAxis(const py::array& rows, int axis) {
 }
 
 py::array copiedSeries(const Series& series) {
-  std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(series.points)};
-  shape.insert(shape.end(), series.shape.begin(), series.shape.end());
-  return py::module_::import("numpy").attr("array")(
-      alongAxis(series.values.attr("reshape")(shape), series.axis), py::arg("copy") = true);
+  std::vector<py::ssize_t> shape(series.shape);
+  shape.push_back(static_cast<py::ssize_t>(series.points));
+  const py::module_ numpy = py::module_::import("numpy");
+  return numpy.attr("array")(
+      numpy.attr("moveaxis")(series.values.attr("reshape")(shape), -1, series.axis),
+      py::arg("copy") = true);
 }
 
 py::object ruleObject(Rule rule) {
@@ -887,7 +892,9 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
   const Doubles xs = vectorOf(x, "x");
   const Missing missing = skipMissing ? Missing::nan : Missing::refuse;
   const Series ys = seriesOf(y, "y", axis, missing);
-  const auto [kind, chosenEnds] = methodOf(method, ends, dydx);
+  const std::pair<spline::Method::Kind, spline::Ends> chosenMethod = methodOf(method, ends, dydx);
+  const spline::Method::Kind kind = chosenMethod.first;
+  const spline::Ends chosenEnds = chosenMethod.second;
   std::optional<Series> slopes;
   if (kind == spline::Method::Kind::hermite) {
     slopes = seriesOf(dydx, "dydx", axis, missing);
@@ -910,9 +917,9 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
   const auto build = [&](std::size_t j) {
     SeriesPoints points;
     std::span<const double> px = xv;
-    std::span<const double> py = spanOf(ys.values);
-    std::span<const double> ps = slopesOf != nullptr ? spanOf(slopesOf->values) : py;
-    if (ys.batched || skipMissing) {
+    std::span<const double> py = ys.of(j);
+    std::span<const double> ps = slopesOf != nullptr ? slopesOf->of(j) : py;
+    if (skipMissing) {
       points = pointsOfSeries(xv, ys, slopesOf, j, skipMissing);
       px = points.x;
       py = points.y;
@@ -958,7 +965,7 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
 // The arguments of Curve that make self again: the recipe, with the points (and slopes) of
 // the curves' own when the recipe holds none.
 py::tuple curveRecipe(const PyCurve& self) {
-  const auto recipe = py::reinterpret_borrow<py::tuple>(self.recipe);
+  auto recipe = py::reinterpret_borrow<py::tuple>(self.recipe);
   if (!recipe[0].is_none()) {
     return recipe;
   }
@@ -1129,26 +1136,22 @@ void answerEach(const PyCurve& self, int nu, std::span<const double> in, std::sp
     }
     return;
   }
-  // Many series: each series' answers at every x, then set in their places.
+  // Many series: each series' answers at every x, one series after the other.
   const std::size_t perThread =
       std::max<std::size_t>(1, kAnswersPerThread / std::max<std::size_t>(count, 1));
   const spline::platform::Split split(series, perThread, resources);
   std::vector<std::pair<std::size_t, std::exception_ptr>> failed(split.parts);
-  spline::platform::parallelFor(resources, split,
-                                [&](std::size_t part, std::size_t begin, std::size_t end) {
-                                  std::vector<double> values(count);
-                                  for (std::size_t j = begin; j < end; ++j) {
-                                    try {
-                                      evaluateWithNan(self.curve(j), nu, in, values, rule);
-                                    } catch (...) {
-                                      failed[part] = {j, std::current_exception()};
-                                      return;
-                                    }
-                                    for (std::size_t i = 0; i < count; ++i) {
-                                      out[i * series + j] = values[i];
-                                    }
-                                  }
-                                });
+  spline::platform::parallelFor(
+      resources, split, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < end; ++j) {
+          try {
+            evaluateWithNan(self.curve(j), nu, in, out.subspan(j * count, count), rule);
+          } catch (...) {
+            failed[part] = {j, std::current_exception()};
+            return;
+          }
+        }
+      });
   for (const auto& [j, error] : failed) {
     if (!error) {
       continue;
@@ -1179,8 +1182,9 @@ py::object call(const PyCurve& self, const py::handle& x, const py::handle& orde
   } else {
     xs = realArray(x, "x", Missing::refuse);
   }
-  std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
-  shape.insert(shape.end(), self.shape().begin(), self.shape().end());
+  // The answers series after series: the series' shape, then x's.
+  std::vector<py::ssize_t> shape(self.shape());
+  shape.insert(shape.end(), xs.shape(), xs.shape() + xs.ndim());
   Doubles ys(shape);
   const std::span<const double> in(xs.data(), static_cast<std::size_t>(xs.size()));
   const std::span<double> out(ys.mutable_data(), static_cast<std::size_t>(ys.size()));
@@ -1189,14 +1193,15 @@ py::object call(const PyCurve& self, const py::handle& x, const py::handle& orde
     const py::gil_scoped_release unlocked;
     answerEach(self, nu, in, out, rule, resources);
   }
-  if (self.axis == 0 || xs.ndim() == 0) {
+  if (!self.batched() || xs.ndim() == 0) {
     return ys;
   }
-  // scipy's shape: y.shape[:axis] + x.shape + y.shape[axis + 1:].
+  // scipy's shape, y.shape[:axis] + x.shape + y.shape[axis + 1:]: a view, x's axes moved.
+  const auto series = static_cast<py::ssize_t>(self.shape().size());
   py::list from;
   py::list to;
   for (py::ssize_t d = 0; d < xs.ndim(); ++d) {
-    from.append(d);
+    from.append(series + d);
     to.append(self.axis + d);
   }
   return py::module_::import("numpy").attr("moveaxis")(ys, from, to);
@@ -1242,7 +1247,7 @@ py::array seriesArray(const PyCurve& self, const std::function<double(std::size_
 }
 
 py::array pointCoordinate(const py::object& self, std::size_t which) {
-  const PyCurve& curve = self.cast<const PyCurve&>();
+  const auto& curve = self.cast<const PyCurve&>();
   requireSharedPoints(curve, which == 0 ? "x" : "y");
   const std::span<const spline::Point> points = curve.curve().points();
   const auto count = static_cast<py::ssize_t>(points.size());
@@ -1265,7 +1270,7 @@ py::array pointCoordinate(const py::object& self, std::size_t which) {
 }
 
 py::array coefficientsOf(const py::object& self) {
-  PyCurve& owner = self.cast<PyCurve&>();
+  auto& owner = self.cast<PyCurve&>();
   requireSharedPoints(owner, "c");
   const std::vector<double>& table = owner.coefficients();
   std::vector<py::ssize_t> shape{4, static_cast<py::ssize_t>(owner.curve().segmentCount())};
@@ -1749,6 +1754,8 @@ PYBIND11_MODULE(_core, module) {
   module.attr("extrapolate_rules") = names(spline::extrapolateNames());
 
   // The library's refusals as ValueError, with the library's own message.
+  // pybind11 takes a translator of an exception_ptr by value.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   py::register_exception_translator([](std::exception_ptr thrown) {
     try {
       if (thrown) {
@@ -1847,6 +1854,9 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
       .def_property_readonly(
           "shape", [](const PyCurve& self) { return py::tuple(py::cast(self.shape())); },
           "The shape of the series: () for one, y's shape without the axis for many.")
+      .def_property_readonly(
+          "axis", [](const PyCurve& self) { return self.axis; },
+          "y's axis of the points, where a call's answers put x's axes (0 for one series).")
       .def_property_readonly(
           "method",
           [](const PyCurve& self) { return std::string(methodName(self.curve().method().kind())); },

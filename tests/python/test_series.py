@@ -144,3 +144,70 @@ def test_smooth_fits_each_series_by_its_rule(rule, weighted):
         assert batch(at)[(slice(None), *index)].tobytes() == single(at).tobytes()
     if not rule:
         assert len(set(batch.lam.ravel().tolist())) == 6  # each series' own lambda by GCV
+
+
+WIDE_FILE = "t,a,b,c\n1,1.5,2,NA\n2,NA,3,1\n3,2,4,2\n4,3,,3\n5,1,1,1\n6,0.5,2,0\n"
+
+
+def test_read_points_reads_several_y_columns(tmp_path):
+    path = tmp_path / "wide.csv"
+    path.write_text(WIDE_FILE)
+    nan = float("nan")
+    x, y = spline_report.read_points(path, columns=("t", "a", "b", "c"), skip_missing=True)
+    assert x.tolist() == [1, 2, 3, 4, 5, 6]
+    np.testing.assert_array_equal(y, [[1.5, 2, nan], [nan, 3, 1], [2, 4, 2], [3, nan, 3],
+                                      [1, 1, 1], [0.5, 2, 0]])
+    # Each series is the curve of its column read alone.
+    batch = spline_report.Curve(x, y, skip_missing=True, method="pchip")
+    at = np.linspace(3.0, 5.0, 7)
+    for k, column in enumerate(("a", "b", "c")):
+        alone = spline_report.Curve(*spline_report.read_points(path, columns=("t", column),
+                                                               skip_missing=True),
+                                    method="pchip")
+        assert batch(at)[:, k].tobytes() == alone(at).tobytes()
+    with pytest.raises(ValueError, match=r"^y column 'a': .*wide.csv:3: y is not a number: 'NA'"):
+        spline_report.read_points(path, columns=("t", "a", "b"))
+    weighted = tmp_path / "weighted.csv"
+    weighted.write_text("t,y1,y2,w\n1,1,2,0.5\n2,2,1,1\n3,0,3,2\n4,1,1,4\n")
+    for weights in ("w", [4, "w"]):
+        x, y, w = spline_report.read_points(weighted, columns=("t", "y2", "y1"), weights=weights)
+        assert y.tolist() == [[2, 1], [1, 2], [3, 0], [1, 1]]
+        assert w.tolist() == [[0.5, 0.5], [1, 1], [2, 2], [4, 4]]
+    with pytest.raises(ValueError, match="weights: 1 fields for 2 y columns"):
+        spline_report.read_points(weighted, columns=("t", "y2", "y1"), weights=["w"])
+
+
+def test_smooth_leaves_out_each_series_own_missing_points():
+    x, y = noisy_series(13, 30, (3,))
+    y[[4, 20], 1] = np.nan
+    y[7, 2] = np.nan
+    with pytest.raises(ValueError, match=r"^series 1: "):
+        spline_report.smooth(x, y)
+    batch = spline_report.smooth(x, y, skip_missing=True, df=6.0)
+    at = np.linspace(x[0], x[-1], 9)
+    for j in range(3):
+        keep = ~np.isnan(y[:, j])
+        single = spline_report.smooth(x[keep], y[keep, j], df=6.0)
+        assert batch.lam[j] == single.lam
+        assert batch(at)[:, j].tobytes() == single(at).tobytes()
+
+
+@pytest.mark.parametrize("threads", [2, 5, 0])
+def test_answers_of_many_series_are_the_same_on_any_threads(threads):
+    x, y = noisy_series(14, 50, (40, 3))
+    batch = spline_report.Curve(x, y, ends="not-a-knot", extrapolate="linear")
+    at = np.random.default_rng(15).uniform(x[0] - 2.0, x[-1] + 2.0, 3000)
+    for nu in range(3):
+        assert (batch(at, nu=nu, threads=threads).tobytes()
+                == batch(at, nu=nu).tobytes())
+    assert batch(at[:7]).shape == (7, 40, 3)
+
+
+def test_a_pandas_table_is_one_series_a_column():
+    pd = pytest.importorskip("pandas")
+    x, y = noisy_series(16, 12, (3,))
+    table = pd.DataFrame(y, columns=["a", "b", "c"])
+    batch = spline_report.Curve(pd.Series(x), table)
+    at = pd.Series(np.linspace(x[0], x[-1], 5))
+    for k, name in enumerate(table.columns):
+        assert batch(at)[:, k].tobytes() == spline_report.Curve(x, table[name])(at).tobytes()
