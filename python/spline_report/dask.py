@@ -319,8 +319,8 @@ def coefficients(y, x, *, axis=-1, method="spline", ends=None, dydx=None, smooth
     import dask.array as da
 
     if smooth is None and method == "nearest":
-        raise ValueError('method "nearest" makes knots of its own between the points: '
-                         "its coefficients are not one a segment of x; use Curve(...).c")
+        raise ValueError('method "nearest" makes knots of its own between the points, so '
+                         "its pieces are not the segments of x: use Curve(...).c and .x")
     y, x, axis, dydx = _prepare(y, x, axis, method, ends, dydx, None, smooth, rechunk)
     pieces = _pieces(y, axis, method)
 
@@ -430,6 +430,9 @@ def frame_evaluate(frame, by, x, y, *, at=None, grid=None, every=None, nu=0, met
     step = None if every is None else _step_seconds(every)
     if step is not None and not (np.isfinite(step) and step > 0):
         raise ValueError(f"every must be a positive step, not {every!r}")
+    if grid is not None and (isinstance(grid, bool) or not isinstance(grid, numbers.Integral)
+                             or not 2 <= grid <= 1_000_000_000):
+        raise ValueError(f"grid must be a whole number from 2 to 1000000000, not {grid!r}")
     fixed = None if at is None else np.asarray(_seconds(np.atleast_1d(at)), dtype=np.float64)
     extra = [c for c in (dydx, w) if c is not None]
 

@@ -370,3 +370,19 @@ def test_groups_of_two_key_columns_are_each_their_own_curve():
         same_bits(part["y"].to_numpy(),
                   spline_report.Curve(own.x.to_numpy(), own.y.to_numpy(),
                                       method="makima")([2.5, 6.0]))
+
+
+@pytest.mark.parametrize("options, message", [
+    ({"grid": 1}, "grid must be a whole number from 2 to 1000000000, not 1"),
+    ({"grid": 2.5}, "grid must be a whole number from 2 to 1000000000, not 2.5"),
+    ({"every": 0.0}, "every must be a positive step, not 0.0"),
+    ({"every": "-1h"}, "every must be a positive step, not '-1h'"),
+    ({}, "give one of at, grid or every"),
+    ({"at": [1.0], "grid": 5}, "give one of at, grid or every"),
+])
+def test_frame_evaluate_refuses_a_grid_or_step_it_cannot_make(options, message):
+    frame = dd.from_pandas(pd.DataFrame({"g": [1, 1, 1], "x": [0.0, 1.0, 2.0],
+                                         "y": [1.0, 0.0, 1.0]}), npartitions=1)
+    with pytest.raises(ValueError) as refused:
+        srd.frame_evaluate(frame, "g", "x", "y", **options)
+    assert str(refused.value) == message
