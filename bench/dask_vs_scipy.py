@@ -5,11 +5,13 @@ one alternating run: the two take turns, round after round, so that a change of 
 machine's load falls on both alike.
 
   dask_vs_scipy.py [--series S] [--points N] [--block B] [--rounds R] [--workers 1,2,4]
+                   [--method spline|pchip]
 
 The graph makes S series (default 10^5) of N points (default 1000: 10^8 points in all) over
 one jittered x, B series a block (default 2000), each block drawn by its task from its own
 seed, so that no data crosses to the workers; each side fits every series with not-a-knot
-ends and evaluates it at N x, and the graph sums each block's answers (the sum comes back,
+ends (or, with --method pchip, the pchip curve, spline_report's from y in four chunks along
+x, against PchipInterpolator) and evaluates it at N x, and the graph sums each block's answers (the sum comes back,
 not the 10^8 values). The time of the graph that only draws and sums the data is measured
 too and taken off both sides. It prints, for each cluster, the median wall time of each
 side over the rounds, its throughput (series a second, per worker) and the ratios, with the
@@ -39,13 +41,16 @@ def arguments():
     parser.add_argument("--block", type=int, default=2000)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--workers", default="1,2,4")
+    parser.add_argument("--method", choices=["spline", "pchip"], default="spline",
+                        help="spline: not-a-knot ends against CubicSpline; pchip: against "
+                             "PchipInterpolator, the y chunked along x too")
     return parser.parse_args()
 
 
-def graphs(series, points, block):
+def graphs(series, points, block, method):
     """The three graphs: draw only, spline_report, scipy; each a dask scalar."""
     import dask.array as da
-    from scipy.interpolate import CubicSpline
+    from scipy.interpolate import CubicSpline, PchipInterpolator
 
     import spline_report.dask as srd
 
@@ -62,9 +67,15 @@ def graphs(series, points, block):
     y = da.map_blocks(draw, chunks=(sizes, (points,)), dtype=np.float64)
 
     def scipy_block(b):
+        if method == "pchip":
+            return PchipInterpolator(x, b, axis=1)(at)
         return CubicSpline(x, b, axis=1, bc_type="not-a-knot")(at)
 
-    ours = srd.evaluate(y, x, at, axis=1, ends="not-a-knot")
+    if method == "pchip":
+        # Along x in four chunks: each answered from its own points and a halo.
+        ours = srd.evaluate(y.rechunk({1: -(-points // 4)}), x, at, axis=1, method="pchip")
+    else:
+        ours = srd.evaluate(y, x, at, axis=1, ends="not-a-knot")
     theirs = y.map_blocks(scipy_block, dtype=np.float64)
     return {"draw": y.sum(), "spline_report": ours.sum(), "scipy": theirs.sum()}
 
@@ -74,8 +85,8 @@ def main():
 
     args = arguments()
     counts = [int(w) for w in args.workers.split(",")]
-    lazy = graphs(args.series, args.points, args.block)
-    print(f"{args.series} series of {args.points} points, {args.block} a block, "
+    lazy = graphs(args.series, args.points, args.block, args.method)
+    print(f"{args.method}: {args.series} series of {args.points} points, {args.block} a block, "
           f"{args.rounds} rounds; load average before: {os.getloadavg()[0]:.1f} "
           f"({os.cpu_count()} processors)")
     results = {}
