@@ -56,7 +56,9 @@ def answers(client=None):
         import dask
 
         return dask.compute(*lazy, scheduler="sync")
-    return client.gather(client.compute(lazy), asynchronous=False)
+    futures = client.compute(lazy)
+    distributed.wait(futures, timeout=WAIT)
+    return client.gather(futures, asynchronous=False)
 
 
 def one_process():
@@ -156,12 +158,14 @@ def test_curves_sent_to_and_returned_from_workers_keep_their_bits():
                              method="steffen").compute(scheduler="sync")
     with cluster(2) as local_cluster, distributed.Client(local_cluster, timeout=WAIT) as client:
         # Each curve to a worker, called there, and sent back with its answers.
-        there = client.gather(client.map(lambda c: (c, c(beyond if c.method == "akima" else at),
-                                                    os.getpid()), sent), asynchronous=False)
+        futures = client.map(lambda c: (c, c(beyond if c.method == "akima" else at),
+                                        os.getpid()), sent)
+        distributed.wait(futures, timeout=WAIT)
+        there = client.gather(futures, asynchronous=False)
         assert {pid for _, _, pid in there} <= set(client.run(os.getpid).values())
         # Curves made on the workers, one a group, returned to this process.
-        made = srd.frame_curves(dd.from_pandas(frame, npartitions=3), "g", "x", "y",
-                                method="steffen").compute()
+        made = client.compute(srd.frame_curves(dd.from_pandas(frame, npartitions=3), "g", "x",
+                                               "y", method="steffen")).result(timeout=WAIT)
     for curve, (back, values, _) in zip(sent, there):
         assert curve_bits(back) == curve_bits(curve)
         mine = curve(beyond if curve.method == "akima" else at)
