@@ -17,7 +17,7 @@ SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weig
     // On the calling thread alone: a library's caller did not ask for threads.
     detail::SmoothingFit fit =
         detail::fitSmoothing(merged, how, kSamplesPerSegment, platform::Resources());
-    return {Curve(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural())),
+    return {Curve(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true),
             fit.lambda,
             fit.degreesOfFreedom,
             fit.gcv,
