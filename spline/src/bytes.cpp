@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -208,8 +209,11 @@ Curve Curve::fromBytesOf(std::span<const std::byte> bytes, SmoothedCurve* fit, c
   const std::size_t pointBytes =
       std::size_t{16} + (hermite ? 8U : 0U) + (recipe != Recipe::method ? 32U : 0U);
   const std::size_t fixed = kHeaderSize + (recipe == Recipe::fit ? kFitSize : 0) + kChecksumSize;
-  if (bytes.size() < fixed || n > (bytes.size() - fixed) / pointBytes) {
-    endsBefore(fixed, "and more for the " + std::to_string(n) + " points that the header gives");
+  if (bytes.size() < fixed) {
+    endsBefore(fixed, "that a curve of its recipe takes at the least");
+  }
+  if (n > (std::numeric_limits<std::size_t>::max() - fixed) / pointBytes) {
+    refuse("the header gives " + std::to_string(n) + " points, more than any bytes can hold", 32);
   }
   const auto count = static_cast<std::size_t>(n);
   const std::size_t expected =
@@ -250,7 +254,8 @@ Curve Curve::fromBytesOf(std::span<const std::byte> bytes, SmoothedCurve* fit, c
   }
   if (recipe != Recipe::method && !(spline && endsKind == Ends::Kind::natural)) {
     refuse("a smoothing fit's curve is a spline with natural ends, and the bytes give " +
-               std::string(nameOf(methodKind)),
+               std::string(nameOf(methodKind)) +
+               (spline ? " with ends " + std::string(nameOf(endsKind)) : std::string()),
            13);
   }
   std::vector<Point> points(count);
