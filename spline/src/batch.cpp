@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -49,7 +50,9 @@ void gather(std::span<const double> all, Layout layout, std::size_t count, std::
 // The curve through points by method as Curve's constructor makes it, step by step, on the
 // calling thread; throws the core's InvalidPoints.
 Curve curveOf(std::vector<Point> points, Method method, Ties ties) {
-  TiedPoints tied = tiedPoints(points, method, ties);
+  // Without ties the points are the curve's as they are, moved rather than copied.
+  TiedPoints tied = ties == Ties::refuse ? TiedPoints{std::move(points), std::move(method)}
+                                         : tiedPoints(points, method, ties);
   checkPoints(tied.points, tied.method);
   std::vector<Point> knots = knotsOf(std::move(tied.points), tied.method);
   std::unique_ptr<CubicSpline> coefficients = solveCurve(
@@ -67,17 +70,17 @@ InvalidSeries seriesRefusal(const char* who, std::size_t s, const InvalidPoints&
 template <typename Result, typename Make>
 std::vector<Result> eachSeries(std::size_t count, std::size_t pointsPerSeries,
                                const platform::Resources& resources, Make make) {
-  std::vector<std::unique_ptr<Result>> made(count);
+  std::vector<std::optional<Result>> made(count);
   platform::parallelFor(resources, seriesSplit(count, pointsPerSeries, resources),
                         [&](std::size_t, std::size_t begin, std::size_t end) {
                           const platform::IeeeModes modes;
                           for (std::size_t s = begin; s < end; ++s) {
-                            made[s] = std::make_unique<Result>(make(s));
+                            made[s].emplace(make(s));
                           }
                         });
   std::vector<Result> results;
   results.reserve(count);
-  for (std::unique_ptr<Result>& result : made) {
+  for (std::optional<Result>& result : made) {
     results.push_back(std::move(*result));
   }
   return results;
@@ -118,17 +121,16 @@ std::vector<Curve> Batches::build(std::span<const double> x, std::span<const dou
   }
   const bool ownSlopes = hermite && slopes.size() != n;
   return eachSeries<Curve>(count, n, resources, [&](std::size_t s) {
-    std::vector<double> y(n);
-    gather(ys, layout, count, s, y);
     std::vector<Point> points(n);
     for (std::size_t i = 0; i < n; ++i) {
-      points[i] = {x[i], y[i]};
+      points[i] = {x[i], layout == Layout::bySeries ? ys[s * n + i] : ys[i * count + s]};
     }
+    std::vector<double> own(ownSlopes ? n : 0);
     if (ownSlopes) {
-      gather(slopes, layout, count, s, y);
+      gather(slopes, layout, count, s, own);
     }
     try {
-      return curveOf(std::move(points), ownSlopes ? Method::hermite(y) : method, ties);
+      return curveOf(std::move(points), ownSlopes ? Method::hermite(own) : method, ties);
     } catch (const InvalidPoints& refusal) {
       throw seriesRefusal(who, s, refusal);
     }
