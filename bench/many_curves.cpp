@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   }
   std::vector<double> at(points);
   for (std::size_t i = 0; i < points; ++i) {
-    at[i] = x.front() + (x.back() - x.front()) * static_cast<double>(i) / static_cast<double>(points);
+    at[i] =
+        x.front() + (x.back() - x.front()) * static_cast<double>(i) / static_cast<double>(points);
   }
   std::vector<double> allAt(count * points);
   for (std::size_t i = 0; i < allAt.size(); ++i) {
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
       curves = spline::buildMany(x, ys, method, spline::Ties::refuse, spline::Batch{1});
     }));
     evalMany.push_back(secondsOf([&] {
-      spline::evaluateMany(curves, at, out, spline::Quantity::value,
-                           spline::Extrapolate::refuse(), spline::Batch{1});
+      spline::evaluateMany(curves, at, out, spline::Quantity::value, spline::Extrapolate::refuse(),
+                           spline::Batch{1});
     }));
     curves.clear();
     batchAll.push_back(secondsOf([&] { curves = spline::buildMany(x, ys, method); }));

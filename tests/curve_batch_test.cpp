@@ -288,16 +288,16 @@ TEST(ManyCurves, EvaluateManyHasEachCurvesBitsInBothLayouts) {
     for (const Quantity what : {Quantity::value, Quantity::slope, Quantity::secondDerivative}) {
       for (const Layout layout : {Layout::bySeries, Layout::byPoint}) {
         for (const int threads : {1, 4}) {
-          const std::vector<double> out = spline::evaluateMany(
-              curves, x, what, Extrapolate::linear(), Batch{threads, layout});
+          const std::vector<double> out =
+              spline::evaluateMany(curves, x, what, Extrapolate::linear(), Batch{threads, layout});
           ASSERT_EQ(out.size(), kCount * nx);
           for (std::size_t s = 0; s < kCount; ++s) {
             for (std::size_t i = 0; i < nx; ++i) {
-              const double single =
-                  what == Quantity::value   ? curves[s].value(x[i], Extrapolate::linear())
-                  : what == Quantity::slope ? curves[s].slope(x[i], Extrapolate::linear())
-                                            : curves[s].secondDerivative(x[i],
-                                                                         Extrapolate::linear());
+              const double single = what == Quantity::value
+                                        ? curves[s].value(x[i], Extrapolate::linear())
+                                    : what == Quantity::slope
+                                        ? curves[s].slope(x[i], Extrapolate::linear())
+                                        : curves[s].secondDerivative(x[i], Extrapolate::linear());
               const std::size_t place = layout == Layout::bySeries ? s * nx + i : i * kCount + s;
               ASSERT_TRUE(sameBits(out[place], single)) << "curve " << s << ", x[" << i << "]";
             }
@@ -397,8 +397,7 @@ TEST(ManyCurves, SmoothManyFitsEachSeriesAsSmoothDoes) {
     (void)spline::smoothMany(series.x, series.ys, {}, spline::Smoothing::lambda(-1.0));
     ADD_FAILURE() << "lambda -1 was taken";
   } catch (const std::invalid_argument& refusal) {
-    EXPECT_EQ(std::string(refusal.what()).rfind("spline::smoothMany: series 0: lambda = -1", 0),
-              0U)
+    EXPECT_EQ(std::string(refusal.what()).rfind("spline::smoothMany: series 0: lambda = -1", 0), 0U)
         << refusal.what();
   }
 }

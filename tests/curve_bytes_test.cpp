@@ -56,8 +56,8 @@ void expectSameCurve(const Curve& a, const Curve& b, std::span<const double> at)
   EXPECT_EQ(a.ends().kind(), b.ends().kind());
   EXPECT_TRUE(sameBits(a.ends().startSlope(), b.ends().startSlope()));
   EXPECT_TRUE(sameBits(a.ends().endSlope(), b.ends().endSlope()));
-  const bool periodic = a.method().kind() == Method::Kind::spline &&
-                        a.ends().kind() == Ends::Kind::periodic;
+  const bool periodic =
+      a.method().kind() == Method::Kind::spline && a.ends().kind() == Ends::Kind::periodic;
   std::vector<Extrapolate> rules{Extrapolate::cubic(), Extrapolate::linear(),
                                  Extrapolate::constant()};
   if (periodic) {
@@ -69,8 +69,8 @@ void expectSameCurve(const Curve& a, const Curve& b, std::span<const double> at)
       ASSERT_TRUE(sameBits(a.slope(x, how), b.slope(x, how))) << "slope at " << x;
       ASSERT_TRUE(sameBits(a.secondDerivative(x, how), b.secondDerivative(x, how)));
     }
-    ASSERT_TRUE(sameBits(a.integral(at.front(), at.back(), how),
-                         b.integral(at.front(), at.back(), how)));
+    ASSERT_TRUE(
+        sameBits(a.integral(at.front(), at.back(), how), b.integral(at.front(), at.back(), how)));
   }
 }
 
@@ -122,12 +122,20 @@ std::vector<spline::Point> randomPoints(std::mt19937_64& random, std::size_t n, 
 TEST(CurveBytes, EveryMethodEndsAndTiesComeBackWithTheirBits) {
   std::mt19937_64 random(0x33c1);
   std::uniform_real_distribution<double> slope(-3.0, 3.0);
-  const std::vector<Method> methods{
-      Method::spline(Ends::straightLast()), Method::spline(Ends::natural()),
-      Method::spline(Ends::clamped(-1.25, 0x1.5p-40)), Method::spline(Ends::notAKnot()),
-      Method::spline(Ends::periodic()), Method::pchip(), Method::akima(), Method::makima(),
-      Method::steffen(), Method::hermite({}), Method::linear(), Method::previous(),
-      Method::next(), Method::nearest()};
+  const std::vector<Method> methods{Method::spline(Ends::straightLast()),
+                                    Method::spline(Ends::natural()),
+                                    Method::spline(Ends::clamped(-1.25, 0x1.5p-40)),
+                                    Method::spline(Ends::notAKnot()),
+                                    Method::spline(Ends::periodic()),
+                                    Method::pchip(),
+                                    Method::akima(),
+                                    Method::makima(),
+                                    Method::steffen(),
+                                    Method::hermite({}),
+                                    Method::linear(),
+                                    Method::previous(),
+                                    Method::next(),
+                                    Method::nearest()};
   for (const Method& given : methods) {
     for (const spline::Ties ties :
          {spline::Ties::refuse, spline::Ties::mean, spline::Ties::first, spline::Ties::last}) {
@@ -280,9 +288,17 @@ TEST(CurveBytes, BytesCutChangedOrMadeUpAreRefused) {
   const std::vector<BadBytes> cases{
       {"empty", [](Bytes) { return Bytes{}; },
        who + "the bytes end after 0, before the 48 of the smallest curve's bytes", 0},
-      {"not the magic", [](Bytes b) { b[3] = std::byte{'X'}; return b; },
+      {"not the magic",
+       [](Bytes b) {
+         b[3] = std::byte{'X'};
+         return b;
+       },
        who + "these are not the bytes of a curve", 3},
-      {"the magic alone, cut", [](Bytes b) { b.resize(5); return b; },
+      {"the magic alone, cut",
+       [](Bytes b) {
+         b.resize(5);
+         return b;
+       },
        who + "the bytes end after 5, before the 48", 5},
       {"a later version",
        [](Bytes b) {
@@ -297,13 +313,29 @@ TEST(CurveBytes, BytesCutChangedOrMadeUpAreRefused) {
          return b;
        },
        who + "the bytes are of version 7", 8},
-      {"the last point cut", [](Bytes b) { b.resize(b.size() - 16); return b; },
+      {"the last point cut",
+       [](Bytes b) {
+         b.resize(b.size() - 16);
+         return b;
+       },
        who + "the bytes end after 112, before the 128 that the header gives", 112},
-      {"a byte more", [](Bytes b) { b.push_back(std::byte{0}); return b; },
+      {"a byte more",
+       [](Bytes b) {
+         b.push_back(std::byte{0});
+         return b;
+       },
        who + "1 bytes follow the 128 of the curve", 128},
-      {"a y changed", [](Bytes b) { b[40 + 16 * 2 + 8] ^= std::byte{1}; return b; },
+      {"a y changed",
+       [](Bytes b) {
+         b[40 + 16 * 2 + 8] ^= std::byte{1};
+         return b;
+       },
        who + "the checksum of the bytes differs", 120},
-      {"the checksum changed", [](Bytes b) { b.back() ^= std::byte{0x80}; return b; },
+      {"the checksum changed",
+       [](Bytes b) {
+         b.back() ^= std::byte{0x80};
+         return b;
+       },
        who + "the checksum of the bytes differs", 120},
       {"a count beyond any bytes",
        [](Bytes b) {
@@ -317,11 +349,23 @@ TEST(CurveBytes, BytesCutChangedOrMadeUpAreRefused) {
          return sealed(b);
        },
        who + "the bytes end after 128, before the 144 that the header gives", 128},
-      {"an unknown recipe", [](Bytes b) { b[12] = std::byte{3}; return sealed(b); },
+      {"an unknown recipe",
+       [](Bytes b) {
+         b[12] = std::byte{3};
+         return sealed(b);
+       },
        who + "the recipe 3 is none of this library's", 12},
-      {"an unknown method", [](Bytes b) { b[13] = std::byte{10}; return sealed(b); },
+      {"an unknown method",
+       [](Bytes b) {
+         b[13] = std::byte{10};
+         return sealed(b);
+       },
        who + "the method 10 is none of this library's", 13},
-      {"unknown ends", [](Bytes b) { b[14] = std::byte{5}; return sealed(b); },
+      {"unknown ends",
+       [](Bytes b) {
+         b[14] = std::byte{5};
+         return sealed(b);
+       },
        who + "the ends 5 are none of this library's", 14},
       {"ends for a method without them",
        [](Bytes b) {
@@ -330,9 +374,17 @@ TEST(CurveBytes, BytesCutChangedOrMadeUpAreRefused) {
          return sealed(b);
        },
        who + "the method pchip has no ends to choose, and the bytes give natural", 14},
-      {"the reserved byte", [](Bytes b) { b[15] = std::byte{1}; return sealed(b); },
+      {"the reserved byte",
+       [](Bytes b) {
+         b[15] = std::byte{1};
+         return sealed(b);
+       },
        who + "the reserved byte is 1, not 0", 15},
-      {"slopes for ends without them", [](Bytes b) { b[23] = std::byte{0x3f}; return sealed(b); },
+      {"slopes for ends without them",
+       [](Bytes b) {
+         b[23] = std::byte{0x3f};
+         return sealed(b);
+       },
        who + "the ends straight-last have no slopes", 16},
       {"x not increasing",
        [](Bytes b) {

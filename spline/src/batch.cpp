@@ -55,8 +55,8 @@ Curve curveOf(std::vector<Point> points, Method method, Ties ties) {
                                          : tiedPoints(points, method, ties);
   checkPoints(tied.points, tied.method);
   std::vector<Point> knots = knotsOf(std::move(tied.points), tied.method);
-  std::unique_ptr<CubicSpline> coefficients = solveCurve(
-      knots, tied.method, Solver::tridiagonal, kSamplesPerSegment, platform::Resources());
+  std::unique_ptr<CubicSpline> coefficients = solveCurve(knots, tied.method, Solver::tridiagonal,
+                                                         kSamplesPerSegment, platform::Resources());
   return Batches::made(std::move(knots), std::move(coefficients), std::move(tied.method));
 }
 
@@ -116,8 +116,8 @@ std::vector<Curve> Batches::build(std::span<const double> x, std::span<const dou
   if (hermite && slopes.size() != n && slopes.size() != ys.size()) {
     throw std::invalid_argument(std::string(who) + ": " + std::to_string(slopes.size()) +
                                 " slopes are neither one a point (" + std::to_string(n) +
-                                ") nor one a point of every series (" +
-                                std::to_string(ys.size()) + ")");
+                                ") nor one a point of every series (" + std::to_string(ys.size()) +
+                                ")");
   }
   const bool ownSlopes = hermite && slopes.size() != n;
   return eachSeries<Curve>(count, n, resources, [&](std::size_t s) {
@@ -138,9 +138,9 @@ std::vector<Curve> Batches::build(std::span<const double> x, std::span<const dou
 }
 
 std::vector<Curve> Batches::build(std::span<const std::span<const double>> xs,
-                                  std::span<const std::span<const double>> ys,
-                                  const Method& method, Ties ties,
-                                  const platform::Resources& resources, const char* who) {
+                                  std::span<const std::span<const double>> ys, const Method& method,
+                                  Ties ties, const platform::Resources& resources,
+                                  const char* who) {
   if (xs.size() != ys.size()) {
     throw std::invalid_argument(std::string(who) + ": " + std::to_string(xs.size()) +
                                 " series of x but " + std::to_string(ys.size()) + " of y");
@@ -169,10 +169,10 @@ std::vector<Curve> Batches::build(std::span<const std::span<const double>> xs,
       for (std::size_t i = 0; i < points.size(); ++i) {
         points[i] = {xs[s][i], ys[s][i]};
       }
-      return curveOf(std::move(points),
-                     hermite ? Method::hermite(method.slopes().subspan(first[s], xs[s].size()))
-                             : method,
-                     ties);
+      return curveOf(
+          std::move(points),
+          hermite ? Method::hermite(method.slopes().subspan(first[s], xs[s].size())) : method,
+          ties);
     } catch (const InvalidPoints& refusal) {
       throw seriesRefusal(who, s, refusal);
     }
@@ -188,8 +188,8 @@ std::vector<SmoothedCurve> Batches::smooth(std::span<const double> x, std::span<
   if (!weights.empty() && weights.size() != n && weights.size() != ys.size()) {
     throw std::invalid_argument(std::string(who) + ": " + std::to_string(weights.size()) +
                                 " weights are neither one a point (" + std::to_string(n) +
-                                ") nor one a point of every series (" +
-                                std::to_string(ys.size()) + ")");
+                                ") nor one a point of every series (" + std::to_string(ys.size()) +
+                                ")");
   }
   const bool ownWeights = weights.size() == ys.size() && weights.size() != n;
   return eachSeries<SmoothedCurve>(count, n, resources, [&](std::size_t s) {
@@ -209,13 +209,13 @@ std::vector<SmoothedCurve> Batches::smooth(std::span<const double> x, std::span<
       const MergedPoints merged =
           mergeTies(points, ownWeights ? std::span<const double>(w) : weights, {}, Ties::mean);
       SmoothingFit fit = fitSmoothing(merged, how, kSamplesPerSegment, platform::Resources());
-      return SmoothedCurve{Curve(std::move(fit.fitted), std::move(fit.curve),
-                                 Method::spline(Ends::natural()), true),
-                           fit.lambda,
-                           fit.degreesOfFreedom,
-                           fit.gcv,
-                           fit.rss,
-                           merged.merged};
+      return SmoothedCurve{
+          Curve(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true),
+          fit.lambda,
+          fit.degreesOfFreedom,
+          fit.gcv,
+          fit.rss,
+          merged.merged};
     } catch (const InvalidPoints& refusal) {
       throw seriesRefusal(who, s, refusal);
     } catch (const std::invalid_argument& refusal) {
@@ -243,9 +243,8 @@ void Batches::evaluate(std::span<const Curve> curves, std::span<const double> x,
   // Every curve checked before anything is written.
   platform::parallelFor(resources, split, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t s = begin; s < end; ++s) {
-      curves[s].checkBatch(x, x,
-                           std::string(who) + " (" + call + "): curve " + std::to_string(s) + ": ",
-                           how);
+      curves[s].checkBatch(
+          x, x, std::string(who) + " (" + call + "): curve " + std::to_string(s) + ": ", how);
     }
   });
   platform::parallelFor(resources, split, [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -303,8 +302,7 @@ std::vector<Curve> buildMany(std::span<const std::span<const double>> xs,
 }
 
 std::vector<SmoothedCurve> smoothMany(std::span<const double> x, std::span<const double> ys,
-                                      std::span<const double> weights, Smoothing how,
-                                      Batch batch) {
+                                      std::span<const double> weights, Smoothing how, Batch batch) {
   constexpr const char* kWho = "spline::smoothMany";
   return detail::Batches::smooth(x, ys, weights, how, batch.layout, batchThreads(batch, kWho),
                                  kWho);

@@ -103,8 +103,8 @@ std::vector<std::byte> write(std::span<const Point> points, const Method& method
   const bool hermite = method.kind() == Method::Kind::hermite;
   const bool withCoefficients = recipe != Recipe::method && n > 0;
   Writer out;
-  out.reserve(kHeaderSize + n * 16 + (hermite ? n * 8 : 0) +
-              (withCoefficients ? (n - 1) * 32 : 0) + kFitSize + kChecksumSize);
+  out.reserve(kHeaderSize + n * 16 + (hermite ? n * 8 : 0) + (withCoefficients ? (n - 1) * 32 : 0) +
+              kFitSize + kChecksumSize);
   for (std::size_t i = 0; i < kMagicSize; ++i) {
     out.byte(static_cast<std::uint8_t>(kMagic[i]));
   }
@@ -126,8 +126,8 @@ std::vector<std::byte> write(std::span<const Point> points, const Method& method
     }
   }
   if (withCoefficients) {
-    for (const auto* array : {&coefficients->a, &coefficients->b, &coefficients->c,
-                              &coefficients->d}) {
+    for (const auto* array :
+         {&coefficients->a, &coefficients->b, &coefficients->c, &coefficients->d}) {
       for (std::size_t k = 0; k + 1 < n; ++k) {
         out.number((*array)[k]);
       }
@@ -284,8 +284,7 @@ Curve Curve::fromBytesOf(std::span<const std::byte> bytes, SmoothedCurve* fit, c
       }
     } else if (count > 0) {
       coefficients = std::make_unique<CubicSpline>(static_cast<int>(count));
-      for (auto* array : {&coefficients->a, &coefficients->b, &coefficients->c,
-                          &coefficients->d}) {
+      for (auto* array : {&coefficients->a, &coefficients->b, &coefficients->c, &coefficients->d}) {
         for (std::size_t k = 0; k + 1 < count; ++k) {
           const std::size_t offset = in.at();
           (*array)[k] = in.number();
@@ -311,8 +310,7 @@ Curve Curve::fromBytesOf(std::span<const std::byte> bytes, SmoothedCurve* fit, c
       refuse("the fit's lambda is not a finite number at least 0", lambdaAt);
     }
   }
-  return {std::move(points), std::move(coefficients), std::move(method),
-          recipe != Recipe::method};
+  return {std::move(points), std::move(coefficients), std::move(method), recipe != Recipe::method};
 }
 
 Curve Curve::fromBytes(std::span<const std::byte> bytes) {

@@ -291,8 +291,8 @@ double Curve::xMax() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.back().x;
 }
 
-void Curve::checkBatch(std::span<const double> x, std::span<const double> y,
-                       const std::string& who, Extrapolate how) const {
+void Curve::checkBatch(std::span<const double> x, std::span<const double> y, const std::string& who,
+                       Extrapolate how) const {
   if (x.size() != y.size()) {
     throw std::invalid_argument(who + std::to_string(x.size()) + " x values but room for " +
                                 std::to_string(y.size()) + " results");

@@ -30,8 +30,7 @@ SmoothedCurve RunCurves::smoothed(std::span<const Point> points, std::span<const
                                   const platform::Resources& resources) {
   const MergedPoints merged = mergeTies(points, weights, {}, Ties::mean);
   SmoothingFit fit = fitSmoothing(merged, how, samplesPerSegment, resources);
-  Curve made(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()),
-             true);
+  Curve made(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true);
   made.resources_ = &resources;
   return {std::move(made), fit.lambda, fit.degreesOfFreedom, fit.gcv, fit.rss, merged.merged};
 }

@@ -347,8 +347,7 @@ class SPLINE_REPORT_API Curve {
   // The curve that bytes hold, and into fit, when given, the fit's numbers, which the bytes
   // must then hold; who begins each refusal.
   [[nodiscard]] SPLINE_REPORT_LOCAL static Curve fromBytesOf(std::span<const std::byte> bytes,
-                                                            SmoothedCurve* fit,
-                                                            const char* who);
+                                                             SmoothedCurve* fit, const char* who);
 
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;

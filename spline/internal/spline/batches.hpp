@@ -29,9 +29,8 @@ struct Batches {
                                   const Method& method, Ties ties, Layout layout,
                                   const platform::Resources& resources, const char* who);
   static std::vector<Curve> build(std::span<const std::span<const double>> xs,
-                                  std::span<const std::span<const double>> ys,
-                                  const Method& method, Ties ties,
-                                  const platform::Resources& resources, const char* who);
+                                  std::span<const std::span<const double>> ys, const Method& method,
+                                  Ties ties, const platform::Resources& resources, const char* who);
   // smoothMany.
   static std::vector<SmoothedCurve> smooth(std::span<const double> x, std::span<const double> ys,
                                            std::span<const double> weights, const Smoothing& how,
