@@ -1,8 +1,9 @@
 // The batch build of many series against the same points as one series, alternated round
 // by round on one machine, with the median of each: spline::buildMany of COUNT series of
 // POINTS points over one x, on the calling thread and on every thread; one spline::Curve
-// through all COUNT * POINTS points; a loop of COUNT single Curve builds; and evaluateMany
-// of every curve at POINTS x against one curve's values at COUNT * POINTS x.
+// through all COUNT * POINTS points; a loop of COUNT single Curve builds; a copy of the
+// batch's curves (each copy deep); and evaluateMany of every curve at POINTS x against one
+// curve's values at COUNT * POINTS x.
 //
 //     many_curves [COUNT [POINTS [ROUNDS [METHOD]]]]   (defaults 100000 100 5 spline)
 //
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
                                   static_cast<double>(allAt.size());
   }
   std::vector<double> out(count * points);
-  std::vector<double> batch1, batchAll, one, loop, evalMany, evalOne;
+  std::vector<double> batch1, batchAll, one, loop, evalMany, evalOne, copies, bytes;
   for (int r = 0; r < rounds; ++r) {
     std::vector<spline::Curve> curves;
     batch1.push_back(secondsOf([&] {
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
     evalMany.push_back(secondsOf([&] {
       spline::evaluateMany(curves, at, out, spline::Quantity::value, spline::Extrapolate::refuse(),
                            spline::Batch{1});
+    }));
+    copies.push_back(secondsOf([&] {
+      const std::vector<spline::Curve> copied = curves;
+      bytes.push_back(static_cast<double>(copied.back().toBytes().size()));
     }));
     curves.clear();
     batchAll.push_back(secondsOf([&] { curves = spline::buildMany(x, ys, method); }));
@@ -111,6 +116,8 @@ int main(int argc, char** argv) {
               median(batchAll) / base);
   std::printf("  a loop of single Curves:         %8.3f s  (%.2fx)\n", median(loop),
               median(loop) / base);
+  std::printf("  copying the curves:              %8.3f s  (%.2fx)\n", median(copies),
+              median(copies) / base);
   std::printf("  evaluateMany, 1 thread:          %8.3f s  (%.2fx of one curve's values, %.3f s)\n",
               median(evalMany), median(evalMany) / median(evalOne), median(evalOne));
   return 0;
