@@ -142,6 +142,15 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
 }
 
 // comma, semicolon, tab or blanks.
+// --time-format FORMAT, as spline::platform::checkTimePattern accepts it.
+std::string parseTimeFormat(std::string_view text) {
+  const std::string why = spline::platform::checkTimePattern(text);
+  if (!why.empty()) {
+    throw UsageError("--time-format: " + input::quote(text) + ": " + why);
+  }
+  return std::string(text);
+}
+
 input::FieldSeparator parseSeparator(std::string_view text) {
   try {
     return input::fieldSeparatorNamed(trimmed(text));
@@ -326,18 +335,31 @@ std::int64_t parseGridCount(std::string_view text) {
 
 // --every STEP: the one place where a step is read, once every option is known, as a finite
 // number above 0 in the units of x; for x that are times, also a duration with its unit
-// ("15min"), in seconds.
-double parseStep(std::string_view text, bool time) {
+// ("15min"), in seconds, or a step by the calendar ("1mo"), in months.
+struct Step {
+  std::optional<double> length;
+  std::optional<std::int64_t> months;
+};
+Step parseStep(std::string_view text, bool time) {
   const std::string_view item = trimmed(text);
+  const std::optional<std::int64_t> months = spline::platform::parseCalendarStep(item);
+  if (months.has_value()) {
+    if (!time) {
+      throw UsageError("--every: the step " + input::quote(item) +
+                       " is a step by the calendar, which needs --time");
+    }
+    return {std::nullopt, months};
+  }
   if (time) {
     if (const std::optional<double> seconds = spline::platform::parseDuration(item)) {
-      return *seconds;
+      return {seconds, std::nullopt};
     }
   }
   const input::Number number = input::readNumber(item);
   if (time && number.status != input::NumberStatus::ok) {
     throw UsageError("--every: the step " + input::quote(item) +
-                     " is neither a number of seconds nor a duration (90s, 15min, 1.5h, 7d)");
+                     " is neither a number of seconds, nor a duration (90s, 15min, 1.5h, 7d, "
+                     "2w), nor a step by the calendar (1mo, 3mo, 1q, 1y)");
   }
   if (number.status != input::NumberStatus::ok) {
     throw UsageError("--every: " + input::describeRefusal("the step", item, number.status));
@@ -345,7 +367,7 @@ double parseStep(std::string_view text, bool time) {
   if (!(number.value > 0.0)) {
     throw UsageError("--every: the step " + input::quote(item) + " is not above 0");
   }
-  return number.value;
+  return {number.value, std::nullopt};
 }
 
 // A format's name, as its record gives it.
@@ -444,6 +466,11 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "printed back as dates; so are the x of --at, --at-file, --integral\n"
      "and the range of --solve",
      [](Options& o, std::string_view) { o.reading.time = true; }},
+    {"--time-format", "FORMAT", false,
+     "with --time, the x of FILE and --at-file are written in FORMAT, by\n"
+     "strptime's fields %Y %y %m %b %d %j %H %M %S and other characters\n"
+     "as they stand: %Y%m%d (19580329), %m/%d/%y (01/06/93), %b-%d-%Y",
+     [](Options& o, std::string_view v) { o.reading.timeFormat = parseTimeFormat(v); }},
     {"--at", "LIST", true, "also evaluate the curve at the x values of LIST (comma-separated)",
      [](Options& o, std::string_view v) {
        const std::vector<double> values = parseValues("--at", v, "x", o.reading.time);
@@ -656,12 +683,17 @@ Options parseOptions(std::span<const char* const> args) {
     given[i]->apply(options, values[i]);
   }
   if (options.everyText.has_value()) {
-    options.every = parseStep(*options.everyText, options.reading.time);
+    const Step step = parseStep(*options.everyText, options.reading.time);
+    options.every = step.length;
+    options.everyMonths = step.months;
   }
   if (options.reading.columns.has_value() && (*options.reading.columns)[0].isRowNumber() &&
       (options.reading.sort || options.reading.time)) {
     throw UsageError(std::string("--columns 0,Y (the row as x) does not go with ") +
                      (options.reading.sort ? "--sort" : "--time"));
+  }
+  if (wasGiven("--time-format") && !options.reading.time) {
+    throw UsageError("option '--time-format' is for --time");
   }
   if (wasGiven("--header") && wasGiven("--no-header")) {
     throw UsageError("option '--header' does not go with --no-header");

@@ -531,7 +531,10 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
       return;
     }
     if (v == 0 && format.timeX) {
-      const spline::platform::Time time = spline::platform::parseTime(text);
+      const spline::platform::Time time =
+          format.timePattern.empty()
+              ? spline::platform::parseTime(text)
+              : spline::platform::parseTimeOfPattern(text, format.timePattern);
       if (time.status != spline::platform::TimeStatus::ok) {
         result.fault = Fault::badTime;
         result.value = v;

@@ -124,6 +124,9 @@ struct RowFormat {
   bool skipMissing = false;                             // a missing value skips its line
   std::array<bool, kMaxValues> positive{};              // the values that must exceed zero
   bool timeX = false;   // the first value is a date or a time (spline::platform::parseTime)
+  // With timeX, the pattern the first value is written in (parseTimeOfPattern), when not
+  // empty, instead of parseTime's forms.
+  std::string_view timePattern{};
   bool rowAsX = false;  // the first value is read from no field: the reader numbers the line
   std::span<const std::string> missing{};  // more texts that stand for no value
 };

@@ -369,7 +369,9 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
     case Fault::badNumber:
       return refusalOf(name, text, found.status);
     case Fault::badTime:
-      return describeTimeRefusal(name, text, found.timeStatus);
+      return layout.format.timePattern.empty()
+                 ? describeTimeRefusal(name, text, found.timeStatus)
+                 : describePatternRefusal(name, text, layout.format.timePattern);
     case Fault::notPositive:
       return name + " is not positive: " + quote(text);
     case Fault::none:
@@ -1321,6 +1323,7 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   }
   layout.format.valueCount = layout.third.has_value() ? 3 : 2;
   layout.format.timeX = options.time;
+  layout.format.timePattern = options.time ? std::string_view(options.timeFormat) : "";
   layout.format.rowAsX = options.columns.has_value() && (*options.columns)[0].isRowNumber();
   layout.format.missing = options.missing;
   if (layout.format.rowAsX && (options.sort || options.time)) {
@@ -1413,6 +1416,7 @@ std::vector<double> readValues(std::FILE* stream, const std::function<std::strin
   layout.format.valueCount = 1;
   layout.format.exact = false;
   layout.format.timeX = options.time;
+  layout.format.timePattern = options.time ? std::string_view(options.timeFormat) : "";
   layout.list = true;
   std::vector<double> values;
   readRows(stream, options, resources, layout, CallersValues{refuse}, values);

@@ -154,6 +154,10 @@ struct ReadOptions {
   // seconds since 1970-01-01T00:00:00Z (for a list of x values as well). Split at blanks, a
   // date and a time of day after one space are then one field ("2020-01-15 10:30").
   bool time = false;
+  // With time, the form of every x (of the points, and of a list of x values) as
+  // spline::platform::parseTimeOfPattern reads it ("%m/%d/%Y"), instead of parseTime's forms,
+  // when not empty; checkTimePattern must accept it.
+  std::string timeFormat;
   // Texts beyond the usual words that mark a missing value (matched exactly, without the
   // quotes and blanks around a field): a line holding one is refused, or left out with
   // skipMissing. Not for a list of x values.
