@@ -486,7 +486,9 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--every", "STEP", false,
      "... and at the first point's x and every STEP after it, up to the\n"
      "last point's x (for x in hours, every 15 minutes is --every 0.25;\n"
-     "with --time, STEP may carry a unit: 90s, 15min, 1.5h, 7d)",
+     "with --time, STEP may carry a unit: 90s, 15min, 1.5h, 7d, 2w, or a\n"
+     "step by the calendar: 1mo, 3mo, 1q, 1y, to the month's last day at\n"
+     "most, 2020-01-31 then 2020-02-29, 2020-03-31)",
      [](Options& o, std::string_view v) { o.everyText = std::string(v); }},
     {"--samples", "N", false, "sample each segment N times instead of 4 (1 to 1000000)",
      [](Options& o, std::string_view v) {
