@@ -141,6 +141,28 @@ std::array<input::Column, 2> parseColumns(std::string_view list) {
           parseColumn("--columns", items[1], "y")};
 }
 
+// With --time, X of --columns may join two fields, A+B (date+time, year+quarter): x's
+// column becomes A, and B is returned. Without --time, a + is part of a name, as it was.
+std::optional<input::Column> joinedX(std::array<input::Column, 2>& columns, bool time) {
+  const std::string whole = columns[0].name;
+  const std::size_t plus = whole.find('+');
+  if (!time || plus == std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string_view text(whole);
+  if (plus == 0 || plus + 1 == text.size() || text.find('+', plus + 1) != std::string::npos) {
+    throw UsageError("--columns: " + input::quote(text) +
+                     " is not two fields joined as A+B (such as date+time or year+quarter)");
+  }
+  const std::string_view first = text.substr(0, plus);
+  if (first.find_first_not_of('0') == std::string_view::npos) {
+    throw UsageError("--columns: " + input::quote(text) +
+                     ": x of two fields joined does not go with 0, the row as x");
+  }
+  columns[0] = parseColumn("--columns", first, "x");
+  return parseColumn("--columns", text.substr(plus + 1), "x");
+}
+
 // comma, semicolon, tab or blanks.
 // --time-format FORMAT, as spline::platform::checkTimePattern accepts it.
 std::string parseTimeFormat(std::string_view text) {
@@ -431,8 +453,13 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--columns", "X,Y", false,
      "take x and y from these fields: numbers from 1, or names from the\n"
      "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); with\n"
-     "X 0, x is the number of the point's line, from 0 (--columns 0,1)",
-     [](Options& o, std::string_view v) { o.reading.columns = parseColumns(v); }},
+     "X 0, x is the number of the point's line, from 0 (--columns 0,1);\n"
+     "with --time, X may join two fields by a space (date+time,\n"
+     "year+quarter)",
+     [](Options& o, std::string_view v) {
+       o.reading.columns = parseColumns(v);
+       o.reading.xJoined = joinedX(*o.reading.columns, o.reading.time);
+     }},
     {"--header", "", false, "the first line is a header of column names, whatever it holds",
      [](Options& o, std::string_view) { o.reading.header = true; }},
     {"--no-header", "", false, "the first line is a line of points, whatever it holds",

@@ -24,6 +24,7 @@ using spline::platform::parseCalendarStep;
 using spline::platform::parseTimeOfPattern;
 using spline::platform::whyNotOfPattern;
 using spline::platform::parseDuration;
+using spline::platform::parseJoinedTime;
 using spline::platform::parseTime;
 using spline::platform::TimeStatus;
 using spline::platform::timeText;
@@ -435,6 +436,38 @@ TEST(TimeFormat, RefusesATextNotOfThePatternSayingWhy) {
     SCOPED_TRACE(std::string(c.text) + " as " + std::string(c.pattern));
     EXPECT_EQ(parseTimeOfPattern(c.text, c.pattern).status, c.status);
     EXPECT_EQ(whyNotOfPattern(c.text, c.pattern), c.why);
+  }
+}
+
+struct JoinedTime {
+  std::string_view first;
+  std::string_view second;
+  TimeStatus status;
+  std::string_view time;  // as timeText writes it, when status is ok
+};
+
+// By hand: the date and the time of day, or the quarter's first day.
+constexpr std::array<JoinedTime, 10> kJoinedTimes{{
+    {"2020-01-15", "10:30", TimeStatus::ok, "2020-01-15T10:30:00Z"},
+    {"2020-01-15", "10:30:05.5-05:00", TimeStatus::ok, "2020-01-15T15:30:05.5Z"},
+    {"1974", "Q1", TimeStatus::ok, "1974-01-01T00:00:00Z"},
+    {"1974", "q4", TimeStatus::ok, "1974-10-01T00:00:00Z"},
+    {"1974", "3", TimeStatus::ok, "1974-07-01T00:00:00Z"},
+    {"1974", "Q5", TimeStatus::quarter, ""},
+    {"1974", "0", TimeStatus::quarter, ""},
+    {"1974", "12", TimeStatus::notATime, ""},  // a month is no quarter: --time-format %Y %m
+    {"2020-01-15", "24:00", TimeStatus::hour, ""},
+    {"2020-01", "10:30", TimeStatus::notATime, ""},
+}};
+
+TEST(TimeFormat, ReadsTwoFieldsJoinedAsOneTime) {
+  for (const JoinedTime& c : kJoinedTimes) {
+    SCOPED_TRACE(std::string(c.first) + " + " + std::string(c.second));
+    const spline::platform::Time time = parseJoinedTime(c.first, c.second);
+    ASSERT_EQ(time.status, c.status);
+    if (c.status == TimeStatus::ok) {
+      EXPECT_EQ(timeText(time.seconds), c.time);
+    }
   }
 }
 

@@ -219,6 +219,18 @@ Time parseTime(std::string_view text) {
   return {TimeStatus::ok, compose(whole, fraction)};
 }
 
+Time parseJoinedTime(std::string_view first, std::string_view second) {
+  int year = 0;
+  const bool quarter =
+      first.size() == 4 && readDigits(first, 0, 4, year) &&
+      ((second.size() == 2 && (second[0] == 'Q' || second[0] == 'q') && isDigit(second[1])) ||
+       (second.size() == 1 && isDigit(second[0])));
+  std::string text(first);
+  text += quarter ? 'Q' : ' ';
+  text += quarter ? second.substr(second.size() - 1) : second;
+  return parseTime(text);
+}
+
 std::optional<double> parseDuration(std::string_view text) {
   struct Unit {
     std::string_view name;

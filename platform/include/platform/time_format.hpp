@@ -45,6 +45,17 @@ struct Time {
 // any number of digits).
 Time parseTime(std::string_view text);
 
+// A date and time written in two fields, first and second, as one x: their texts joined by a
+// space and read by parseTime (a date and its time of day, "2020-01-15" and "10:30"), or,
+// when first is a year of four digits and second a quarter, Qn, qn or n alone with n a
+// digit, the quarter's first day as YYYYQn reads it ("1974" and "Q1", or "1974" and "1").
+Time parseJoinedTime(std::string_view first, std::string_view second);
+
+// The forms of parseJoinedTime in one line, for messages.
+inline constexpr std::string_view kJoinedTimeForms =
+    "a date and its time of day, YYYY-MM-DD and HH:MM[:SS[.fraction]] (Z, +HH:MM or -HH:MM "
+    "after, UTC when none), or a year and its quarter, YYYY and Qn or n";
+
 // The forms above in one line, for messages.
 inline constexpr std::string_view kTimeForms =
     "YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS[.fraction]] (T or a space between; Z, +HH:MM or "
