@@ -21,13 +21,13 @@ using spline::platform::checkTimePattern;
 using spline::platform::formatTime;
 using spline::platform::monthsBetween;
 using spline::platform::parseCalendarStep;
-using spline::platform::parseTimeOfPattern;
-using spline::platform::whyNotOfPattern;
 using spline::platform::parseDuration;
 using spline::platform::parseJoinedTime;
 using spline::platform::parseTime;
+using spline::platform::parseTimeOfPattern;
 using spline::platform::TimeStatus;
 using spline::platform::timeText;
+using spline::platform::whyNotOfPattern;
 
 struct ReadTime {
   std::string_view text;
@@ -304,12 +304,12 @@ constexpr std::array<MonthStep, 17> kMonthSteps{{
     {"2020-01-31T00:00:00Z", 1, "2020-02-29T00:00:00Z"},  // the month's last day
     {"2020-01-31T00:00:00Z", 2, "2020-03-31T00:00:00Z"},  // from the start, not from 02-29
     {"2020-01-31T00:00:00Z", 13, "2021-02-28T00:00:00Z"},
-    {"2019-01-31T23:59:59Z", 1, "2019-02-28T23:59:59Z"},  // the time of day kept
-    {"2020-02-29T12:00:00Z", 12, "2021-02-28T12:00:00Z"},  // a year from a leap day
-    {"2020-02-29T12:00:00Z", 48, "2024-02-29T12:00:00Z"},  // four years: a leap day again
+    {"2019-01-31T23:59:59Z", 1, "2019-02-28T23:59:59Z"},     // the time of day kept
+    {"2020-02-29T12:00:00Z", 12, "2021-02-28T12:00:00Z"},    // a year from a leap day
+    {"2020-02-29T12:00:00Z", 48, "2024-02-29T12:00:00Z"},    // four years: a leap day again
     {"2000-02-29T00:00:00Z", 1200, "2100-02-28T00:00:00Z"},  // 2100 is no leap year
-    {"1900-01-31T00:00:00Z", 1, "1900-02-28T00:00:00Z"},  // nor 1900
-    {"2020-08-31T08:15:00Z", 3, "2020-11-30T08:15:00Z"},  // a quarter
+    {"1900-01-31T00:00:00Z", 1, "1900-02-28T00:00:00Z"},     // nor 1900
+    {"2020-08-31T08:15:00Z", 3, "2020-11-30T08:15:00Z"},     // a quarter
     {"2020-11-30T00:00:00Z", 3, "2021-02-28T00:00:00Z"},
     {"1969-12-31T23:59:59Z", 2, "1970-02-28T23:59:59Z"},  // across 1970, from before it
     {"2020-03-31T00:00:00Z", -1, "2020-02-29T00:00:00Z"},

@@ -518,8 +518,8 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     return;
   }
   for (std::size_t v = firstRead; v < valueCount; ++v) {
-    if (format.fields[v] >= count || (v == 0 && format.joinedField != RowFormat::kNoField &&
-                                      format.joinedField >= count)) {
+    if (format.fields[v] >= count ||
+        (v == 0 && format.joinedField != RowFormat::kNoField && format.joinedField >= count)) {
       // A line too short at the input's separator may be written with another one.
       const Separator seen = !format.fixedSeparator ? Separator::none
                              : format.separator == Separator::tabs && hasTabBetweenFields(line)

@@ -123,7 +123,7 @@ struct RowFormat {
   bool exact = true;                                    // the line holds those fields and no others
   bool skipMissing = false;                             // a missing value skips its line
   std::array<bool, kMaxValues> positive{};              // the values that must exceed zero
-  bool timeX = false;   // the first value is a date or a time (spline::platform::parseTime)
+  bool timeX = false;  // the first value is a date or a time (spline::platform::parseTime)
   // With timeX, the pattern the first value is written in (parseTimeOfPattern), when not
   // empty, instead of parseTime's forms.
   std::string_view timePattern{};
@@ -149,7 +149,7 @@ struct LineResult {
   NumberStatus status = NumberStatus::ok;
   spline::platform::TimeStatus timeStatus = spline::platform::TimeStatus::ok;
   std::array<Field, kMaxValues> fields{};  // of the values, as far as found
-  Field joined{};  // the field joined to x's, when the format joins one
+  Field joined{};                          // the field joined to x's, when the format joins one
 };
 
 // Reads the values of a line that is not skipped into values, and what it found into result

@@ -318,7 +318,8 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
   const bool joined = found.value == 0 && layout.format.joinedField != RowFormat::kNoField;
   const std::string joinedText =
       joined ? detail::joinedText(found.fields[0].text, found.joined.text) : std::string();
-  const std::string_view text = joined ? std::string_view(joinedText) : found.fields[found.value].text;
+  const std::string_view text =
+      joined ? std::string_view(joinedText) : found.fields[found.value].text;
   switch (found.fault) {
     case Fault::unclosedQuote:
       return "unclosed quote at column " + std::to_string(found.position + 1);
@@ -377,7 +378,7 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
               : found.joined.text;
       const bool given = !missing.empty() && !detail::isMissing(missing);  // by --missing
       Words words = missing.empty() ? "missing " + name
-                    : given      ? name + " is missing: " + quote(missing) + " (marked so by " +
+                    : given         ? name + " is missing: " + quote(missing) + " (marked so by " +
                                   option(Option::missing) + ")"
                             : Words(refusalOf(name, missing, readNumber(missing).status));
       if (layout.skippable) {
@@ -393,8 +394,8 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
           found.timeStatus == spline::platform::TimeStatus::notATime) {
         return name + " is not a date or time: " + quote(text) + " (fields " +
                std::to_string(layout.format.fields[0] + 1) + " and " +
-               std::to_string(layout.format.joinedField + 1) + " joined by a space: " +
-               std::string(spline::platform::kJoinedTimeForms) + ")";
+               std::to_string(layout.format.joinedField + 1) +
+               " joined by a space: " + std::string(spline::platform::kJoinedTimeForms) + ")";
       }
       return layout.format.timePattern.empty()
                  ? describeTimeRefusal(name, text, found.timeStatus)
@@ -807,9 +808,9 @@ void settleColumns(std::optional<std::string_view> next, const ReadOptions& opti
   std::size_t shift = 0;
   // A line that ends with a separator (an empty last field, unquoted) has one field more for
   // it alone, as some exports write every line: that is no row name.
-  const std::vector<Field> following =
-      header && next.has_value() ? fieldsOf(*next, layout, dateAndTimeOneField(options))
-                                 : std::vector<Field>{};
+  const std::vector<Field> following = header && next.has_value()
+                                           ? fieldsOf(*next, layout, dateAndTimeOneField(options))
+                                           : std::vector<Field>{};
   if (following.size() == layout.header.size() + 1 &&
       !(following.back().text.empty() && !following.back().quoted)) {
     layout.rowNames = RowNames::shortHeader;
@@ -904,14 +905,12 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     }
     const std::size_t fieldCount =
         named || numbered.empty() ? 0 : *std::max_element(numbered.begin(), numbered.end()) + 1;
-    const detail::BlanksSeen seen =
-        detail::blanksInTabFields(line, fieldCount, options.decimalComma,
-                                  dateAndTimeOneField(options));
+    const detail::BlanksSeen seen = detail::blanksInTabFields(
+        line, fieldCount, options.decimalComma, dateAndTimeOneField(options));
     constexpr std::size_t kNone = detail::BlanksSeen::kNone;
-    if (seen.numbers != kNone &&
-        (seen.text != kNone || named ||
-         detail::tabsFindFields(line, numbered, options.decimalComma,
-                                dateAndTimeOneField(options)))) {
+    if (seen.numbers != kNone && (seen.text != kNone || named ||
+                                  detail::tabsFindFields(line, numbered, options.decimalComma,
+                                                         dateAndTimeOneField(options)))) {
       Refusal refusal{.kind = Kind::line, .line = lineNumber, .text = line};
       refusal.found.fault = Fault::tabsAndBlanks;
       refusal.found.position = seen.numbers;

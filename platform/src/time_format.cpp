@@ -236,12 +236,11 @@ std::optional<double> parseDuration(std::string_view text) {
     std::string_view name;
     int seconds;
   };
-  constexpr std::array<Unit, 5> kUnits{
-      {{"min", 60},
-       {"s", 1},
-       {"h", 3600},
-       {"d", static_cast<int>(kSecondsPerDay)},
-       {"w", static_cast<int>(7 * kSecondsPerDay)}}};
+  constexpr std::array<Unit, 5> kUnits{{{"min", 60},
+                                        {"s", 1},
+                                        {"h", 3600},
+                                        {"d", static_cast<int>(kSecondsPerDay)},
+                                        {"w", static_cast<int>(7 * kSecondsPerDay)}}};
   std::size_t end = 0;
   while (end < text.size() && (isDigit(text[end]) || text[end] == '.')) {
     ++end;

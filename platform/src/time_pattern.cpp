@@ -132,8 +132,9 @@ std::string readForm(std::string_view text, std::string_view pattern, Fields& fi
         if (!explain) {
           return "no";
         }
-        return word.empty() ? joined({at(t), ", a month's name is expected"})
-                            : joined({"'", word, "' is not a month's name (Jan to Dec, or in full)"});
+        return word.empty()
+                   ? joined({at(t), ", a month's name is expected"})
+                   : joined({"'", word, "' is not a month's name (Jan to Dec, or in full)"});
       }
       t = end;
       continue;
@@ -296,8 +297,8 @@ std::string checkTimePattern(std::string_view pattern) {
   };
   constexpr std::array<std::string_view, 7> kParts{"Yy", "mb", "d", "j", "H", "M", "S"};
   constexpr std::array<std::string_view, 7> kPartNames{
-      "the year", "the month", "the day", "the day of the year", "the hour", "the minute",
-      "the second"};
+      "the year", "the month",  "the day",   "the day of the year",
+      "the hour", "the minute", "the second"};
   for (std::size_t i = 0; i < kParts.size(); ++i) {
     if (count(kParts[i]) > 1) {
       return "the form gives " + std::string(kPartNames[i]) + " twice";

@@ -62,8 +62,9 @@ inline constexpr std::string_view kTimeForms =
     "-HH:MM after, UTC when none), YYYY-MM or YYYYQn";
 
 // A duration written with a unit, as "90s", "15min", "1.5h", "1d", "7d" or "2w": a number
-// without a sign and one of s, min, h, d, w (a week, 7 days of 86400 s); the seconds it stands for, nearest to its exact value, or
-// nothing when the text is not of that form or the duration is not greater than zero.
+// without a sign and one of s, min, h, d, w (a week, 7 days of 86400 s); the seconds it stands for,
+// nearest to its exact value, or nothing when the text is not of that form or the duration is not
+// greater than zero.
 std::optional<double> parseDuration(std::string_view text);
 
 // A step by the calendar, as "1mo", "3mo", "1q" or "1y": a whole number from 1 without a

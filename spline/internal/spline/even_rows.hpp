@@ -12,8 +12,8 @@ namespace spline {
 
 struct EvenRows {
   enum class Rule {
-    grid,   // count x from first to last
-    every,  // first, first + step, ... up to last
+    grid,    // count x from first to last
+    every,   // first, first + step, ... up to last
     months,  // first, and first moved on by months calendar months, twice that, ... up to last
   };
   Rule rule = Rule::grid;
