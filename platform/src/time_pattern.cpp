@@ -1,6 +1,7 @@
 // Dates and times in the form of a strptime-like pattern (platform/time_format.hpp): one pass
 // over the pattern and the text together, then the values checked against the calendar.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,23 +32,18 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Whether word is name (lower-case) in any case.
+bool sameInAnyCase(std::string_view word, std::string_view name) {
+  return word.size() == name.size() && std::equal(word.begin(), word.end(), name.begin(),
+                                                  [](char c, char n) { return lower(c) == n; });
+}
+
 // The month of an English name, in full or its first three letters, in any case; 0 when
 // it is none.
 int monthNamed(std::string_view word) {
   for (std::size_t m = 0; m < kMonthNames.size(); ++m) {
     const std::string_view name = kMonthNames[m];
-    const auto same = [&](std::string_view of) {
-      if (word.size() != of.size()) {
-        return false;
-      }
-      for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lower(word[i]) != of[i]) {
-          return false;
-        }
-      }
-      return true;
-    };
-    if (same(name) || same(name.substr(0, 3))) {
+    if (sameInAnyCase(word, name) || sameInAnyCase(word, name.substr(0, 3))) {
       return static_cast<int>(m + 1);
     }
   }
