@@ -163,7 +163,6 @@ std::optional<input::Column> joinedX(std::array<input::Column, 2>& columns, bool
   return parseColumn("--columns", text.substr(plus + 1), "x");
 }
 
-// comma, semicolon, tab or blanks.
 // --time-format FORMAT, as spline::platform::checkTimePattern accepts it.
 std::string parseTimeFormat(std::string_view text) {
   const std::string why = spline::platform::checkTimePattern(text);
@@ -173,6 +172,7 @@ std::string parseTimeFormat(std::string_view text) {
   return std::string(text);
 }
 
+// comma, semicolon, tab or blanks.
 input::FieldSeparator parseSeparator(std::string_view text) {
   try {
     return input::fieldSeparatorNamed(trimmed(text));
