@@ -1,7 +1,8 @@
 """Calendar steps and date forms of --time, against Python's date libraries: the x of
 --every's rows by months, quarters and years are dateutil's first + relativedelta(months=k)
 (the same date or the month's last day, the time of day kept), and its weeks are first +
-timedelta(weeks=k); each point of a file written by a --time-format pattern is the date that
+timedelta(weeks=k), and where pandas is installed its DateOffset(months=k) gives the same
+dates as dateutil; each point of a file written by a --time-format pattern is the date that
 datetime.strptime reads with that pattern. Exits 77 (skipped) without dateutil.
 
 Usage: calendar_cli.py PROGRAM. SPLINE_REPORT_EMULATOR, if set, is a command line that PROGRAM
@@ -19,6 +20,10 @@ try:
 except ImportError:
     print("dateutil is not installed (python3-dateutil): skipped")
     sys.exit(77)
+try:
+    import pandas
+except ImportError:
+    pandas = None  # the steps are checked against dateutil alone
 
 # (first, last, --every, the months of its step, or None for two weeks)
 STEPS = [
@@ -80,6 +85,17 @@ def expected_steps(first, last, months):
         k += 1
 
 
+def pandas_steps(first, last, months):
+    """The same rows by pandas' DateOffset(months=k), for a step of months."""
+    start, end = pandas.Timestamp(first), pandas.Timestamp(last)
+    xs = []
+    k = 0
+    while (moment := start + pandas.DateOffset(months=k * months)) <= end:
+        xs.append(iso(moment.to_pydatetime()))
+        k += 1
+    return xs
+
+
 def main(argv):
     program = argv[1]
     failures = []
@@ -95,6 +111,9 @@ def main(argv):
                 failures.append(str(error))
                 continue
             want = expected_steps(first, last, months)
+            if pandas is not None and months and pandas_steps(first, last, months) != want:
+                failures.append(f"--every {step} from {first} to {last}: pandas and dateutil "
+                                "differ, the rule is not theirs")
             if made != want:
                 wrong = next((i for i, (m, w) in enumerate(zip(made, want)) if m != w),
                              min(len(made), len(want)))
