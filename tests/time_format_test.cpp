@@ -491,6 +491,9 @@ TEST(TimeFormat, RefusesAPatternThatCannotBeRead) {
     SCOPED_TRACE(std::string(c.pattern));
     EXPECT_EQ(checkTimePattern(c.pattern), c.why);
   }
+  // Given all the same, such a pattern reads no text, rather than past its end.
+  EXPECT_EQ(parseTimeOfPattern("2020", "%Y%").status, TimeStatus::notATime);
+  EXPECT_EQ(parseTimeOfPattern("2020-1", "%Y-%q").status, TimeStatus::notATime);
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ std::string readForm(std::string_view text, std::string_view pattern, Fields& fi
       ++t;
       continue;
     }
+    // A pattern that checkTimePattern refuses reads no text.
+    if (p + 1 == pattern.size() || kFieldLetters.find(pattern[p + 1]) == std::string_view::npos) {
+      return "the form cannot be read";
+    }
     const char letter = pattern[++p];
     if (letter == 'b') {
       std::size_t end = t;
