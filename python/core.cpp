@@ -883,10 +883,10 @@ SeriesPoints pointsOfSeries(std::span<const double> xs, const Series& ys, const 
   return points;
 }
 
-PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& ends,
-                  const std::string& method, const py::handle& dydx, const py::handle& extrapolate,
-                  const py::handle& ties, const py::handle& axis, bool skipMissing,
-                  const py::handle& threads) {
+PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& ends,
+                  const std::string& method, const py::object& dydx, const py::object& extrapolate,
+                  const py::object& ties, const py::object& axis, bool skipMissing,
+                  const py::object& threads) {
   const Rule rule = ruleNamed(extrapolate);
   const spline::Ties merging = tiesOf(ties);
   const Doubles xs = vectorOf(x, "x");
@@ -1167,8 +1167,8 @@ void answerEach(const PyCurve& self, int nu, std::span<const double> in, std::sp
   }
 }
 
-py::object call(const PyCurve& self, const py::handle& x, const py::handle& order,
-                const py::handle& extrapolate, const py::handle& threads) {
+py::object call(const PyCurve& self, const py::object& x, const py::object& order,
+                const py::object& extrapolate, const py::object& threads) {
   const Rule rule = self.ruleOf(extrapolate);
   const int nu = orderOf(order, rule);
   const std::optional<double> one = scalarOf(x);
@@ -1320,8 +1320,8 @@ const spline::Curve& onlySeries(const PyCurve& self, const char* what) {
   return self.curve();
 }
 
-py::object integralOf(const PyCurve& self, const py::handle& from, const py::handle& to,
-                      const py::handle& extrapolate) {
+py::object integralOf(const PyCurve& self, const py::object& from, const py::object& to,
+                      const py::object& extrapolate) {
   const double a = realOf(from, "a");
   const double b = realOf(to, "b");
   const Rule rule = self.ruleOf(extrapolate);
@@ -1344,8 +1344,8 @@ py::object integralOf(const PyCurve& self, const py::handle& from, const py::han
 // The roots in [lo, hi] (the points' range for a bound not given), continued beyond the
 // points by the call's rule or the curve's: the program's --solve Y@A,B with --extrapolate.
 // With the rule "nan", within the points only.
-py::array rootsOf(const PyCurve& self, const py::handle& level, const py::handle& from,
-                  const py::handle& to, const py::handle& extrapolate) {
+py::array rootsOf(const PyCurve& self, const py::object& level, const py::object& from,
+                  const py::object& to, const py::object& extrapolate) {
   const spline::Curve& curve = onlySeries(self, "solve");
   const double y = realOf(level, "y");
   double lo = from.is_none() ? curve.xMin() : realOf(from, "lo");
@@ -1439,9 +1439,9 @@ py::object pictureOfCurve(const PyCurve& self, const std::vector<spline::Point>&
   return py::str(pictureOf(self.curve(), data));
 }
 
-PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handle& w,
-                       const py::handle& lam, const py::handle& df, const py::handle& extrapolate,
-                       const py::handle& axis, bool skipMissing, const py::handle& threads) {
+PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::object& w,
+                       const py::object& lam, const py::object& df, const py::object& extrapolate,
+                       const py::object& axis, bool skipMissing, const py::object& threads) {
   const Rule rule = ruleNamed(extrapolate);
   if (!lam.is_none() && !df.is_none()) {
     throw py::value_error("smooth: give lam or df, not both");
@@ -1645,11 +1645,11 @@ std::string argumentSpelling(const input::Suggestion& suggestion) {
   return {};  // not reached: each option is worded above
 }
 
-py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::handle& threads, bool equalX,
-                       const py::handle& header, const py::handle& separator, bool time,
-                       const py::handle& missing, const py::handle& weights,
-                       const py::handle& slopes) {
+py::tuple readPointsOf(const py::object& path, const py::object& columns, bool decimalComma,
+                       bool sort, bool skipMissing, const py::object& threads, bool equalX,
+                       const py::object& header, const py::object& separator, bool time,
+                       const py::object& missing, const py::object& weights,
+                       const py::object& slopes) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
   options.time = time;
@@ -1738,6 +1738,31 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
 
 }  // namespace
 
+// What Curve and its __init__ say of themselves to help().
+constexpr const char* kCurveDoc = R"(A piecewise cubic through points, with the program's bits.
+
+Curve(x, y, ends=None, method="spline", dydx=None, extrapolate=None, ties=None, axis=0,
+      skip_missing=False, threads=None)
+
+x: the points' x, one-dimensional and increasing (numbers, numpy's datetime64 or pandas'
+   Timestamps, which become seconds since 1970 as the program's --time makes them).
+y: the points' y: one-dimensional for one series, or any number of dimensions for one
+   series along axis for each index of the other axes (scipy's CubicSpline rule: curve(xs)
+   has shape y.shape[:axis] + xs.shape + y.shape[axis+1:], c (4, n - 1) +
+   y.shape[:axis] + y.shape[axis+1:]).
+ends: a name of ends_kinds, or ("clamped", s0, sn); only for method "spline".
+method: a name of methods; "hermite" takes dydx, a slope a point (of y's shape).
+extrapolate: the rule beyond the points: None (refuse), True ("cubic"), "linear",
+   "constant", "periodic", or "nan" (NaN beyond the points).
+ties: None or "refuse", "mean", "first" or "last", as the program's --ties.
+skip_missing: leave out of each series the points whose x, y (or slope) is NaN, masked or
+   missing (None, pandas.NA), as --skip-missing; otherwise such a point is refused.
+threads: the threads the series are built on (None: one; 0: one a processor); the curves
+   are the same bits whatever their number.
+
+Returns a curve: call it for values and derivatives; pickle and copy make it again with
+the same bits. Raises ValueError for points the library refuses, TypeError for text.)";
+
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The compiled core of spline_report; use the package spline_report.";
   module.attr("__version__") = SPLINE_REPORT_VERSION;
@@ -1770,42 +1795,20 @@ PYBIND11_MODULE(_core, module) {
     }
   });
 
-  py::class_<PyCurve> curve(module, "Curve",
-                            R"(A piecewise cubic through points, with the program's bits.
-
-Curve(x, y, ends=None, method="spline", dydx=None, extrapolate=None, ties=None, axis=0,
-      skip_missing=False, threads=None)
-
-x: the points' x, one-dimensional and increasing (numbers, numpy's datetime64 or pandas'
-   Timestamps, which become seconds since 1970 as the program's --time makes them).
-y: the points' y: one-dimensional for one series, or any number of dimensions for one
-   series along axis for each index of the other axes (scipy's CubicSpline rule: curve(xs)
-   has shape y.shape[:axis] + xs.shape + y.shape[axis+1:], c (4, n - 1) +
-   y.shape[:axis] + y.shape[axis+1:]).
-ends: a name of ends_kinds, or ("clamped", s0, sn); only for method "spline".
-method: a name of methods; "hermite" takes dydx, a slope a point (of y's shape).
-extrapolate: the rule beyond the points: None (refuse), True ("cubic"), "linear",
-   "constant", "periodic", or "nan" (NaN beyond the points).
-ties: None or "refuse", "mean", "first" or "last", as the program's --ties.
-skip_missing: leave out of each series the points whose x, y (or slope) is NaN, masked or
-   missing (None, pandas.NA), as --skip-missing; otherwise such a point is refused.
-threads: the threads the series are built on (None: one; 0: one a processor); the curves
-   are the same bits whatever their number.
-
-Returns a curve: call it for values and derivatives; pickle and copy make it again with
-the same bits. Raises ValueError for points the library refuses, TypeError for text.)");
+  py::class_<PyCurve> curve(module, "Curve", kCurveDoc);
   curve
       .def(py::init(&makeCurve), py::arg("x"), py::arg("y"), py::arg("ends") = py::none(),
            py::arg("method") = "spline", py::arg("dydx") = py::none(),
            py::arg("extrapolate") = py::none(), py::arg("ties") = py::none(), py::arg("axis") = 0,
-           py::arg("skip_missing") = false, py::arg("threads") = py::none())
+           py::arg("skip_missing") = false, py::arg("threads") = py::none(), kCurveDoc)
       .def("__call__", &call, py::arg("x"), py::arg("nu") = 0, py::arg("extrapolate") = py::none(),
            py::arg("threads") = py::none(),
            R"(The curve's values (nu=0) or derivative nu (1, 2, or 3 within the points) at x.
 
 x: a number, numpy.datetime64 or pandas.Timestamp (a float back for one series), or any
-   array-like (an ndarray, list, pandas Series or Index: an array of x's shape, followed by
-   the shape of the series). NaN x gives NaN.
+   array-like (an ndarray, list, pandas Series or Index): an array of x's shape for one
+   series, and for many the shape scipy's CubicSpline gives, y.shape[:axis] + x.shape +
+   y.shape[axis+1:]. NaN x gives NaN.
 extrapolate: this call's rule beyond the points (None: the curve's own).
 threads: the threads a large array is split over (None: one; 0: one a processor).
 
