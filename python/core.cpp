@@ -723,21 +723,7 @@ class PyCurve {
   [[nodiscard]] const spline::SmoothedCurve& fit(std::size_t j = 0) const { return fits_[j]; }
 
   // Whether every series has the same x (none left a point of its own out).
-  [[nodiscard]] bool sharedPoints() const {
-    const std::span<const spline::Point> first = curve().points();
-    for (std::size_t j = 1; j < count(); ++j) {
-      const std::span<const spline::Point> other = curve(j).points();
-      if (other.size() != first.size()) {
-        return false;
-      }
-      for (std::size_t i = 0; i < first.size(); ++i) {
-        if (std::bit_cast<std::uint64_t>(other[i].x) != std::bit_cast<std::uint64_t>(first[i].x)) {
-          return false;
-        }
-      }
-    }
-    return true;
-  }
+  [[nodiscard]] bool sharedPoints() const { return shared_; }
 
   // The rule of a call: its own, or the curve's when it gives none.
   [[nodiscard]] Rule ruleOf(const py::handle& rule) const {
@@ -777,6 +763,24 @@ class PyCurve {
   Rule rule_;
   std::vector<spline::SmoothedCurve> fits_;
   std::vector<double> coefficients_;
+  bool shared_ = samePoints();
+
+  // Whether every series has the x of the first, to the bit.
+  [[nodiscard]] bool samePoints() const {
+    const std::span<const spline::Point> first = curve().points();
+    for (std::size_t j = 1; j < count(); ++j) {
+      const std::span<const spline::Point> other = curve(j).points();
+      if (other.size() != first.size()) {
+        return false;
+      }
+      for (std::size_t i = 0; i < first.size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(other[i].x) != std::bit_cast<std::uint64_t>(first[i].x)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
 };
 
 // pybind11's caster of a Python curve to its C++ one, which refuses an instance whose
