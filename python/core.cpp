@@ -791,16 +791,20 @@ template <class Held>
 class InitialisedCaster : public py::detail::type_caster_base<Held> {
  public:
   bool load(py::handle source, bool convert) {
-    if (source.is_none() || !py::detail::type_caster_base<Held>::load(source, convert)) {
+    if (source.is_none()) {
       return false;
     }
-    auto* instance = reinterpret_cast<py::detail::instance*>(source.ptr());
-    if (!instance->get_value_and_holder().holder_constructed()) {
-      throw py::value_error(py::type::handle_of(source).attr("__name__").cast<std::string>() +
-                            " is not initialised: its __init__ never ran (a curve is made by "
-                            "Curve(x, y) or smooth(x, y))");
+    // Asked before pybind11 loads it: loading an instance without a value gives it memory
+    // of Held's size, which its own type (a subclass's, larger) would free as its own.
+    if (py::isinstance<Held>(source)) {
+      auto* instance = reinterpret_cast<py::detail::instance*>(source.ptr());
+      if (!instance->get_value_and_holder().holder_constructed()) {
+        throw py::value_error(py::type::handle_of(source).attr("__name__").cast<std::string>() +
+                              " is not initialised: its __init__ never ran (a curve is made by "
+                              "Curve(x, y) or smooth(x, y))");
+      }
     }
-    return true;
+    return py::detail::type_caster_base<Held>::load(source, convert);
   }
 };
 
