@@ -58,7 +58,7 @@ int run(std::span<const char* const> args,
       // The one thread count of the run, for every stage; the report does not depend on it.
       const spline::platform::Resources resources(
           options.threads.value_or(spline::platform::availableThreads()), startHook);
-      const RunAnswers answers = answerRun(options, resources);
+      const RunSeries answers = answerRun(options, resources);
       return writeRunOutput(options, answers, resources) ? kSuccess : kFailure;
     }
   } catch (const UsageError& error) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/file_replacement.hpp"
 #include "platform/output.hpp"
@@ -64,25 +65,44 @@ ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
   return layout;
 }
 
-}  // namespace
-
-bool writeRunOutput(const Options& options, const RunAnswers& run,
-                    const spline::platform::Resources& resources) {
-  if (options.plot.has_value()) {
-    writePicture(*options.plot, options, run);
-  }
-  const spline::Curve& curve = run.built.curve();
-  std::int64_t rows = static_cast<std::int64_t>(curve.points().size()) *
+// About the rows of a series' report, to tell whether threads would pay.
+std::int64_t rowsOf(const Options& options, const RunAnswers& run) {
+  std::int64_t rows = static_cast<std::int64_t>(run.built.curve().points().size()) *
                           (3 + std::int64_t{options.samplesPerSegment}) +
                       static_cast<std::int64_t>(run.at.size() + run.integrals.size() +
                                                 run.solves.size() + run.extrema.size());
   for (const EvenRows& part : run.even) {
     rows += part.count;
   }
+  return rows;
+}
+
+}  // namespace
+
+bool writeRunOutput(const Options& options, const RunSeries& run,
+                    const spline::platform::Resources& resources) {
+  if (options.plot.has_value()) {
+    writePicture(*options.plot, options, run.series.front());
+  }
+  std::int64_t rows = 0;
+  for (const RunAnswers& series : run.series) {
+    rows += rowsOf(options, series);
+  }
+  const spline::platform::Resources& threads =
+      rows < kRowsForThreads ? spline::platform::Resources() : resources;
   spline::platform::StandardOutput out(kProgram);
-  const bool written = writeReport(
-      curve, layoutOf(options, run), [&](std::string_view text) { return out.write(text); },
-      rows < kRowsForThreads ? spline::platform::Resources() : resources);
+  const auto write = [&](std::string_view text) { return out.write(text); };
+  bool written = false;
+  if (!options.manySeries()) {
+    const RunAnswers& one = run.series.front();
+    written = writeReport(one.built.curve(), layoutOf(options, one), write, threads);
+  } else {
+    std::vector<SeriesReport> series(run.series.size());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      series[i] = {&run.series[i].built.curve(), layoutOf(options, run.series[i]), run.names[i]};
+    }
+    written = writeSeriesReport(series, write, threads);
+  }
   return written && out.finish();
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "platform/file_reading.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parsing_threads.hpp"
+#include "read_head.hpp"
 
 namespace input {
 namespace {
@@ -112,6 +114,16 @@ struct Layout {
   // is split at to tell whether the header is one field short (for hints, without them).
   Separator columnsSeparator = Separator::none;
   std::optional<FieldSeparator> given;  // the separator, when given rather than fixed
+  // Of a part of a longer input (ReadOptions::part): its lines' numbers there, and its name.
+  std::span<const std::int64_t> lineNumbers;
+  std::string part;
+
+  // The number a refusal gives a line of the input read (0, the input as a whole, stays 0).
+  [[nodiscard]] std::int64_t lineOf(std::int64_t line) const {
+    return line > 0 && static_cast<std::size_t>(line) <= lineNumbers.size()
+               ? lineNumbers[static_cast<std::size_t>(line) - 1]
+               : line;
+  }
 };
 
 // The names of the separators that can be given, in FieldSeparator's order.
@@ -387,7 +399,11 @@ std::string xText(double x, const Layout& layout) {
 Words tiesHint() { return " (to merge points of equal x, use " + option(Option::ties) + ")"; }
 
 // The one place that puts a refusal into words, and throws it.
-[[noreturn]] void refuse(const Refusal& refusal, const Layout& layout) {
+[[noreturn]] void refuse(const Refusal& found, const Layout& layout) {
+  // A part of a longer input names the lines of that input.
+  Refusal refusal = found;
+  refusal.line = layout.lineOf(found.line);
+  refusal.otherLine = layout.lineOf(found.otherLine);
   Words words;
   switch (refusal.kind) {
     case Kind::line:
@@ -452,6 +468,9 @@ Words tiesHint() { return " (to merge points of equal x, use " + option(Option::
               option(Option::columns) + " (such as " + Suggestion{Option::columns, {"1", "2"}} +
               ")";
       break;
+  }
+  if (!layout.part.empty()) {
+    words = Words(layout.part + ": ") + words;
   }
   throw InputError(refusal.line, std::move(words).reason());
 }
@@ -1298,9 +1317,8 @@ std::vector<Row> sortedRows(std::vector<Numbered<Row>>& rows, bool equalTaken,
 
 // The points of a stream (each with its third value, for PointAndValue), x strictly
 // increasing, or never decreasing with options.equalX.
-template <typename Row>
-std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
-                               const spline::platform::Resources& resources) {
+// The layout of the points' input before its first line is read, as the options make it.
+Layout layoutOf(const ReadOptions& options) {
   if (options.slopes.has_value() && options.weights.has_value()) {
     throw std::invalid_argument("the points are read with slopes or with weights, not both");
   }
@@ -1309,6 +1327,8 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   }
   Layout layout;
   layout.given = options.separator;
+  layout.lineNumbers = options.part.lineNumbers;
+  layout.part = options.part.name;
   layout.format.decimalComma = options.decimalComma;
   layout.format.skipMissing = options.skipMissing;
   layout.format.exact = !options.columns.has_value();
@@ -1329,6 +1349,13 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   layout.columnsChosen = options.columns.has_value();
   layout.sortable = true;
   layout.skippable = true;
+  return layout;
+}
+
+template <typename Row>
+std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
+                               const spline::platform::Resources& resources) {
+  Layout layout = layoutOf(options);
   // Room for as many points as the file could hold at 16 bytes a line (up to a bound), so
   // that the points are not moved as they arrive; room never filled is never touched, so it
   // costs no memory.
@@ -1365,6 +1392,50 @@ std::pair<std::vector<spline::Point>, std::vector<double>> readPointsAndValues(
 }
 
 }  // namespace
+
+namespace detail {
+
+Head readHeadOf(std::FILE* stream, const ReadOptions& options) {
+  Layout layout = layoutOf(options);
+  ChunkReader reader(stream, kPieceBytes);
+  std::int64_t lineNumber = 0;
+  // The lines that are not skipped, one after another, copied out of the reader's text.
+  std::string_view text;
+  bool more = reader.next(text);
+  const auto nextLine = [&]() -> std::optional<std::string> {
+    while (more) {
+      while (!text.empty()) {
+        const std::string_view line = takeLine(text);
+        ++lineNumber;
+        if (!isSkipped(line)) {
+          return std::string(line);
+        }
+      }
+      more = reader.next(text);
+    }
+    return std::nullopt;
+  };
+  Head head;
+  const std::optional<std::string> first = nextLine();
+  if (!first.has_value()) {
+    return head;
+  }
+  std::optional<std::string> data = first;
+  if (readFirstLine(*first, lineNumber, options, layout)) {
+    head.headerLine = lineNumber;
+    data = nextLine();
+    settleColumns(data.has_value() ? std::optional<std::string_view>(*data) : std::nullopt,
+                  options, layout);
+    head.names = layout.header;
+    head.firstNamed = layout.rowNames == RowNames::shortHeader ? 1 : 0;
+  }
+  head.separator = layout.format.fixedSeparator ? layout.format.separator : layout.columnsSeparator;
+  head.fields = data.has_value() ? fieldsOf(*data, layout, options.time).size()
+                                 : head.names.size() + head.firstNamed;
+  return head;
+}
+
+}  // namespace detail
 
 FieldSeparator fieldSeparatorNamed(std::string_view name) {
   const auto* found = std::find(kSeparatorNames.begin(), kSeparatorNames.end(), name);
