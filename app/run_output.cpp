@@ -19,6 +19,9 @@ namespace {
 
 // Below this many rows a report is written faster than threads start.
 constexpr std::int64_t kRowsForThreads = 1 << 14;
+// A picture of many series names this many in its legend, and draws at most so many.
+constexpr std::size_t kNamedSeries = 12;
+constexpr std::size_t kMostPlottedSeries = 100;
 
 // The picture, whole, before the report's first byte; the same curve as the report's.
 void writePicture(const std::string& file, const Options& options, const RunAnswers& run) {
@@ -34,6 +37,47 @@ void writePicture(const std::string& file, const Options& options, const RunAnsw
   std::string text;
   try {
     text = plotText(run.built.curve(), std::move(picture), run.solves, run.extrema);
+  } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
+    throw Refusal{printableName(file) + ": " + error.what()};
+  }
+  const std::string failure = spline::platform::replaceFile(file, text);
+  if (!failure.empty()) {
+    throw Refusal{printableName(file) + ": " + failure};
+  }
+}
+
+// The picture of many series: every curve, each in a colour of its own with its points, the
+// first kNamedSeries named in the legend (the title then says how many there are). More
+// than kMostPlottedSeries are refused, before anything is written.
+void writeSeriesPicture(const std::string& file, const Options& options, const RunSeries& run) {
+  const std::size_t count = run.series.size();
+  if (count > kMostPlottedSeries) {
+    throw Refusal{"--plot: " + std::to_string(count) + " series are too many for one picture (at most " +
+                      std::to_string(kMostPlottedSeries) +
+                      "); choose fewer y columns, or the groups' lines with grep",
+                  kUsage};
+  }
+  const RunAnswers& first = run.series.front();
+  spline::SvgOptions picture;
+  picture.title = first.messages.input.substr(0, first.messages.input.rfind(": "));
+  if (count > kNamedSeries) {
+    picture.title += ": " + std::to_string(count) + " series, the first " +
+                     std::to_string(kNamedSeries) + " named";
+  }
+  if (options.reading.time) {
+    useTimeAxis(picture);
+  }
+  // The marks of --at, --solve and --extrema are each series' own: they are in the report.
+  picture.extrapolate = options.extrapolate;
+  std::vector<SeriesPicture> series(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const RunAnswers& one = run.series[i];
+    series[i] = {&one.built.curve(), i < kNamedSeries ? run.names[i] : std::string(),
+                 one.input.empty() ? one.built.curve().points() : std::span(one.input)};
+  }
+  std::string text;
+  try {
+    text = plotSeriesText(series, std::move(picture), {}, first.extrema);
   } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
     throw Refusal{printableName(file) + ": " + error.what()};
   }
@@ -81,7 +125,9 @@ std::int64_t rowsOf(const Options& options, const RunAnswers& run) {
 
 bool writeRunOutput(const Options& options, const RunSeries& run,
                     const spline::platform::Resources& resources) {
-  if (options.plot.has_value()) {
+  if (options.plot.has_value() && options.manySeries()) {
+    writeSeriesPicture(*options.plot, options, run);
+  } else if (options.plot.has_value()) {
     writePicture(*options.plot, options, run.series.front());
   }
   std::int64_t rows = 0;
