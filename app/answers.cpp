@@ -463,7 +463,7 @@ std::optional<input::Column> fieldOfSeries(const char* option,
   if (each.size() != series) {
     throw Refusal{std::string(option) + ": " + std::to_string(each.size()) + " fields for " +
                       std::to_string(series) +
-                      " series; give one field for every series, or one for each",
+                      " series; give one field for all of them, or one for each",
                   kUsage};
   }
   return each[i];

@@ -249,6 +249,40 @@ def check_wide(program, work, rng):
     return count, failures
 
 
+def check_weights(program, work, rng):
+    """--weights and --slopes with a field for each series: each series' own field, as its
+    single run takes it; and one field for all of them, the same for every series."""
+    failures = []
+    count = 0
+    n = 12
+    xs = sorted(rng.sample(range(0, 100), n))
+    lines = ["x,a,b,wa,wb"]
+    for x in xs:
+        a, b = rng.uniform(-5, 5), rng.uniform(-5, 5)
+        lines.append(f"{x},{a!r},{b!r},{rng.uniform(0.1, 3)!r},{rng.uniform(0.1, 3)!r}")
+    with open(os.path.join(work, "weighted.csv"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    for value, method in (("--weights", ["--smooth", "gcv"]),
+                          ("--slopes", ["--method", "hermite"])):
+        for fields in (["wa", "wb"], ["wb", "wb"]):
+            args = ["weighted.csv", "--exact"] + method
+            many = run(program, args + ["--columns", "x,a,b", value, ",".join(fields)],
+                       work).stdout
+            one_for_all = (run(program, args + ["--columns", "x,a,b", value, fields[0]],
+                               work).stdout if fields[0] == fields[1] else many)
+            singles = {
+                name: run(program, args + ["--columns", f"x,{name}", value, field],
+                          work).stdout
+                for name, field in zip(["a", "b"], fields)
+            }
+            count += 4
+            where = f"{value} {','.join(fields)}"
+            if one_for_all != many:
+                failures.append(f"{where}: one field for all is not a list of that field")
+            failures += compare_text(many, singles, ["a", "b"], where)
+    return count, failures
+
+
 def main(argv):
     program, work = argv[1], argv[2]
     os.makedirs(work, exist_ok=True)
@@ -256,7 +290,7 @@ def main(argv):
     failures = []
     for seed in range(3):
         rng = random.Random(seed)
-        for check in (check_long, check_wide):
+        for check in (check_long, check_wide, check_weights):
             c, f = check(program, work, rng)
             count += c
             failures += f
