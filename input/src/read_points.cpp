@@ -45,6 +45,8 @@ constexpr std::size_t kMinRowsForThreads = std::size_t{1} << 14;
 constexpr std::uint64_t kMinBytesForRanges = std::uint64_t{1} << 22;
 constexpr std::size_t kRangeReadBytes = std::size_t{1} << 18;
 constexpr std::size_t kPrefixBytes = std::size_t{1} << 16;
+// The room beyond a short input's size that its buffers are given.
+constexpr std::size_t kShortInputRoom = 4096;
 
 // Skipped lines: blank, or a comment.
 bool isSkipped(std::string_view line) {
@@ -1131,6 +1133,9 @@ bool readRowsInRanges(std::FILE* stream, std::uint64_t start, std::uint64_t size
 // once; a piece's first row is checked against the row before it when the pieces are
 // joined. The first line that is not skipped is read first, alone: it settles the layout,
 // and it is the only line that can be a header.
+// The bytes from the stream's position to its end, when it can tell; else 0.
+std::size_t bytesLeft(std::FILE* stream);
+
 template <typename Row, typename Check>
 void readRows(std::FILE* stream, const ReadOptions& options,
               const spline::platform::Resources& resources, Layout& layout, const Check& check,
@@ -1158,7 +1163,11 @@ void readRows(std::FILE* stream, const ReadOptions& options,
       }
     }
   }
-  detail::ChunkReader reader(stream, kPieceBytes * threads);
+  // A short input (a group of a long one, say) read in buffers little larger than itself.
+  const std::size_t left = bytesLeft(stream);
+  const std::size_t chunk =
+      left > 0 ? std::min(kPieceBytes * threads, left + kShortInputRoom) : kPieceBytes * threads;
+  detail::ChunkReader reader(stream, chunk);
   std::int64_t linesBefore = 0;      // in the text already read
   std::int64_t previousLine = 0;     // of the last row merged
   std::int64_t dataLinesBefore = 0;  // lines read as points, in the pieces merged
@@ -1424,8 +1433,8 @@ Head readHeadOf(std::FILE* stream, const ReadOptions& options) {
   if (readFirstLine(*first, lineNumber, options, layout)) {
     head.headerLine = lineNumber;
     data = nextLine();
-    settleColumns(data.has_value() ? std::optional<std::string_view>(*data) : std::nullopt,
-                  options, layout);
+    settleColumns(data.has_value() ? std::optional<std::string_view>(*data) : std::nullopt, options,
+                  layout);
     head.names = layout.header;
     head.firstNamed = layout.rowNames == RowNames::shortHeader ? 1 : 0;
   }
