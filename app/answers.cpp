@@ -345,8 +345,8 @@ std::FILE* seekableInput(const std::string& file, File& owner) {
   std::vector<char> buffer(std::size_t{1} << 20);
   for (std::size_t got = 0; (got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0;) {
     if (std::fwrite(buffer.data(), 1, got, copy.get()) != got) {
-      throw Refusal{displayName(file) + ": cannot be copied to a temporary file: " +
-                    std::strerror(errno)};
+      throw Refusal{displayName(file) +
+                    ": cannot be copied to a temporary file: " + std::strerror(errno)};
     }
   }
   if (std::ferror(stream) != 0) {
@@ -470,12 +470,8 @@ std::optional<input::Column> fieldOfSeries(const char* option,
 }
 
 Input seriesInput(input::SeriesPoints read, const std::string& file, std::string words) {
-  return {std::move(read.points),
-          std::move(read.slopes),
-          std::move(read.weights),
-          displayName(file) + ": " + words,
-          spline::Solver::tridiagonal,
-          std::move(words)};
+  return {std::move(read.points),           std::move(read.slopes),      std::move(read.weights),
+          displayName(file) + ": " + words, spline::Solver::tridiagonal, std::move(words)};
 }
 
 // Answers each series on the run's threads, each on one (a series alone gives the same bits

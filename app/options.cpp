@@ -463,7 +463,9 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--group", "COLUMN", false,
      "one series for each value of this field (a number from 1, or a\n"
      "name from the header line), in the order the values first appear",
-     [](Options& o, std::string_view v) { o.group = parseColumn("--group", trimmed(v), "the groups"); }},
+     [](Options& o, std::string_view v) {
+       o.group = parseColumn("--group", trimmed(v), "the groups");
+     }},
     {"--header", "", false, "the first line is a header of column names, whatever it holds",
      [](Options& o, std::string_view) { o.reading.header = true; }},
     {"--no-header", "", false, "the first line is a line of points, whatever it holds",
@@ -721,7 +723,8 @@ Options parseOptions(std::span<const char* const> args) {
   if (options.group.has_value() && !options.yColumns.empty()) {
     throw UsageError("option '--group' takes one y column (--columns X,Y)");
   }
-  if (options.group.has_value() && (options.slopesList.size() > 1 || options.weightsList.size() > 1)) {
+  if (options.group.has_value() &&
+      (options.slopesList.size() > 1 || options.weightsList.size() > 1)) {
     throw UsageError(std::string("option '") +
                      (options.slopesList.empty() ? "--weights" : "--slopes") +
                      "' with --group takes one field, that of every group's lines");

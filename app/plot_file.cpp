@@ -22,9 +22,9 @@ std::string plotText(const spline::Curve& curve, spline::SvgOptions options,
 namespace {
 
 // The colours of many series: the picture's own eight, then four more, distinct hues.
-constexpr std::array<const char*, 12> kSeriesColours{
-    "#1f5fbf", "#d55e00", "#009e73", "#cc79a7", "#56b4e9", "#e69f00",
-    "#000000", "#8c564b", "#7f7f7f", "#bcbd22", "#17becf", "#6a3d9a"};
+constexpr std::array<const char*, 12> kSeriesColours{"#1f5fbf", "#d55e00", "#009e73", "#cc79a7",
+                                                     "#56b4e9", "#e69f00", "#000000", "#8c564b",
+                                                     "#7f7f7f", "#bcbd22", "#17becf", "#6a3d9a"};
 
 }  // namespace
 

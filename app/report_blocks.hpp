@@ -94,8 +94,7 @@ class ManyBlocks {
     std::string jsonName;
   };
 
-  ManyBlocks(std::vector<Series> series, bool named)
-      : series_(std::move(series)), named_(named) {}
+  ManyBlocks(std::vector<Series> series, bool named) : series_(std::move(series)), named_(named) {}
 
   bool next(Block& block, bool closing);
 

@@ -372,7 +372,8 @@ bool writeSeriesReport(std::span<const SeriesReport> series,
   std::vector<ManyBlocks::Series> all;
   all.reserve(series.size());
   for (const SeriesReport& one : series) {
-    all.push_back({ReportBlocks(*one.curve, one.layout), textField(one.name), jsonString(one.name)});
+    all.push_back(
+        {ReportBlocks(*one.curve, one.layout), textField(one.name), jsonString(one.name)});
   }
   ManyBlocks blocks(std::move(all), true);
   return detail::formatOf(series.front().layout.format).write(blocks, write, resources);

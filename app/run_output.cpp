@@ -52,7 +52,8 @@ void writePicture(const std::string& file, const Options& options, const RunAnsw
 void writeSeriesPicture(const std::string& file, const Options& options, const RunSeries& run) {
   const std::size_t count = run.series.size();
   if (count > kMostPlottedSeries) {
-    throw Refusal{"--plot: " + std::to_string(count) + " series are too many for one picture (at most " +
+    throw Refusal{"--plot: " + std::to_string(count) +
+                      " series are too many for one picture (at most " +
                       std::to_string(kMostPlottedSeries) +
                       "); choose fewer y columns, or the groups' lines with grep",
                   kUsage};

@@ -100,9 +100,8 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
                                            "a closing quote");
         }
         throw InputError(lineNumber, "the line has " + std::to_string(count) +
-                                         (count == 1 ? " field" : " fields") +
-                                         ", and no field " + std::to_string(field_ + 1) +
-                                         " for its group (--group)");
+                                         (count == 1 ? " field" : " fields") + ", and no field " +
+                                         std::to_string(field_ + 1) + " for its group (--group)");
       }
       name = detail::unquoted(field);
       if (detail::isMissing(name, options.missing)) {

@@ -12,7 +12,7 @@
 namespace input::detail {
 
 struct Head : InputHead {
-  std::int64_t headerLine = 0;             // the header's line, 0 without one
+  std::int64_t headerLine = 0;            // the header's line, 0 without one
   Separator separator = Separator::none;  // what splits every line, as chosen columns split it
 };
 

@@ -61,7 +61,7 @@ class GroupedInput {
  private:
   struct Group {
     std::string name;
-    std::string text;                // the header, then the group's lines, each ending with LF
+    std::string text;                 // the header, then the group's lines, each ending with LF
     std::vector<std::int64_t> lines;  // the number of each of those lines in the input
   };
   std::vector<Group> groups_;
