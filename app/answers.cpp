@@ -515,7 +515,7 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
     }
     std::optional<input::GroupedInput> groups;
     try {
-      groups.emplace(stream, reading, *options.group);
+      groups.emplace(stream, reading, *options.group, resources);
     } catch (const input::InputError& error) {
       throw inputRefusal(file, error);
     }

@@ -196,9 +196,15 @@ bool writeJson(ManyBlocks& blocks, const std::function<bool(std::string_view)>& 
   // Each row perhaps a series' name and its comma, and the columns its name.
   const std::size_t blockChars =
       blocks.named() ? kBlockChars + kRowsPerBlock * (blocks.longestName() + 1) + 16 : kBlockChars;
-  return spline::platform::writeInOrder<Block>(
-      resources, blockChars, [&](Block& block) { return blocks.next(block, true); },
-      [&](const Block& block, char* out) { return json.format(block, out); }, write);
+  return spline::platform::writeInOrder<BlockRun>(
+      resources, blockChars, [&](BlockRun& run) { return blocks.next(run, true); },
+      [&](const BlockRun& run, char* out) {
+        for (const Block& block : run.parts) {
+          out = json.format(block, out);
+        }
+        return out;
+      },
+      write);
 }
 
 }  // namespace app::detail

@@ -80,6 +80,12 @@ class ReportBlocks {
   std::optional<spline::SampleWalk> walk_;
 };
 
+// Blocks written as one: consecutive blocks of one section, of at most kRowsPerBlock rows in
+// all (the blocks of many small series, handed to a thread at once).
+struct BlockRun {
+  std::vector<Block> parts;
+};
+
 // The blocks of a report of many series: each section's blocks of every series in their
 // order, the section's heading (with a first column, series) in the first series' first
 // block, and each row of a series headed by its name. A report of one series without a name
@@ -96,7 +102,9 @@ class ManyBlocks {
 
   ManyBlocks(std::vector<Series> series, bool named) : series_(std::move(series)), named_(named) {}
 
-  bool next(Block& block, bool closing);
+  // The next run of blocks, in order; with closing, a last block with no rows after the
+  // sections, in a run of its own.
+  bool next(BlockRun& run, bool closing);
 
   [[nodiscard]] const ReportBlocks& series(std::size_t i) const { return series_[i].blocks; }
   [[nodiscard]] const Series& named(std::size_t i) const { return series_[i]; }
@@ -113,6 +121,9 @@ class ManyBlocks {
   std::size_t at_ = 0;       // and the series
   bool rows_ = false;        // rows of the section have been given out
   bool closed_ = false;
+  std::optional<Block> pending_;  // the block after the last run given out
+
+  bool nextPart(Block& block, bool closing);
 };
 
 // The rows of the evaluation section from one row on, in order: the listed x (--at,

@@ -71,7 +71,33 @@ bool ReportBlocks::next(Block& block, bool closing) {
   return false;
 }
 
-bool ManyBlocks::next(Block& block, bool closing) {
+bool ManyBlocks::next(BlockRun& run, bool closing) {
+  run.parts.clear();
+  std::int64_t rows = 0;
+  for (;;) {
+    if (!pending_.has_value()) {
+      Block block;
+      if (!nextPart(block, closing)) {
+        break;
+      }
+      pending_ = std::move(block);
+    }
+    // A run is of one section, and of at most a block's rows.
+    if (!run.parts.empty() && (pending_->section != run.parts.front().section ||
+                               pending_->closing || rows + pending_->count > kRowsPerBlock)) {
+      return true;
+    }
+    rows += pending_->count;
+    run.parts.push_back(std::move(*pending_));
+    pending_.reset();
+    if (run.parts.back().closing) {
+      break;
+    }
+  }
+  return !run.parts.empty();
+}
+
+bool ManyBlocks::nextPart(Block& block, bool closing) {
   const std::size_t sections = layout().sections.size();
   while (section_ < sections) {
     while (at_ < series_.size()) {
@@ -111,6 +137,7 @@ std::size_t ManyBlocks::longestName() const {
 namespace {
 
 using detail::Block;
+using detail::BlockRun;
 using detail::kRowsPerBlock;
 using detail::kSections;
 using detail::ManyBlocks;
@@ -315,9 +342,15 @@ bool writeText(ManyBlocks& blocks, const std::function<bool(std::string_view)>& 
   // Each row perhaps a series' name and its comma, and the heading its column.
   const std::size_t blockChars =
       blocks.named() ? kBlockChars + kRowsPerBlock * (blocks.longestName() + 1) + 8 : kBlockChars;
-  return spline::platform::writeInOrder<Block>(
-      resources, blockChars, [&](Block& block) { return blocks.next(block, false); },
-      [&](const Block& block, char* out) { return text.format(block, out); }, write);
+  return spline::platform::writeInOrder<BlockRun>(
+      resources, blockChars, [&](BlockRun& run) { return blocks.next(run, false); },
+      [&](const BlockRun& run, char* out) {
+        for (const Block& block : run.parts) {
+          out = text.format(block, out);
+        }
+        return out;
+      },
+      write);
 }
 
 }  // namespace detail

@@ -117,14 +117,12 @@ struct Layout {
   Separator columnsSeparator = Separator::none;
   std::optional<FieldSeparator> given;  // the separator, when given rather than fixed
   // Of a part of a longer input (ReadOptions::part): its lines' numbers there, and its name.
-  std::span<const std::int64_t> lineNumbers;
+  std::function<std::int64_t(std::int64_t)> lineNumber;
   std::string part;
 
   // The number a refusal gives a line of the input read (0, the input as a whole, stays 0).
   [[nodiscard]] std::int64_t lineOf(std::int64_t line) const {
-    return line > 0 && static_cast<std::size_t>(line) <= lineNumbers.size()
-               ? lineNumbers[static_cast<std::size_t>(line) - 1]
-               : line;
+    return line > 0 && lineNumber ? lineNumber(line) : line;
   }
 };
 
@@ -1336,7 +1334,7 @@ Layout layoutOf(const ReadOptions& options) {
   }
   Layout layout;
   layout.given = options.separator;
-  layout.lineNumbers = options.part.lineNumbers;
+  layout.lineNumber = options.part.lineNumber;
   layout.part = options.part.name;
   layout.format.decimalComma = options.decimalComma;
   layout.format.skipMissing = options.skipMissing;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "platform/resources.hpp"
 #include "spline/point.hpp"
 
 namespace input {
@@ -41,32 +42,44 @@ struct SeriesPoints {
 // adjacent. Each line is split as readPoints splits the lines of chosen columns; the header,
 // if any, is the first line of every group. A line without the field, or whose field is
 // missing (as readPoints tells missing values), is refused, or left out with skipMissing.
+// The input is held whole, and each group's lines as their places in it.
 class GroupedInput {
  public:
-  // Reads the whole of stream. Throws InputError for a line refused, and as readHead does.
-  // group is a field's number from 1 or a header's name.
-  GroupedInput(std::FILE* stream, const ReadOptions& options, const Column& group);
+  // Reads the whole of stream, its lines split on the threads of resources. Throws InputError
+  // for the first line refused, and as readHead does. group is a field's number from 1 or a
+  // header's name.
+  GroupedInput(std::FILE* stream, const ReadOptions& options, const Column& group,
+               const spline::platform::Resources& resources = {});
 
-  [[nodiscard]] std::size_t size() const { return groups_.size(); }
-  [[nodiscard]] const std::string& name(std::size_t group) const { return groups_[group].name; }
+  [[nodiscard]] std::size_t size() const { return names_.size(); }
+  [[nodiscard]] const std::string& name(std::size_t group) const { return names_[group]; }
   // The field of the group's value, counted from 0.
   [[nodiscard]] std::size_t field() const { return field_; }
 
   // The points of the group, read from its lines as readPoints reads an input of its own with
-  // options (as readPointsWithSlopes or readPointsWithWeights, with slopes or weights), and
-  // its lines then let go. A refusal names the line of the whole input and, before its reason,
-  // the group: group "A": ... Throws InputError. Each group may be read on a thread of its own.
-  SeriesPoints read(std::size_t group, const ReadOptions& options);
+  // options (as readPointsWithSlopes or readPointsWithWeights, with slopes or weights). A
+  // refusal names the line of the whole input and, before its reason, the group:
+  // group 'A': ... Throws InputError. Groups may be read on several threads at once.
+  [[nodiscard]] SeriesPoints read(std::size_t group, const ReadOptions& options) const;
 
  private:
-  struct Group {
-    std::string name;
-    std::string text;                 // the header, then the group's lines, each ending with LF
-    std::vector<std::int64_t> lines;  // the number of each of those lines in the input
+  // The lines of one range of the input, split on a thread of their own: the offset of each
+  // line of each group found there, in the order found, and for each group of the whole, its
+  // index among the range's (kNone when it has no line there).
+  struct Range {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::vector<std::uint64_t>> lines;
+    std::vector<std::uint32_t> local;
   };
-  std::vector<Group> groups_;
+  // The number of the line at offset in the input.
+  [[nodiscard]] std::int64_t lineAt(std::uint64_t offset) const;
+
+  std::string text_;  // the input, as the reader takes it (UTF-8, each line ending with LF)
+  std::string header_;
+  std::int64_t headerLine_ = 0;
+  std::vector<std::string> names_;
+  std::vector<Range> ranges_;
   std::size_t field_ = 0;
-  bool header_ = false;  // every group's text starts with the header
 };
 
 }  // namespace input
