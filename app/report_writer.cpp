@@ -80,7 +80,7 @@ bool ManyBlocks::next(BlockRun& run, bool closing) {
       if (!nextPart(block, closing)) {
         break;
       }
-      pending_ = std::move(block);
+      pending_ = block;
     }
     // A run is of one section, and of at most a block's rows.
     if (!run.parts.empty() && (pending_->section != run.parts.front().section ||
@@ -88,7 +88,7 @@ bool ManyBlocks::next(BlockRun& run, bool closing) {
       return true;
     }
     rows += pending_->count;
-    run.parts.push_back(std::move(*pending_));
+    run.parts.push_back(*pending_);
     pending_.reset();
     if (run.parts.back().closing) {
       break;
@@ -195,8 +195,9 @@ char* headingWithSeries(char* out, std::string_view heading) {
   const std::size_t names = heading.rfind('\n', heading.size() - 2) + 1;
   std::memcpy(out, heading.data(), names);
   out += names;
-  std::memcpy(out, "series,", 7);
-  out += 7;
+  constexpr std::string_view kSeries = "series,";
+  std::memcpy(out, kSeries.data(), kSeries.size());
+  out += kSeries.size();
   std::memcpy(out, heading.data() + names, heading.size() - names);
   return out + (heading.size() - names);
 }
