@@ -501,6 +501,25 @@ void answerEach(const Options& options, std::size_t count,
       });
 }
 
+// The series read, up to the first one refused in their order (none beyond it), and that
+// refusal.
+struct ReadSeries {
+  std::vector<Input> inputs;
+  std::optional<Refusal> refused;
+};
+
+// Answers the series read, and then, if none of them was refused, refuses the series that
+// could not be read: the first series refused in their order, whichever stage refused it.
+void answerRead(const Options& options, ReadSeries& read, const std::vector<double>& atFile,
+                const spline::platform::Resources& resources, RunSeries& run) {
+  answerEach(
+      options, read.inputs.size(), [&](std::size_t i) { return std::move(read.inputs[i]); }, atFile,
+      resources, run);
+  if (read.refused.has_value()) {
+    throw *read.refused;
+  }
+}
+
 // The series of --group or of several y columns, in order.
 RunSeries answerManySeries(const Options& options, const spline::platform::Resources& resources) {
   const std::string& file = *options.file;
@@ -530,17 +549,33 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
     for (std::size_t i = 0; i < groups->size(); ++i) {
       run.names[i] = groups->name(i);
     }
-    answerEach(
-        options, groups->size(),
-        [&](std::size_t i) {
-          try {
-            return seriesInput(groups->read(i, reading), file,
-                               "group " + input::quote(run.names[i]));
-          } catch (const input::InputError& error) {
-            throw inputRefusal(file, error);
+    // Every group's points read on the run's threads, then the input let go before the
+    // curves are made.
+    ReadSeries read;
+    read.inputs.resize(groups->size());
+    const spline::platform::Split split(groups->size(), 1, resources);
+    std::vector<std::optional<std::pair<std::size_t, Refusal>>> refused(split.parts);
+    spline::platform::parallelFor(
+        resources, split, [&](std::size_t part, std::size_t begin, std::size_t end) {
+          for (std::size_t i = begin; i < end; ++i) {
+            try {
+              read.inputs[i] = seriesInput(groups->read(i, reading), file,
+                                           "group " + input::quote(run.names[i]));
+            } catch (const input::InputError& error) {
+              refused[part].emplace(i, inputRefusal(file, error));
+              return;
+            }
           }
-        },
-        atFile, resources, run);
+        });
+    for (auto& first : refused) {
+      if (first.has_value()) {
+        read.inputs.resize(first->first);
+        read.refused = std::move(first->second);
+        break;
+      }
+    }
+    groups.reset();
+    answerRead(options, read, atFile, resources, run);
     return run;
   }
   std::vector<YSeries> ys;
@@ -549,7 +584,8 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
-  std::vector<Input> inputs(ys.size());
+  ReadSeries read;
+  read.inputs.resize(ys.size());
   for (std::size_t i = 0; i < ys.size(); ++i) {
     run.names.push_back(ys[i].name);
     input::ReadOptions own = reading;
@@ -560,24 +596,24 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
     own.part.name = words;
     std::rewind(stream);
     try {
-      input::SeriesPoints read;
+      input::SeriesPoints points;
       if (own.slopes.has_value()) {
         input::PointsWithSlopes with = input::readPointsWithSlopes(stream, own, resources);
-        read = {std::move(with.points), std::move(with.slopes), {}};
+        points = {std::move(with.points), std::move(with.slopes), {}};
       } else if (own.weights.has_value()) {
         input::PointsWithWeights with = input::readPointsWithWeights(stream, own, resources);
-        read = {std::move(with.points), {}, std::move(with.weights)};
+        points = {std::move(with.points), {}, std::move(with.weights)};
       } else {
-        read.points = input::readPoints(stream, own, resources);
+        points.points = input::readPoints(stream, own, resources);
       }
-      inputs[i] = seriesInput(std::move(read), file, words);
+      read.inputs[i] = seriesInput(std::move(points), file, words);
     } catch (const input::InputError& error) {
-      throw inputRefusal(file, error);
+      read.inputs.resize(i);
+      read.refused = inputRefusal(file, error);
+      break;
     }
   }
-  answerEach(
-      options, inputs.size(), [&](std::size_t i) { return std::move(inputs[i]); }, atFile,
-      resources, run);
+  answerRead(options, read, atFile, resources, run);
   return run;
 }
 
