@@ -92,7 +92,14 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
     field_ = *found;
   }
   headerLine_ = head.headerLine;
-  // The whole input, as the reader takes it.
+  // The whole input, as the reader takes it, in room for all of it when its size is known.
+  if (const long here = std::ftell(stream); here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+    const long size = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) {
+      throw InputError(0, "cannot go back to the start of the input");
+    }
+    text_.reserve(size > here ? static_cast<std::size_t>(size - here) + 1 : 0);
+  }
   detail::ChunkReader reader(stream, kChunkBytes);
   for (std::string_view chunk; reader.next(chunk);) {
     text_.append(chunk);
