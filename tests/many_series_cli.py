@@ -283,6 +283,49 @@ def check_weights(program, work, rng):
     return count, failures
 
 
+def check_picture(program, work, rng):
+    """--plot with many series: a curve for each, in colours of their own, the first twelve
+    named in the legend in their order and the title saying how many there are; more than
+    100 series refused, and neither the picture nor the report written."""
+    import re
+
+    failures = []
+    for count in (3, 14):
+        names = [f"t{i}" for i in range(count)]
+        lines = ["x," + ",".join(names)]
+        for x in range(6):
+            lines.append(",".join([str(x)] + [repr(rng.uniform(-1, 1)) for _ in names]))
+        with open(os.path.join(work, "pictured.csv"), "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        picture = os.path.join(work, "many.svg")
+        run(program, ["pictured.csv", "--columns", "x,*", "--plot", picture], work)
+        with open(picture, encoding="utf-8") as f:
+            svg = f.read()
+        strokes = re.findall(r'<path id="curve(?:-\d+)?" fill="none" stroke="([^"]+)"', svg)
+        legend = re.findall(r'<text x="32" y="4">([^<]*)</text>', svg)
+        named = names[:12]
+        if len(strokes) != count or len(set(strokes)) != min(count, 12):
+            failures.append(f"--plot of {count} series: curves in {strokes}")
+        if legend != named:
+            failures.append(f"--plot of {count} series: legend {legend}")
+        if count > 12 and f"{count} series, the first 12 named" not in svg:
+            failures.append(f"--plot of {count} series: the title does not say how many")
+    names = [f"u{i}" for i in range(101)]
+    with open(os.path.join(work, "crowded.csv"), "w", encoding="utf-8") as f:
+        f.write("x," + ",".join(names) + "\n")
+        for x in range(4):
+            f.write(",".join([str(x)] + ["1"] * len(names)) + "\n")
+    crowded = os.path.join(work, "crowded.svg")
+    if os.path.exists(crowded):
+        os.remove(crowded)
+    result = run(program, ["crowded.csv", "--columns", "x,*", "--plot", crowded], work, status=2)
+    if (not result.stderr.startswith("spline-report: --plot: 101 series are too many for one "
+                                     "picture (at most 100)")
+            or result.stdout or os.path.exists(crowded)):
+        failures.append(f"--plot of 101 series: {result.stderr!r}")
+    return 3, failures
+
+
 def main(argv):
     program, work = argv[1], argv[2]
     os.makedirs(work, exist_ok=True)
@@ -290,7 +333,7 @@ def main(argv):
     failures = []
     for seed in range(3):
         rng = random.Random(seed)
-        for check in (check_long, check_wide, check_weights):
+        for check in (check_long, check_wide, check_weights, check_picture):
             c, f = check(program, work, rng)
             count += c
             failures += f
