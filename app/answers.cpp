@@ -57,7 +57,7 @@ struct Input {
   std::vector<double> weights;  // each point's, for --smooth with --weights; empty for all 1
   std::string name;             // as messages give it
   spline::Solver solver = spline::Solver::tridiagonal;
-  std::string series;  // with many series, the words that name this one: group 'A'
+  std::string series{};  // with many series, the words that name this one: group 'A'
 };
 
 // The built-in points are solved by the dense elimination, as the report without arguments
