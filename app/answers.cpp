@@ -139,7 +139,7 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
   if (atFile != nullptr) {
     for (const double x : *atFile) {
       if (!allowed(x)) {
-        throw Refusal{displayName(*options.atFile) + ": " + messages.input + ": " +
+        throw Refusal{messages.input + ": --at-file " + displayName(*options.atFile) + ": " +
                       spline::detail::outsideRangeReason(x, points, "x", xText)};
       }
     }
