@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -474,33 +473,6 @@ Input seriesInput(input::SeriesPoints read, const std::string& file, std::string
           displayName(file) + ": " + words, spline::Solver::tridiagonal, std::move(words)};
 }
 
-// Answers each series on the run's threads, each on one (a series alone gives the same bits
-// on any number); the refusal of the first series refused in their order, if any.
-void answerEach(const Options& options, std::size_t count,
-                const std::function<Input(std::size_t)>& inputOf, const std::vector<double>& atFile,
-                const spline::platform::Resources& resources, RunSeries& run) {
-  run.series.resize(count);
-  const spline::platform::Split split(count, 1, resources);
-  spline::platform::parallelFor(
-      resources, split, [&](std::size_t /*part*/, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-          Input input = inputOf(i);
-          const std::string name = input.name;
-          const std::string words = input.series;
-          try {
-            run.series[i] = answerSeries(options, input, options.atFile ? &atFile : nullptr,
-                                         spline::platform::Resources());
-          } catch (Refusal& refusal) {
-            // Every refusal names the series: after the input's name, or before the reason.
-            if (!refusal.message.starts_with(name)) {
-              refusal.message = words + ": " + refusal.message;
-            }
-            throw;
-          }
-        }
-      });
-}
-
 // The series read, up to the first one refused in their order (none beyond it), and that
 // refusal.
 struct ReadSeries {
@@ -508,13 +480,29 @@ struct ReadSeries {
   std::optional<Refusal> refused;
 };
 
-// Answers the series read, and then, if none of them was refused, refuses the series that
-// could not be read: the first series refused in their order, whichever stage refused it.
+// Answers each series read on the run's threads, each on one (a series alone gives the same
+// bits on any number), and then, if none of them was refused, refuses the series that could
+// not be read: the first series refused in their order, whichever stage refused it.
 void answerRead(const Options& options, ReadSeries& read, const std::vector<double>& atFile,
                 const spline::platform::Resources& resources, RunSeries& run) {
-  answerEach(
-      options, read.inputs.size(), [&](std::size_t i) { return std::move(read.inputs[i]); }, atFile,
-      resources, run);
+  run.series.resize(read.inputs.size());
+  const spline::platform::Split split(read.inputs.size(), 1, resources);
+  spline::platform::parallelFor(
+      resources, split, [&](std::size_t /*part*/, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          Input input = std::move(read.inputs[i]);
+          try {
+            run.series[i] = answerSeries(options, input, options.atFile ? &atFile : nullptr,
+                                         spline::platform::Resources());
+          } catch (Refusal& refusal) {
+            // Every refusal names the series: after the input's name, or before the reason.
+            if (!refusal.message.starts_with(input.name)) {
+              refusal.message = input.series + ": " + refusal.message;
+            }
+            throw;
+          }
+        }
+      });
   if (read.refused.has_value()) {
     throw *read.refused;
   }
