@@ -533,6 +533,9 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
       const int y = group <= 2 ? 3 : 2;
       reading.columns = {input::Column{x, {}}, input::Column{y, {}}};
     }
+    if (groups->size() == 0) {
+      throw Refusal{displayName(file) + ": no line of points, and so no group (--group)"};
+    }
     run.names.resize(groups->size());
     for (std::size_t i = 0; i < groups->size(); ++i) {
       run.names[i] = groups->name(i);
