@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "input/read_series.hpp"
 #include "platform/escape.hpp"
 #include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
@@ -1653,11 +1654,77 @@ std::string argumentSpelling(const input::Suggestion& suggestion) {
   return {};  // not reached: each option is worded above
 }
 
-py::tuple readPointsOf(const py::object& path, const py::object& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::object& threads, bool equalX,
-                       const py::object& header, const py::object& separator, bool time,
-                       const py::object& missing, const py::object& weights,
-                       const py::object& slopes) {
+// The arrays (x, y), or (x, y, third) with the weights or the slopes.
+py::tuple pointArrays(const std::vector<spline::Point>& points, const std::vector<double>& third,
+                      bool withThird) {
+  const auto count = static_cast<py::ssize_t>(points.size());
+  py::array_t<double> xs(count);
+  py::array_t<double> ys(count);
+  for (py::ssize_t i = 0; i < count; ++i) {
+    xs.mutable_at(i) = points[static_cast<std::size_t>(i)].x;
+    ys.mutable_at(i) = points[static_cast<std::size_t>(i)].y;
+  }
+  if (withThird) {
+    py::array_t<double> values(count);
+    std::copy(third.begin(), third.end(), values.mutable_data());
+    return py::make_tuple(xs, ys, values);
+  }
+  return py::make_tuple(xs, ys);
+}
+
+// The reader's refusal as ValueError: the file's name, the line, and the reason in Python's
+// words.
+[[noreturn]] void refuseRead(const PathName& name, const input::InputError& error) {
+  std::string where = name.shown;
+  if (error.line() > 0) {
+    where += ':' + std::to_string(error.line());
+  }
+  throw py::value_error(where + ": " +
+                        inPythonForms(input::spelled(error.reason(), argumentSpelling)));
+}
+
+// A long file's groups, as the program's --group splits it: {value: (x, y) or (x, y, w)},
+// in the order the values first appear.
+py::dict readGroupsOf(const PathName& name, input::ReadOptions options, const py::object& group,
+                      const spline::platform::Resources& resources) {
+  const input::Column field = columnOf(group);
+  if (!field.name.empty() && !options.header.has_value()) {
+    options.header = true;  // a group named by the header
+  }
+  const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
+  std::optional<input::GroupedInput> groups;
+  std::vector<input::SeriesPoints> read;
+  try {
+    const py::gil_scoped_release unlocked;
+    const spline::platform::IeeeModes modes;
+    groups.emplace(file.get(), options, field, resources);
+    if (!options.columns.has_value()) {
+      // x and y are the first two fields that are not the group's, as --group takes them.
+      const int at = static_cast<int>(groups->field()) + 1;
+      options.columns = {input::Column{at == 1 ? 2 : 1, {}}, input::Column{at <= 2 ? 3 : 2, {}}};
+    }
+    read.resize(groups->size());
+    for (std::size_t i = 0; i < groups->size(); ++i) {
+      read[i] = groups->read(i, options);
+    }
+  } catch (const input::InputError& error) {
+    refuseRead(name, error);
+  }
+  py::dict found;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const bool withWeights = options.weights.has_value();
+    found[py::str(groups->name(i))] =
+        pointArrays(read[i].points, withWeights ? read[i].weights : read[i].slopes,
+                    withWeights || options.slopes.has_value());
+  }
+  return found;
+}
+
+py::object readPointsOf(const py::object& path, const py::object& columns, bool decimalComma,
+                        bool sort, bool skipMissing, const py::object& threads, bool equalX,
+                        const py::object& header, const py::object& separator, bool time,
+                        const py::object& missing, const py::object& weights,
+                        const py::object& slopes, const py::object& group) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
   options.time = time;
@@ -1702,6 +1769,9 @@ py::tuple readPointsOf(const py::object& path, const py::object& columns, bool d
     throw py::value_error("separator: " + conflict);
   }
   const spline::platform::Resources resources(threadsOf(threads));
+  if (!group.is_none()) {
+    return readGroupsOf(name, options, group, resources);
+  }
   const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
   std::vector<spline::Point> points;
   std::vector<double> third;  // the weights or the slopes, when asked for
@@ -1722,26 +1792,9 @@ py::tuple readPointsOf(const py::object& path, const py::object& columns, bool d
       points = input::readPoints(file.get(), options, resources);
     }
   } catch (const input::InputError& error) {
-    std::string where = name.shown;
-    if (error.line() > 0) {
-      where += ':' + std::to_string(error.line());
-    }
-    throw py::value_error(where + ": " +
-                          inPythonForms(input::spelled(error.reason(), argumentSpelling)));
+    refuseRead(name, error);
   }
-  const auto count = static_cast<py::ssize_t>(points.size());
-  py::array_t<double> xs(count);
-  py::array_t<double> ys(count);
-  for (py::ssize_t i = 0; i < count; ++i) {
-    xs.mutable_at(i) = points[static_cast<std::size_t>(i)].x;
-    ys.mutable_at(i) = points[static_cast<std::size_t>(i)].y;
-  }
-  if (options.weights || options.slopes) {
-    py::array_t<double> values(count);
-    std::copy(third.begin(), third.end(), values.mutable_data());
-    return py::make_tuple(xs, ys, values);
-  }
-  return py::make_tuple(xs, ys);
+  return pointArrays(points, third, options.weights || options.slopes);
 }
 
 }  // namespace
@@ -1951,7 +2004,7 @@ the series' shape for many).)");
              py::arg("equal_x") = false, py::arg("header") = py::none(),
              py::arg("separator") = py::none(), py::kw_only(), py::arg("time") = false,
              py::arg("missing") = py::none(), py::arg("weights") = py::none(),
-             py::arg("slopes") = py::none(),
+             py::arg("slopes") = py::none(), py::arg("group") = py::none(),
              R"(The points of a file, read by the program's rules: the arrays (x, y).
 
 path: a str, bytes or os.PathLike.
