@@ -50,9 +50,18 @@ struct RunAnswers {
   std::vector<spline::Extremum> extrema;
 };
 
-// Reads the input (the file of options.file, or the built-in points), builds the curve and
-// asks it every question, before anything is written. Throws Refusal: a refused picture
-// file (checked first, as it names files the run reads), input, x or answer.
-RunAnswers answerRun(const Options& options, const spline::platform::Resources& resources);
+// Every series of the run, in order: the one of the points, or one for each y column
+// (--columns X,Y1,Y2,...) or each group (--group), each the curve and answers of a run on its
+// points alone.
+struct RunSeries {
+  std::vector<std::string> names;  // each series' name; empty for the run of one series
+  std::vector<RunAnswers> series;
+};
+
+// Reads the input (the file of options.file, or the built-in points), builds the curve of
+// each series and asks it every question, before anything is written; the series on the
+// run's threads. Throws Refusal: a refused picture file (checked first, as it names files the
+// run reads), input, x or answer; with many series, the first series refused, named.
+RunSeries answerRun(const Options& options, const spline::platform::Resources& resources);
 
 }  // namespace app

@@ -66,13 +66,14 @@ char* quoted(char* out, std::string_view words) {
 
 class JsonBlocks {
  public:
-  explicit JsonBlocks(const ReportBlocks& blocks) : blocks_(blocks), layout_(blocks.layout()) {}
+  explicit JsonBlocks(const ManyBlocks& many) : many_(many), layout_(many.layout()) {}
 
   char* format(const Block& block, char* out) const {
     if (block.closing) {
       return text(out, "\n]}\n}\n");
     }
     const SectionRecord& record = recordOf(block.section);
+    const ReportBlocks& blocks = many_.series(block.series);
     if (block.first) {
       out = opening(record, block.afterOther, out);
     }
@@ -88,14 +89,18 @@ class JsonBlocks {
       const auto count =
           static_cast<std::size_t>(std::min(kRowsPerPass, block.row + block.count - first));
       const auto begin = static_cast<std::size_t>(first);
-      record.fill(blocks_, pass, begin, count, values.data(), marks.data());
+      record.fill(blocks, pass, begin, count, values.data(), marks.data());
       if (!layout_.exact) {
         spline::platform::roundFieldsG({values.data(), count * columns}, rounded.data());
       }
       for (std::size_t r = 0; r < count; ++r, number.increment()) {
         [[maybe_unused]] const char* const rowStart = out;
         const std::size_t row = begin + r;
-        out = text(out, row == 0 ? "\n[" : ",\n[");
+        out = text(out, row == 0 && !block.rowsBefore ? "\n[" : ",\n[");
+        if (many_.named()) {
+          out = text(out, many_.named(block.series).jsonName);
+          *out++ = ',';
+        }
         if (record.rowNames.empty()) {
           out = number.write(out);
         } else {
@@ -113,7 +118,8 @@ class JsonBlocks {
           out = text(out, record.jsonMarks[marks[r]]);
         }
         *out++ = ']';
-        assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
+        assert(static_cast<std::size_t>(out - rowStart) <=
+               kMaxRowChars + many_.named(block.series).jsonName.size() + 1);
       }
     }
     return out;
@@ -134,7 +140,7 @@ class JsonBlocks {
       out = quoted(out, lines.substr(formulaStart, namesStart - 1 - formulaStart));
       *out++ = ',';
     }
-    out = text(out, "\"columns\":[");
+    out = text(out, many_.named() ? "\"columns\":[\"series\"," : "\"columns\":[");
     std::string_view names = lines.substr(namesStart, lines.size() - 1 - namesStart);
     for (bool firstName = true;; firstName = false) {
       const std::size_t comma = names.find(',');
@@ -178,18 +184,27 @@ class JsonBlocks {
     return spline::platform::writeFieldsG(out, {&digits, 1});
   }
 
-  const ReportBlocks& blocks_;
+  const ManyBlocks& many_;
   const ReportLayout& layout_;
 };
 
 }  // namespace
 
-bool writeJson(ReportBlocks& blocks, const std::function<bool(std::string_view)>& write,
+bool writeJson(ManyBlocks& blocks, const std::function<bool(std::string_view)>& write,
                const spline::platform::Resources& resources) {
   const JsonBlocks json(blocks);
-  return spline::platform::writeInOrder<Block>(
-      resources, kBlockChars, [&](Block& block) { return blocks.next(block, true); },
-      [&](const Block& block, char* out) { return json.format(block, out); }, write);
+  // Each row perhaps a series' name and its comma, and the columns its name.
+  const std::size_t blockChars =
+      blocks.named() ? kBlockChars + kRowsPerBlock * (blocks.longestName() + 1) + 16 : kBlockChars;
+  return spline::platform::writeInOrder<BlockRun>(
+      resources, blockChars, [&](BlockRun& run) { return blocks.next(run, true); },
+      [&](const BlockRun& run, char* out) {
+        for (const Block& block : run.parts) {
+          out = json.format(block, out);
+        }
+        return out;
+      },
+      write);
 }
 
 }  // namespace app::detail

@@ -129,16 +129,63 @@ input::Column parseColumn(std::string_view option, std::string_view item, std::s
   return column;
 }
 
-// "X,Y": each a field number from 1, or a name from the header; X may be 0, the row.
-std::array<input::Column, 2> parseColumns(std::string_view list) {
+// A y column of a list: "*" (the rest), a range of field numbers "A-B", or a field.
+Options::YColumns parseYColumn(std::string_view item) {
+  if (item == "*") {
+    return {{}, 0, true};
+  }
+  const std::size_t dash = item.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dash != std::string_view::npos && digits(item.substr(0, dash)) &&
+      digits(item.substr(dash + 1))) {
+    const input::Column first = parseColumn("--columns", item.substr(0, dash), "y");
+    const input::Column last = parseColumn("--columns", item.substr(dash + 1), "y");
+    if (last.number < first.number) {
+      throw UsageError("--columns: the range " + input::quote(item) + " ends before it starts");
+    }
+    return {first, last.number, false};
+  }
+  return {parseColumn("--columns", item, "y"), 0, false};
+}
+
+// "X,Y": each a field number from 1, or a name from the header; X may be 0, the row. With
+// more than one y, a range A-B or the rest (*), the y columns of many series.
+void parseColumns(Options& options, std::string_view list) {
   const std::vector<std::string_view> items = splitList(list);
-  if (items.size() != 2) {
+  if (items.size() < 2) {
     throw UsageError("--columns: " + input::quote(list) +
                      " is not two fields X,Y (numbers from 1, or names from the header)");
   }
   const bool row = items[0].find_first_not_of('0') == std::string_view::npos && !items[0].empty();
-  return {row ? input::Column{} : parseColumn("--columns", items[0], "x"),
-          parseColumn("--columns", items[1], "y")};
+  const input::Column x = row ? input::Column{} : parseColumn("--columns", items[0], "x");
+  std::vector<Options::YColumns> ys;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    ys.push_back(parseYColumn(items[i]));
+  }
+  if (ys.size() == 1 && ys[0].last == 0 && !ys[0].rest) {
+    options.reading.columns = {x, ys[0].column};
+    return;
+  }
+  // Each series reads its own y; the first column stands until the series are known.
+  options.reading.columns = {x, input::Column{1, {}}};
+  options.yColumns = std::move(ys);
+}
+
+// COLUMN, or COLUMN1,COLUMN2,... one for each series: the first is the one field of every
+// series, the list each series' own.
+void parseValueColumns(std::string_view option, std::string_view list, std::string_view what,
+                       std::optional<input::Column>& one, std::vector<input::Column>& each) {
+  const std::vector<std::string_view> items = splitList(list);
+  one = parseColumn(option, items[0], what);
+  each.clear();
+  if (items.size() > 1) {
+    for (const std::string_view item : items) {
+      each.push_back(parseColumn(option, item, what));
+    }
+  }
 }
 
 // With --time, X of --columns may join two fields, A+B (date+time, year+quarter): x's
@@ -455,10 +502,18 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); with\n"
      "X 0, x is the number of the point's line, from 0 (--columns 0,1);\n"
      "with --time, X may join two fields by a space (date+time,\n"
-     "year+quarter)",
+     "year+quarter); with more y, one series each: X,Y1,Y2,..., a range\n"
+     "of numbers (--columns 1,2-9) or * for every other field\n"
+     "(--columns date,*)",
      [](Options& o, std::string_view v) {
-       o.reading.columns = parseColumns(v);
+       parseColumns(o, v);
        o.reading.xJoined = joinedX(*o.reading.columns, o.reading.time);
+     }},
+    {"--group", "COLUMN", false,
+     "one series for each value of this field (a number from 1, or a\n"
+     "name from the header line), in the order the values first appear",
+     [](Options& o, std::string_view v) {
+       o.group = parseColumn("--group", trimmed(v), "the groups");
      }},
     {"--header", "", false, "the first line is a header of column names, whatever it holds",
      [](Options& o, std::string_view) { o.reading.header = true; }},
@@ -535,9 +590,10 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) { o.method = parseMethod(v); }, methodLines},
     {"--slopes", "COLUMN", false,
      "with --method hermite, the field of each point's slope: a number\n"
-     "from 1, or a name from the header line",
+     "from 1, or a name from the header line; with several series, one\n"
+     "field for all or a list of one for each (COLUMN1,COLUMN2,...)",
      [](Options& o, std::string_view v) {
-       o.reading.slopes = parseColumn("--slopes", trimmed(v), "the slopes");
+       parseValueColumns("--slopes", v, "the slopes", o.reading.slopes, o.slopesList);
      }},
     {"--smooth", "RULE", false,
      "fit a smoothing spline instead of one through every point: RULE is\n"
@@ -545,9 +601,10 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      [](Options& o, std::string_view v) { o.smooth = parseSmoothing(v); }},
     {"--weights", "COLUMN", false,
      "with --smooth, the field of each point's weight: a number from 1,\n"
-     "or a name from the header line",
+     "or a name from the header line; with several series, one field\n"
+     "for all or a list of one for each (COLUMN1,COLUMN2,...)",
      [](Options& o, std::string_view v) {
-       o.reading.weights = parseColumn("--weights", trimmed(v), "the weights");
+       parseValueColumns("--weights", v, "the weights", o.reading.weights, o.weightsList);
      }},
     {"--ends", "KIND", false,
      "the conditions at the ends of --method spline (the first is the default):",
@@ -724,6 +781,20 @@ Options parseOptions(std::span<const char* const> args) {
   if (wasGiven("--time-format") && !options.reading.time) {
     throw UsageError("option '--time-format' is for --time");
   }
+  if (options.group.has_value() && !options.yColumns.empty()) {
+    throw UsageError("option '--group' takes one y column (--columns X,Y)");
+  }
+  if (options.group.has_value() &&
+      (options.slopesList.size() > 1 || options.weightsList.size() > 1)) {
+    throw UsageError(std::string("option '") +
+                     (options.slopesList.empty() ? "--weights" : "--slopes") +
+                     "' with --group takes one field, that of every group's lines");
+  }
+  if (!options.manySeries() && (options.slopesList.size() > 1 || options.weightsList.size() > 1)) {
+    throw UsageError(std::string("option '") +
+                     (options.slopesList.empty() ? "--weights" : "--slopes") +
+                     "' takes one field for one series; a list is for several y columns");
+  }
   if (wasGiven("--header") && wasGiven("--no-header")) {
     throw UsageError("option '--header' does not go with --no-header");
   }
@@ -761,6 +832,7 @@ Options parseOptions(std::span<const char* const> args) {
     // The built-in points are read from no file; --decimal-comma may be for --at-file.
     const input::ReadOptions& reading = options.reading;
     const char* unused = reading.columns.has_value()                           ? "--columns"
+                         : options.group.has_value()                           ? "--group"
                          : reading.slopes.has_value()                          ? "--slopes"
                          : reading.weights.has_value()                         ? "--weights"
                          : reading.sort                                        ? "--sort"

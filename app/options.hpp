@@ -72,6 +72,23 @@ struct Options {
   bool extrema = false;                                             // --extrema
   spline::Extrapolate extrapolate = spline::Extrapolate::refuse();  // --extrapolate
   std::optional<std::string> plot;  // --plot: the picture's file, never standard output
+  // Many series. --columns X,Y1,Y2,...: the y columns beyond a single Y, each a field (by
+  // number or name), a range of numbers A-B, or the rest of the fields (*); empty for one Y.
+  struct YColumns {
+    input::Column column;  // a field, or the first of a range
+    int last = 0;          // the last field of a range, 0 for none
+    bool rest = false;     // every field not taken otherwise
+  };
+  std::vector<YColumns> yColumns;
+  std::optional<input::Column> group;  // --group: one series for each value of this field
+  // --slopes and --weights with a list: one field for each series, in their order; a single
+  // field is reading.slopes or reading.weights, for every series.
+  std::vector<input::Column> slopesList;
+  std::vector<input::Column> weightsList;
+
+  // Whether the run makes a series for each y column or each group (its report then has a
+  // series column, however many there are).
+  [[nodiscard]] bool manySeries() const { return !yColumns.empty() || group.has_value(); }
 
   [[nodiscard]] bool hasEvaluation() const {
     return !at.empty() || atFile.has_value() || grid.has_value() || everyText.has_value();

@@ -19,6 +19,31 @@ std::string plotText(const spline::Curve& curve, spline::SvgOptions options,
   return spline::svgText(curve, options);
 }
 
+namespace {
+
+// The colours of many series: the picture's own eight, then four more, distinct hues.
+constexpr std::array<const char*, 12> kSeriesColours{"#1f5fbf", "#d55e00", "#009e73", "#cc79a7",
+                                                     "#56b4e9", "#e69f00", "#000000", "#8c564b",
+                                                     "#7f7f7f", "#bcbd22", "#17becf", "#6a3d9a"};
+
+}  // namespace
+
+std::string plotSeriesText(std::span<const SeriesPicture> series, spline::SvgOptions options,
+                           std::span<const SolveRow> solves,
+                           std::span<const spline::Extremum> extrema) {
+  for (const SolveRow& row : solves) {
+    options.roots.push_back({row.x, row.y});
+  }
+  options.extremaFound.emplace(extrema.begin(), extrema.end());
+  spline::SvgLayers layers;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    const std::string colour = kSeriesColours[i % kSeriesColours.size()];
+    layers.curves.push_back({series[i].curve, series[i].name, colour});
+    layers.points.push_back({series[i].points, {}, colour});
+  }
+  return spline::svgText(layers, options);
+}
+
 void useTimeAxis(spline::SvgOptions& options) {
   options.xLabel = [](double x) {
     std::string text = spline::platform::timeText(x);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "input/read_series.hpp"
 #include "platform/escape.hpp"
 #include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
@@ -723,21 +724,7 @@ class PyCurve {
   [[nodiscard]] const spline::SmoothedCurve& fit(std::size_t j = 0) const { return fits_[j]; }
 
   // Whether every series has the same x (none left a point of its own out).
-  [[nodiscard]] bool sharedPoints() const {
-    const std::span<const spline::Point> first = curve().points();
-    for (std::size_t j = 1; j < count(); ++j) {
-      const std::span<const spline::Point> other = curve(j).points();
-      if (other.size() != first.size()) {
-        return false;
-      }
-      for (std::size_t i = 0; i < first.size(); ++i) {
-        if (std::bit_cast<std::uint64_t>(other[i].x) != std::bit_cast<std::uint64_t>(first[i].x)) {
-          return false;
-        }
-      }
-    }
-    return true;
-  }
+  [[nodiscard]] bool sharedPoints() const { return shared_; }
 
   // The rule of a call: its own, or the curve's when it gives none.
   [[nodiscard]] Rule ruleOf(const py::handle& rule) const {
@@ -777,6 +764,24 @@ class PyCurve {
   Rule rule_;
   std::vector<spline::SmoothedCurve> fits_;
   std::vector<double> coefficients_;
+  bool shared_ = samePoints();
+
+  // Whether every series has the x of the first, to the bit.
+  [[nodiscard]] bool samePoints() const {
+    const std::span<const spline::Point> first = curve().points();
+    for (std::size_t j = 1; j < count(); ++j) {
+      const std::span<const spline::Point> other = curve(j).points();
+      if (other.size() != first.size()) {
+        return false;
+      }
+      for (std::size_t i = 0; i < first.size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(other[i].x) != std::bit_cast<std::uint64_t>(first[i].x)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
 };
 
 // pybind11's caster of a Python curve to its C++ one, which refuses an instance whose
@@ -787,16 +792,20 @@ template <class Held>
 class InitialisedCaster : public py::detail::type_caster_base<Held> {
  public:
   bool load(py::handle source, bool convert) {
-    if (source.is_none() || !py::detail::type_caster_base<Held>::load(source, convert)) {
+    if (source.is_none()) {
       return false;
     }
-    auto* instance = reinterpret_cast<py::detail::instance*>(source.ptr());
-    if (!instance->get_value_and_holder().holder_constructed()) {
-      throw py::value_error(py::type::handle_of(source).attr("__name__").cast<std::string>() +
-                            " is not initialised: its __init__ never ran (a curve is made by "
-                            "Curve(x, y) or smooth(x, y))");
+    // Asked before pybind11 loads it: loading an instance without a value gives it memory
+    // of Held's size, which its own type (a subclass's, larger) would free as its own.
+    if (py::isinstance<Held>(source)) {
+      auto* instance = reinterpret_cast<py::detail::instance*>(source.ptr());
+      if (!instance->get_value_and_holder().holder_constructed()) {
+        throw py::value_error(py::type::handle_of(source).attr("__name__").cast<std::string>() +
+                              " is not initialised: its __init__ never ran (a curve is made by "
+                              "Curve(x, y) or smooth(x, y))");
+      }
     }
-    return true;
+    return py::detail::type_caster_base<Held>::load(source, convert);
   }
 };
 
@@ -883,10 +892,10 @@ SeriesPoints pointsOfSeries(std::span<const double> xs, const Series& ys, const 
   return points;
 }
 
-PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& ends,
-                  const std::string& method, const py::handle& dydx, const py::handle& extrapolate,
-                  const py::handle& ties, const py::handle& axis, bool skipMissing,
-                  const py::handle& threads) {
+PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& ends,
+                  const std::string& method, const py::object& dydx, const py::object& extrapolate,
+                  const py::object& ties, const py::object& axis, bool skipMissing,
+                  const py::object& threads) {
   const Rule rule = ruleNamed(extrapolate);
   const spline::Ties merging = tiesOf(ties);
   const Doubles xs = vectorOf(x, "x");
@@ -1167,8 +1176,8 @@ void answerEach(const PyCurve& self, int nu, std::span<const double> in, std::sp
   }
 }
 
-py::object call(const PyCurve& self, const py::handle& x, const py::handle& order,
-                const py::handle& extrapolate, const py::handle& threads) {
+py::object call(const PyCurve& self, const py::object& x, const py::object& order,
+                const py::object& extrapolate, const py::object& threads) {
   const Rule rule = self.ruleOf(extrapolate);
   const int nu = orderOf(order, rule);
   const std::optional<double> one = scalarOf(x);
@@ -1320,8 +1329,8 @@ const spline::Curve& onlySeries(const PyCurve& self, const char* what) {
   return self.curve();
 }
 
-py::object integralOf(const PyCurve& self, const py::handle& from, const py::handle& to,
-                      const py::handle& extrapolate) {
+py::object integralOf(const PyCurve& self, const py::object& from, const py::object& to,
+                      const py::object& extrapolate) {
   const double a = realOf(from, "a");
   const double b = realOf(to, "b");
   const Rule rule = self.ruleOf(extrapolate);
@@ -1344,8 +1353,8 @@ py::object integralOf(const PyCurve& self, const py::handle& from, const py::han
 // The roots in [lo, hi] (the points' range for a bound not given), continued beyond the
 // points by the call's rule or the curve's: the program's --solve Y@A,B with --extrapolate.
 // With the rule "nan", within the points only.
-py::array rootsOf(const PyCurve& self, const py::handle& level, const py::handle& from,
-                  const py::handle& to, const py::handle& extrapolate) {
+py::array rootsOf(const PyCurve& self, const py::object& level, const py::object& from,
+                  const py::object& to, const py::object& extrapolate) {
   const spline::Curve& curve = onlySeries(self, "solve");
   const double y = realOf(level, "y");
   double lo = from.is_none() ? curve.xMin() : realOf(from, "lo");
@@ -1439,9 +1448,9 @@ py::object pictureOfCurve(const PyCurve& self, const std::vector<spline::Point>&
   return py::str(pictureOf(self.curve(), data));
 }
 
-PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handle& w,
-                       const py::handle& lam, const py::handle& df, const py::handle& extrapolate,
-                       const py::handle& axis, bool skipMissing, const py::handle& threads) {
+PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::object& w,
+                       const py::object& lam, const py::object& df, const py::object& extrapolate,
+                       const py::object& axis, bool skipMissing, const py::object& threads) {
   const Rule rule = ruleNamed(extrapolate);
   if (!lam.is_none() && !df.is_none()) {
     throw py::value_error("smooth: give lam or df, not both");
@@ -1645,11 +1654,77 @@ std::string argumentSpelling(const input::Suggestion& suggestion) {
   return {};  // not reached: each option is worded above
 }
 
-py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool decimalComma,
-                       bool sort, bool skipMissing, const py::handle& threads, bool equalX,
-                       const py::handle& header, const py::handle& separator, bool time,
-                       const py::handle& missing, const py::handle& weights,
-                       const py::handle& slopes) {
+// The arrays (x, y), or (x, y, third) with the weights or the slopes.
+py::tuple pointArrays(const std::vector<spline::Point>& points, const std::vector<double>& third,
+                      bool withThird) {
+  const auto count = static_cast<py::ssize_t>(points.size());
+  py::array_t<double> xs(count);
+  py::array_t<double> ys(count);
+  for (py::ssize_t i = 0; i < count; ++i) {
+    xs.mutable_at(i) = points[static_cast<std::size_t>(i)].x;
+    ys.mutable_at(i) = points[static_cast<std::size_t>(i)].y;
+  }
+  if (withThird) {
+    py::array_t<double> values(count);
+    std::copy(third.begin(), third.end(), values.mutable_data());
+    return py::make_tuple(xs, ys, values);
+  }
+  return py::make_tuple(xs, ys);
+}
+
+// The reader's refusal as ValueError: the file's name, the line, and the reason in Python's
+// words.
+[[noreturn]] void refuseRead(const PathName& name, const input::InputError& error) {
+  std::string where = name.shown;
+  if (error.line() > 0) {
+    where += ':' + std::to_string(error.line());
+  }
+  throw py::value_error(where + ": " +
+                        inPythonForms(input::spelled(error.reason(), argumentSpelling)));
+}
+
+// A long file's groups, as the program's --group splits it: {value: (x, y) or (x, y, w)},
+// in the order the values first appear.
+py::dict readGroupsOf(const PathName& name, input::ReadOptions options, const py::object& group,
+                      const spline::platform::Resources& resources) {
+  const input::Column field = columnOf(group);
+  if (!field.name.empty() && !options.header.has_value()) {
+    options.header = true;  // a group named by the header
+  }
+  const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
+  std::optional<input::GroupedInput> groups;
+  std::vector<input::SeriesPoints> read;
+  try {
+    const py::gil_scoped_release unlocked;
+    const spline::platform::IeeeModes modes;
+    groups.emplace(file.get(), options, field, resources);
+    if (!options.columns.has_value()) {
+      // x and y are the first two fields that are not the group's, as --group takes them.
+      const int at = static_cast<int>(groups->field()) + 1;
+      options.columns = {input::Column{at == 1 ? 2 : 1, {}}, input::Column{at <= 2 ? 3 : 2, {}}};
+    }
+    read.resize(groups->size());
+    for (std::size_t i = 0; i < groups->size(); ++i) {
+      read[i] = groups->read(i, options);
+    }
+  } catch (const input::InputError& error) {
+    refuseRead(name, error);
+  }
+  py::dict found;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const bool withWeights = options.weights.has_value();
+    found[py::str(groups->name(i))] =
+        pointArrays(read[i].points, withWeights ? read[i].weights : read[i].slopes,
+                    withWeights || options.slopes.has_value());
+  }
+  return found;
+}
+
+py::object readPointsOf(const py::object& path, const py::object& columns, bool decimalComma,
+                        bool sort, bool skipMissing, const py::object& threads, bool equalX,
+                        const py::object& header, const py::object& separator, bool time,
+                        const py::object& missing, const py::object& weights,
+                        const py::object& slopes, const py::object& group) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
   options.time = time;
@@ -1694,6 +1769,9 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
     throw py::value_error("separator: " + conflict);
   }
   const spline::platform::Resources resources(threadsOf(threads));
+  if (!group.is_none()) {
+    return readGroupsOf(name, options, group, resources);
+  }
   const std::unique_ptr<std::FILE, FileCloser> file = openForReading(name);
   std::vector<spline::Point> points;
   std::vector<double> third;  // the weights or the slopes, when asked for
@@ -1714,29 +1792,37 @@ py::tuple readPointsOf(const py::object& path, const py::handle& columns, bool d
       points = input::readPoints(file.get(), options, resources);
     }
   } catch (const input::InputError& error) {
-    std::string where = name.shown;
-    if (error.line() > 0) {
-      where += ':' + std::to_string(error.line());
-    }
-    throw py::value_error(where + ": " +
-                          inPythonForms(input::spelled(error.reason(), argumentSpelling)));
+    refuseRead(name, error);
   }
-  const auto count = static_cast<py::ssize_t>(points.size());
-  py::array_t<double> xs(count);
-  py::array_t<double> ys(count);
-  for (py::ssize_t i = 0; i < count; ++i) {
-    xs.mutable_at(i) = points[static_cast<std::size_t>(i)].x;
-    ys.mutable_at(i) = points[static_cast<std::size_t>(i)].y;
-  }
-  if (options.weights || options.slopes) {
-    py::array_t<double> values(count);
-    std::copy(third.begin(), third.end(), values.mutable_data());
-    return py::make_tuple(xs, ys, values);
-  }
-  return py::make_tuple(xs, ys);
+  return pointArrays(points, third, options.weights || options.slopes);
 }
 
 }  // namespace
+
+// What Curve and its __init__ say of themselves to help().
+constexpr const char* kCurveDoc = R"(A piecewise cubic through points, with the program's bits.
+
+Curve(x, y, ends=None, method="spline", dydx=None, extrapolate=None, ties=None, axis=0,
+      skip_missing=False, threads=None)
+
+x: the points' x, one-dimensional and increasing (numbers, numpy's datetime64 or pandas'
+   Timestamps, which become seconds since 1970 as the program's --time makes them).
+y: the points' y: one-dimensional for one series, or any number of dimensions for one
+   series along axis for each index of the other axes (scipy's CubicSpline rule: curve(xs)
+   has shape y.shape[:axis] + xs.shape + y.shape[axis+1:], c (4, n - 1) +
+   y.shape[:axis] + y.shape[axis+1:]).
+ends: a name of ends_kinds, or ("clamped", s0, sn); only for method "spline".
+method: a name of methods; "hermite" takes dydx, a slope a point (of y's shape).
+extrapolate: the rule beyond the points: None (refuse), True ("cubic"), "linear",
+   "constant", "periodic", or "nan" (NaN beyond the points).
+ties: None or "refuse", "mean", "first" or "last", as the program's --ties.
+skip_missing: leave out of each series the points whose x, y (or slope) is NaN, masked or
+   missing (None, pandas.NA), as --skip-missing; otherwise such a point is refused.
+threads: the threads the series are built on (None: one; 0: one a processor); the curves
+   are the same bits whatever their number.
+
+Returns a curve: call it for values and derivatives; pickle and copy make it again with
+the same bits. Raises ValueError for points the library refuses, TypeError for text.)";
 
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The compiled core of spline_report; use the package spline_report.";
@@ -1770,42 +1856,20 @@ PYBIND11_MODULE(_core, module) {
     }
   });
 
-  py::class_<PyCurve> curve(module, "Curve",
-                            R"(A piecewise cubic through points, with the program's bits.
-
-Curve(x, y, ends=None, method="spline", dydx=None, extrapolate=None, ties=None, axis=0,
-      skip_missing=False, threads=None)
-
-x: the points' x, one-dimensional and increasing (numbers, numpy's datetime64 or pandas'
-   Timestamps, which become seconds since 1970 as the program's --time makes them).
-y: the points' y: one-dimensional for one series, or any number of dimensions for one
-   series along axis for each index of the other axes (scipy's CubicSpline rule: curve(xs)
-   has shape y.shape[:axis] + xs.shape + y.shape[axis+1:], c (4, n - 1) +
-   y.shape[:axis] + y.shape[axis+1:]).
-ends: a name of ends_kinds, or ("clamped", s0, sn); only for method "spline".
-method: a name of methods; "hermite" takes dydx, a slope a point (of y's shape).
-extrapolate: the rule beyond the points: None (refuse), True ("cubic"), "linear",
-   "constant", "periodic", or "nan" (NaN beyond the points).
-ties: None or "refuse", "mean", "first" or "last", as the program's --ties.
-skip_missing: leave out of each series the points whose x, y (or slope) is NaN, masked or
-   missing (None, pandas.NA), as --skip-missing; otherwise such a point is refused.
-threads: the threads the series are built on (None: one; 0: one a processor); the curves
-   are the same bits whatever their number.
-
-Returns a curve: call it for values and derivatives; pickle and copy make it again with
-the same bits. Raises ValueError for points the library refuses, TypeError for text.)");
+  py::class_<PyCurve> curve(module, "Curve", kCurveDoc);
   curve
       .def(py::init(&makeCurve), py::arg("x"), py::arg("y"), py::arg("ends") = py::none(),
            py::arg("method") = "spline", py::arg("dydx") = py::none(),
            py::arg("extrapolate") = py::none(), py::arg("ties") = py::none(), py::arg("axis") = 0,
-           py::arg("skip_missing") = false, py::arg("threads") = py::none())
+           py::arg("skip_missing") = false, py::arg("threads") = py::none(), kCurveDoc)
       .def("__call__", &call, py::arg("x"), py::arg("nu") = 0, py::arg("extrapolate") = py::none(),
            py::arg("threads") = py::none(),
            R"(The curve's values (nu=0) or derivative nu (1, 2, or 3 within the points) at x.
 
 x: a number, numpy.datetime64 or pandas.Timestamp (a float back for one series), or any
-   array-like (an ndarray, list, pandas Series or Index: an array of x's shape, followed by
-   the shape of the series). NaN x gives NaN.
+   array-like (an ndarray, list, pandas Series or Index): an array of x's shape for one
+   series, and for many the shape scipy's CubicSpline gives, y.shape[:axis] + x.shape +
+   y.shape[axis+1:]. NaN x gives NaN.
 extrapolate: this call's rule beyond the points (None: the curve's own).
 threads: the threads a large array is split over (None: one; 0: one a processor).
 
@@ -1940,7 +2004,7 @@ the series' shape for many).)");
              py::arg("equal_x") = false, py::arg("header") = py::none(),
              py::arg("separator") = py::none(), py::kw_only(), py::arg("time") = false,
              py::arg("missing") = py::none(), py::arg("weights") = py::none(),
-             py::arg("slopes") = py::none(),
+             py::arg("slopes") = py::none(), py::arg("group") = py::none(),
              R"(The points of a file, read by the program's rules: the arrays (x, y).
 
 path: a str, bytes or os.PathLike.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -53,8 +54,8 @@ StatedMap statedMap(const std::string& svg) {
 }
 
 // The numbers of the curve's path, in order: "M x,y C x,y x,y x,y ..." without its letters.
-std::vector<double> curvePathNumbers(const std::string& svg) {
-  const std::size_t path = svg.find("<path id=\"curve\"");
+std::vector<double> curvePathNumbers(const std::string& svg, const std::string& id = "curve") {
+  const std::size_t path = svg.find("<path id=\"" + id + "\"");
   EXPECT_NE(path, std::string::npos);
   std::string d = attribute(svg, "d", path);
   std::replace_if(
@@ -81,8 +82,30 @@ struct BezierCase {
   std::vector<std::vector<double>> controlY;
 };
 
-TEST(Svg, EachSegmentIsTheBezierOfItsCubic) {
-  const std::vector<BezierCase> cases{
+// Checks that the path id of svg is, segment by segment, the Bezier curve of case c.
+void expectBeziersOf(const std::string& svg, const std::string& id, const BezierCase& c) {
+  const StatedMap map = statedMap(svg);
+  const std::vector<double> numbers = curvePathNumbers(svg, id);
+  ASSERT_EQ(numbers.size(), 2 + 6 * (c.x.size() - 1)) << c.name;
+  EXPECT_NEAR(numbers[0], map.px(c.x[0]), kWritten) << c.name;
+  EXPECT_NEAR(numbers[1], map.py(c.y[0]), kWritten) << c.name;
+  for (std::size_t k = 0; k + 1 < c.x.size(); ++k) {
+    const double x0 = c.x[k];
+    const double h = c.x[k + 1] - x0;
+    const std::vector<double> controlX{x0 + h / 3.0, x0 + 2.0 * h / 3.0, c.x[k + 1]};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t at = 2 + 6 * k + 2 * i;
+      EXPECT_NEAR(numbers[at], map.px(controlX[i]), kWritten) << c.name << " segment " << k;
+      // Hermite coefficients of a polynomial are its own up to rounding: a few ulps of
+      // values near 30, far below a pixel's hundredth.
+      EXPECT_NEAR(numbers[at + 1], map.py(c.controlY[k][i + 1]), kWritten)
+          << c.name << " segment " << k << " control " << i + 1;
+    }
+  }
+}
+
+const std::vector<BezierCase>& bezierCases() {
+  static const std::vector<BezierCase> cases{
       {"cubic",
        {-1.0, 0.0, 0.5, 2.0},
        {-1.0, 0.0, 0.125, 8.0},
@@ -95,28 +118,97 @@ TEST(Svg, EachSegmentIsTheBezierOfItsCubic) {
        // [1, 4]: 1 + 2, 1 + 4 + 3; [4, 5.5]: 16 + 4, 16 + 8 + 0.75
        {{1.0, 3.0, 8.0, 16.0}, {16.0, 20.0, 24.75, 30.25}}},
   };
-  for (const BezierCase& c : cases) {
+  return cases;
+}
+
+TEST(Svg, EachSegmentIsTheBezierOfItsCubic) {
+  for (const BezierCase& c : bezierCases()) {
     const spline::Curve curve(c.x, c.y, spline::Method::hermite(c.slopes));
-    const std::string svg = spline::svgText(curve, {});
-    const StatedMap map = statedMap(svg);
-    const std::vector<double> numbers = curvePathNumbers(svg);
-    ASSERT_EQ(numbers.size(), 2 + 6 * (c.x.size() - 1)) << c.name;
-    EXPECT_NEAR(numbers[0], map.px(c.x[0]), kWritten) << c.name;
-    EXPECT_NEAR(numbers[1], map.py(c.y[0]), kWritten) << c.name;
-    for (std::size_t k = 0; k + 1 < c.x.size(); ++k) {
-      const double x0 = c.x[k];
-      const double h = c.x[k + 1] - x0;
-      const std::vector<double> controlX{x0 + h / 3.0, x0 + 2.0 * h / 3.0, c.x[k + 1]};
-      for (std::size_t i = 0; i < 3; ++i) {
-        const std::size_t at = 2 + 6 * k + 2 * i;
-        EXPECT_NEAR(numbers[at], map.px(controlX[i]), kWritten) << c.name << " segment " << k;
-        // Hermite coefficients of a polynomial are its own up to rounding: a few ulps of
-        // values near 30, far below a pixel's hundredth.
-        EXPECT_NEAR(numbers[at + 1], map.py(c.controlY[k][i + 1]), kWritten)
-            << c.name << " segment " << k << " control " << i + 1;
-      }
-    }
+    expectBeziersOf(spline::svgText(curve, {}), "curve", c);
   }
+}
+
+// A picture of layers: both curves exact Beziers by the one map, the band's corners and each
+// set's dots where they are, the axes over all of them, and the legend naming each layer.
+TEST(Svg, APictureOfLayersDrawsEachWhereItIs) {
+  const BezierCase& cubic = bezierCases()[0];   // x from -1 to 2, y from -1 to 8
+  const BezierCase& square = bezierCases()[1];  // x from 1 to 5.5, y from 1 to 30.25
+  const spline::Curve first(cubic.x, cubic.y, spline::Method::hermite(cubic.slopes));
+  const spline::Curve second(square.x, square.y, spline::Method::hermite(square.slopes));
+  const std::vector<spline::Point> data{{-3.0, 2.0}, {0.0, -4.0}};
+  const std::vector<spline::Point> more{{5.0, 1.0}};
+  spline::SvgLayers layers;
+  layers.curves = {{&first, "a <cubic>", ""}, {&second, "a square & more", "#123456"}};
+  layers.points = {{data, "data", ""}, {more, "\"more\"", ""}};
+  layers.bands = {{{0.0, 1.0, 6.0}, {-2.0, 0.0, 20.0}, {1.0, 3.0, 40.0}, "band", ""}};
+  const std::string svg = spline::svgText(layers, {});
+  const StatedMap map = statedMap(svg);
+  // x over the curves and the points, -3 to 6; y over everything, -4 to 40, a twentieth
+  // of the span, 2.2, to spare on each side.
+  EXPECT_EQ(map.xLow, -3.0);
+  EXPECT_EQ(map.xHigh, 6.0);
+  EXPECT_NEAR(map.yLow, -6.2, 1e-12);
+  EXPECT_NEAR(map.yHigh, 42.2, 1e-12);
+  expectBeziersOf(svg, "curve", cubic);
+  expectBeziersOf(svg, "curve-2", square);
+  EXPECT_NE(svg.find("<path id=\"curve-2\" fill=\"none\" stroke=\"#123456\""), std::string::npos);
+  // The band: along its upper line, then back along its lower.
+  const std::size_t band = svg.find("<path id=\"band-1\"");
+  ASSERT_NE(band, std::string::npos);
+  EXPECT_LT(band, svg.find("<path id=\"curve\""));  // beneath the curves
+  std::string d = attribute(svg, "d", band);
+  std::replace_if(
+      d.begin(), d.end(), [](char c) { return c == ',' || c == 'M' || c == 'L' || c == 'Z'; }, ' ');
+  std::istringstream in(d);
+  const std::vector<std::pair<double, double>> corners{{0.0, 1.0},  {1.0, 3.0}, {6.0, 40.0},
+                                                       {6.0, 20.0}, {1.0, 0.0}, {0.0, -2.0}};
+  for (const auto& [x, y] : corners) {
+    double px = 0.0;
+    double py = 0.0;
+    ASSERT_TRUE(in >> px >> py) << d;
+    EXPECT_NEAR(px, map.px(x), kWritten) << x << ' ' << y;
+    EXPECT_NEAR(py, map.py(y), kWritten) << x << ' ' << y;
+  }
+  double extra = 0.0;
+  EXPECT_FALSE(in >> extra) << d;
+  for (const auto& [group, points] : {std::pair{"points", data}, std::pair{"points-2", more}}) {
+    std::size_t from = svg.find(std::string("<g id=\"") + group + "\"");
+    ASSERT_NE(from, std::string::npos) << group;
+    for (const spline::Point& p : points) {
+      from = svg.find("<circle", from + 1);
+      EXPECT_NEAR(std::strtod(attribute(svg, "cx", from).c_str(), nullptr), map.px(p.x), kWritten);
+      EXPECT_NEAR(std::strtod(attribute(svg, "cy", from).c_str(), nullptr), map.py(p.y), kWritten);
+    }
+    EXPECT_GT(svg.find("<circle", from + 1), svg.find("</g>", from)) << group;
+  }
+  const std::size_t legend = svg.find("<g id=\"legend\"");
+  ASSERT_NE(legend, std::string::npos);
+  std::size_t from = legend;
+  for (const char* name :
+       {"a &lt;cubic&gt;", "a square &amp; more", "band", "data", "&quot;more&quot;"}) {
+    const std::size_t at = svg.find(std::string(">") + name + "</text>", legend);
+    EXPECT_NE(at, std::string::npos) << name;
+    EXPECT_GT(at, from) << name << " in the legend's order";
+    from = at;
+  }
+}
+
+TEST(Svg, RefusesLayersItCannotDraw) {
+  const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
+                            std::vector<double>{0.0, 1.0, 0.0, 1.0});
+  const std::vector<spline::Point> notFinite{{0.5, std::numeric_limits<double>::infinity()}};
+  const auto refused = [&](const spline::SvgLayers& layers) {
+    EXPECT_THROW((void)spline::svgText(layers, {}), std::invalid_argument);
+  };
+  refused({});                             // no curve
+  refused({{{nullptr, "", ""}}, {}, {}});  // a null one
+  refused({{{&curve, "", ""}, {nullptr, "", ""}}, {}, {}});
+  refused({{{&curve, "", ""}}, {{notFinite, "", ""}}, {}});
+  refused({{{&curve, "", ""}}, {}, {{{0.0, 1.0}, {0.0}, {1.0, 2.0}, "", ""}}});  // lengths
+  refused({{{&curve, "", ""}}, {}, {{{0.0, 1.0}, {0.0, std::nan("")}, {1.0, 2.0}, "", ""}}});
+  EXPECT_NO_THROW((void)spline::svgText(
+      spline::SvgLayers{{{&curve, "", ""}}, {}, {{{0.0, 1.0}, {0.0, 0.5}, {1.0, 2.0}, "", ""}}},
+      {}));
 }
 
 // A random walk of n points with uneven gaps, as bench/make_points writes them.

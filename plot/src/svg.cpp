@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,14 @@ constexpr std::string_view kPointColour = "#d62728";
 constexpr std::string_view kAtColour = "#2ca02c";
 constexpr std::string_view kRootColour = "#9467bd";
 constexpr std::string_view kExtremumColour = "#ff7f0e";
+// The colours of a picture's further curves (and bands, and sets of points after the
+// first), in turn: none of them a marker's.
+constexpr std::array<std::string_view, 8> kLayerColours{
+    kCurveColour, "#d55e00", "#009e73", "#cc79a7", "#56b4e9", "#e69f00", "#000000", "#8c564b"};
+
+std::string layerColour(const std::string& given, std::size_t index) {
+  return given.empty() ? std::string(kLayerColours[index % kLayerColours.size()]) : given;
+}
 
 // The axes' affine map from the curve's (x, y) to the picture's pixels.
 struct Map {
@@ -296,12 +305,28 @@ void appendHermiteBezier(std::string& out, const Map& map, double u, double yu, 
                {u + 2.0 * (h / 3.0), yv - (sv * h) / 3.0}, {v, yv});
 }
 
+// The picture's own curve, the first of the layers'; refused when there is none.
+const Curve& firstCurve(const SvgLayers& layers) {
+  if (layers.curves.empty() || layers.curves.front().curve == nullptr) {
+    throw std::invalid_argument("spline::writeSvg: a picture without a curve");
+  }
+  return *layers.curves.front().curve;
+}
+
 class Picture {
  public:
-  Picture(const Curve& curve, const SvgOptions& options) : curve_(curve), options_(options) {
-    if (curve.points().size() < 2) {
-      throw std::invalid_argument("spline::writeSvg: the curve has no points (it was moved from)");
+  Picture(const SvgLayers& layers, const SvgOptions& options)
+      : layers_(layers), curve_(firstCurve(layers)), options_(options) {
+    for (const SvgCurve& layer : layers.curves) {
+      if (layer.curve == nullptr) {
+        throw std::invalid_argument("spline::writeSvg: a curve of the picture is missing");
+      }
+      if (layer.curve->points().size() < 2) {
+        throw std::invalid_argument(
+            "spline::writeSvg: the curve has no points (it was moved from)");
+      }
     }
+    const Curve& curve = curve_;
     if (options.width < kLeft + kRight + 16 || options.height < kTop + kBottom + 16) {
       throw std::invalid_argument(
           "spline::writeSvg: a picture of " + std::to_string(options.width) + " by " +
@@ -320,10 +345,24 @@ class Picture {
                                     gText(x) + " is not finite");
       }
     }
-    refuseNonFinite("point", options.points);
+    for (const SvgPointSet& set : layers.points) {
+      refuseNonFinite("point", set.points);
+    }
     refuseNonFinite("root", options.roots);
     for (const Extremum& turn : extrema_) {
       refuseNonFinite("maximum or minimum", Point{turn.x, turn.y});
+    }
+    for (const SvgBand& band : layers.bands) {
+      if (band.low.size() != band.x.size() || band.high.size() != band.x.size()) {
+        throw std::invalid_argument("spline::writeSvg: a band's x, low and high differ in length");
+      }
+      for (std::size_t i = 0; i < band.x.size(); ++i) {
+        refuseNonFinite("band's bound", Point{band.x[i], band.low[i]});
+        refuseNonFinite("band's bound", Point{band.x[i], band.high[i]});
+      }
+    }
+    for (std::size_t i = 1; i < layers.curves.size(); ++i) {
+      otherExtrema_.push_back(layers.curves[i].curve->extrema());
     }
     setMap();
   }
@@ -333,12 +372,22 @@ class Picture {
     head(out);
     axes(out);
     out += "<g clip-path=\"url(#plot-area)\">\n";
-    if (byColumns_) {
-      columns(out);
-    } else {
-      segments(out);
+    for (std::size_t i = 0; i < layers_.bands.size(); ++i) {
+      band(out, i);
     }
-    beyond(out);
+    for (std::size_t i = 0; i < layers_.curves.size(); ++i) {
+      const Curve& curve = *layers_.curves[i].curve;
+      const std::string id = i == 0 ? "curve" : "curve-" + std::to_string(i + 1);
+      const std::string colour = layerColour(layers_.curves[i].colour, i);
+      if (drawnByColumns(curve)) {
+        columns(out, curve, i == 0 ? extrema_ : otherExtrema_[i - 1], id, colour);
+      } else {
+        segments(out, curve, id, colour);
+      }
+      if (i == 0) {
+        beyond(out);
+      }
+    }
     out += "</g>\n";
     // The markers are within both ranges; unclipped, those at the plot's sides are whole.
     markers(out);
@@ -364,8 +413,28 @@ class Picture {
   [[nodiscard]] bool tooMany(std::size_t count) const {
     return count > static_cast<std::size_t>(kPerColumn) * static_cast<std::size_t>(plotWidth_);
   }
-  [[nodiscard]] std::span<const Point> marked() const {
-    return options_.points.empty() ? curve_.points() : std::span<const Point>(options_.points);
+  [[nodiscard]] bool drawnByColumns(const Curve& curve) const {
+    return curve.segmentCount() >
+           static_cast<std::size_t>(kPerColumn) * static_cast<std::size_t>(plotWidth_);
+  }
+  // Whether the point set is drawn: none are when the picture's curve is drawn by columns.
+  [[nodiscard]] bool marks(const SvgPointSet& set) const {
+    return !byColumns_ && !tooMany(set.points.size());
+  }
+  [[nodiscard]] std::string pointColour(std::size_t index) const {
+    const std::string& given = layers_.points[index].colour;
+    if (!given.empty()) {
+      return given;
+    }
+    return index == 0 ? std::string(kPointColour) : layerColour(given, index);
+  }
+  [[nodiscard]] std::string bandColour(std::size_t index) const {
+    const std::string& given = layers_.bands[index].colour;
+    if (!given.empty()) {
+      return given;
+    }
+    return index < layers_.curves.size() ? layerColour(layers_.curves[index].colour, index)
+                                         : layerColour(given, index);
   }
   [[nodiscard]] bool drawsExtrema() const { return options_.extrema && !tooMany(extrema_.size()); }
   [[nodiscard]] bool extends() const {
@@ -381,6 +450,22 @@ class Picture {
   void setMap() {
     xLow_ = curve_.xMin();
     xHigh_ = curve_.xMax();
+    for (const SvgCurve& layer : layers_.curves) {
+      xLow_ = std::min(xLow_, layer.curve->xMin());
+      xHigh_ = std::max(xHigh_, layer.curve->xMax());
+    }
+    for (const SvgPointSet& set : layers_.points) {
+      for (const Point& p : set.points) {
+        xLow_ = std::min(xLow_, p.x);
+        xHigh_ = std::max(xHigh_, p.x);
+      }
+    }
+    for (const SvgBand& band : layers_.bands) {
+      for (const double x : band.x) {
+        xLow_ = std::min(xLow_, x);
+        xHigh_ = std::max(xHigh_, x);
+      }
+    }
     for (const Point& p : atValues_) {
       xLow_ = std::min(xLow_, p.x);
       xHigh_ = std::max(xHigh_, p.x);
@@ -394,12 +479,28 @@ class Picture {
     for (const Point& p : curve_.points()) {
       y.add(p.y);
     }
-    for (const Point& p : options_.points) {
-      y.add(p.y);
-    }
     // The curve's least and greatest values are at its points or where it turns.
     for (const Extremum& turn : extrema_) {
       y.add(turn.y);
+    }
+    for (std::size_t i = 1; i < layers_.curves.size(); ++i) {
+      for (const Point& p : layers_.curves[i].curve->points()) {
+        y.add(p.y);
+      }
+      for (const Extremum& turn : otherExtrema_[i - 1]) {
+        y.add(turn.y);
+      }
+    }
+    for (const SvgPointSet& set : layers_.points) {
+      for (const Point& p : set.points) {
+        y.add(p.y);
+      }
+    }
+    for (const SvgBand& band : layers_.bands) {
+      for (std::size_t i = 0; i < band.x.size(); ++i) {
+        y.add(band.low[i]);
+        y.add(band.high[i]);
+      }
     }
     for (const Point& p : atValues_) {
       y.add(p.y);
@@ -540,14 +641,37 @@ class Picture {
     out += "\" text-anchor=\"middle\">y</text>\n";
   }
 
+  // Band index's area: along its upper line, back along its lower, closed.
+  void band(std::string& out, std::size_t index) const {
+    const SvgBand& b = layers_.bands[index];
+    if (b.x.empty()) {
+      return;
+    }
+    std::string d = "M";
+    for (std::size_t i = 0; i < b.x.size(); ++i) {
+      if (i > 0) {
+        d += " L";
+      }
+      appendPoint(d, map_, b.x[i], b.high[i]);
+    }
+    for (std::size_t i = b.x.size(); i-- > 0;) {
+      d += " L";
+      appendPoint(d, map_, b.x[i], b.low[i]);
+    }
+    out += "<path id=\"band-" + std::to_string(index + 1) + "\" fill=\"" +
+           escaped(bandColour(index)) + "\" fill-opacity=\"0.25\" stroke=\"none\" d=\"" + d +
+           " Z\"/>\n";
+  }
+
   // Every segment as the Bezier curve of its cubic, by the header's formulas in their order.
-  void segments(std::string& out) const {
-    const std::span<const Point> points = curve_.points();
-    out += "<path id=\"curve\" fill=\"none\" stroke=\"" + std::string(kCurveColour) +
+  void segments(std::string& out, const Curve& curve, const std::string& id,
+                const std::string& colour) const {
+    const std::span<const Point> points = curve.points();
+    out += "<path id=\"" + id + "\" fill=\"none\" stroke=\"" + escaped(colour) +
            "\" stroke-width=\"2\" d=\"M";
     appendPoint(out, map_, points[0].x, points[0].y);
-    for (std::size_t k = 0; k < curve_.segmentCount(); ++k) {
-      const Segment s = curve_.segment(k);
+    for (std::size_t k = 0; k < curve.segmentCount(); ++k) {
+      const Segment s = curve.segment(k);
       const double h = points[k + 1].x - s.x;
       if (s.a == 0.0 && s.b == 0.0 && s.c == 0.0 &&
           (s.d != points[k].y || s.d != points[k + 1].y)) {
@@ -575,34 +699,35 @@ class Picture {
 
   // Each pixel column's least and greatest value of the curve, from the values at its sides,
   // at the points inside it and at the extrema inside it, joined column to column.
-  void columns(std::string& out) const {
-    const std::span<const Point> points = curve_.points();
-    out += "<path id=\"curve\" fill=\"none\" stroke=\"" + std::string(kCurveColour) +
+  void columns(std::string& out, const Curve& curve, std::span<const Extremum> extrema,
+               const std::string& id, const std::string& colour) const {
+    const std::span<const Point> points = curve.points();
+    out += "<path id=\"" + id + "\" fill=\"none\" stroke=\"" + escaped(colour) +
            "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" d=\"";
     std::size_t point = 0;
     std::size_t turn = 0;
     bool first = true;
     double last = 0.0;
     for (int j = 0; j < plotWidth_; ++j) {
-      const double a = std::max(curve_.xMin(), map_.columnX(j));
-      const double b = std::min(curve_.xMax(), map_.columnX(j + 1));
+      const double a = std::max(curve.xMin(), map_.columnX(j));
+      const double b = std::min(curve.xMax(), map_.columnX(j + 1));
       if (!(a <= b)) {
         continue;
       }
       Range y;
-      y.add(curve_.value(a));
-      y.add(curve_.value(b));
+      y.add(curve.value(a));
+      y.add(curve.value(b));
       while (point < points.size() && points[point].x <= a) {
         ++point;
       }
       for (; point < points.size() && points[point].x < b; ++point) {
         y.add(points[point].y);
       }
-      while (turn < extrema_.size() && extrema_[turn].x <= a) {
+      while (turn < extrema.size() && extrema[turn].x <= a) {
         ++turn;
       }
-      for (; turn < extrema_.size() && extrema_[turn].x < b; ++turn) {
-        y.add(extrema_[turn].y);
+      for (; turn < extrema.size() && extrema[turn].x < b; ++turn) {
+        y.add(extrema[turn].y);
       }
       // The column's end nearer to where the line comes from is drawn first.
       const bool lowFirst = !first && std::abs(y.low - last) < std::abs(y.high - last);
@@ -720,13 +845,18 @@ class Picture {
       }
       out += "</g>\n";
     }
-    if (!byColumns_) {
+    for (std::size_t i = 0; i < layers_.points.size(); ++i) {
+      const SvgPointSet& set = layers_.points[i];
+      if (!marks(set)) {
+        continue;
+      }
       // Points closer than four pixels apart on average get smaller dots, which leave the
       // curve between them in sight.
       const std::string radius =
-          marked().size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "3";
-      out += "<g id=\"points\" fill=\"" + std::string(kPointColour) + "\">\n";
-      for (const Point& p : marked()) {
+          set.points.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "3";
+      const std::string id = i == 0 ? "points" : "points-" + std::to_string(i + 1);
+      out += "<g id=\"" + id + "\" fill=\"" + escaped(pointColour(i)) + "\">\n";
+      for (const Point& p : set.points) {
         out += "<circle cx=\"";
         appendFixed(out, map_.px(p.x));
         out += "\" cy=\"";
@@ -768,9 +898,23 @@ class Picture {
       } else if (extends()) {
         count(x, curve_.value(x, options_.extrapolate));
       }
+      for (std::size_t k = 1; k < layers_.curves.size(); ++k) {
+        const Curve& other = *layers_.curves[k].curve;
+        if (x >= other.xMin() && x <= other.xMax()) {
+          count(x, other.value(x));
+        }
+      }
     }
-    for (const Point& p : marked()) {
-      count(p.x, p.y);
+    for (const SvgPointSet& set : layers_.points) {
+      for (const Point& p : set.points) {
+        count(p.x, p.y);
+      }
+    }
+    for (const SvgBand& band : layers_.bands) {
+      for (std::size_t i = 0; i < band.x.size(); ++i) {
+        count(band.x[i], band.low[i]);
+        count(band.x[i], band.high[i]);
+      }
     }
     for (const Point& p : atValues_) {
       count(p.x, p.y);
@@ -783,9 +927,9 @@ class Picture {
   // the note on what was left out, at its bottom left.
   void legend(std::string& out) const {
     std::vector<std::pair<std::string, std::string>> entries;  // the symbol's SVG, the words
-    const auto line = [](std::string_view dash) {
-      return "<path d=\"M0,0 h24\" stroke=\"" + std::string(kCurveColour) +
-             "\" stroke-width=\"2\"" + std::string(dash) + "/>";
+    const auto line = [](const std::string& colour, std::string_view dash) {
+      return "<path d=\"M0,0 h24\" stroke=\"" + escaped(colour) + "\" stroke-width=\"2\"" +
+             std::string(dash) + "/>";
     };
     std::vector<std::string> notes;
     if (byColumns_) {
@@ -793,16 +937,34 @@ class Picture {
                       " points: each pixel column drawn from the curve's least to its greatest "
                       "value there; the points are not marked");
     }
-    const bool more = extends() || !atValues_.empty() || !options_.roots.empty() || drawsExtrema();
+    const bool more = extends() || !atValues_.empty() || !options_.roots.empty() ||
+                      drawsExtrema() || layers_.curves.size() > 1 || !layers_.bands.empty() ||
+                      layers_.points.size() > 1;
     if (more) {
-      entries.emplace_back(line(""), "curve");
-      if (extends()) {
-        entries.emplace_back(line(" stroke-dasharray=\"6,4\""), "beyond the points");
+      for (std::size_t i = 0; i < layers_.curves.size(); ++i) {
+        if (!layers_.curves[i].name.empty()) {
+          entries.emplace_back(line(layerColour(layers_.curves[i].colour, i), ""),
+                               layers_.curves[i].name);
+        }
+        if (i == 0 && extends()) {
+          entries.emplace_back(
+              line(layerColour(layers_.curves[0].colour, 0), " stroke-dasharray=\"6,4\""),
+              "beyond the points");
+        }
       }
-      if (!byColumns_) {
-        entries.emplace_back(
-            "<circle cx=\"12\" cy=\"0\" r=\"3\" fill=\"" + std::string(kPointColour) + "\"/>",
-            "points");
+      for (std::size_t i = 0; i < layers_.bands.size(); ++i) {
+        if (!layers_.bands[i].name.empty()) {
+          entries.emplace_back("<rect x=\"0\" y=\"-6\" width=\"24\" height=\"12\" fill=\"" +
+                                   escaped(bandColour(i)) + "\" fill-opacity=\"0.25\"/>",
+                               layers_.bands[i].name);
+        }
+      }
+      for (std::size_t i = 0; i < layers_.points.size(); ++i) {
+        if (marks(layers_.points[i]) && !layers_.points[i].name.empty()) {
+          entries.emplace_back(
+              "<circle cx=\"12\" cy=\"0\" r=\"3\" fill=\"" + escaped(pointColour(i)) + "\"/>",
+              layers_.points[i].name);
+        }
       }
       if (!atValues_.empty() && !tooMany(atValues_.size())) {
         entries.emplace_back("<rect x=\"8\" y=\"-4\" width=\"8\" height=\"8\" fill=\"" +
@@ -845,7 +1007,8 @@ class Picture {
              "\" fill=\"#ffffff\" fill-opacity=\"0.85\" stroke=\"#999999\"/>\n";
       for (std::size_t i = 0; i < entries.size(); ++i) {
         out += "<g transform=\"translate(8," + std::to_string(i * 18 + 14) + ")\">" +
-               entries[i].first + "<text x=\"32\" y=\"4\">" + entries[i].second + "</text></g>\n";
+               entries[i].first + "<text x=\"32\" y=\"4\">" + escaped(entries[i].second) +
+               "</text></g>\n";
       }
       out += "</g>\n";
     }
@@ -856,12 +1019,14 @@ class Picture {
     }
   }
 
+  const SvgLayers& layers_;
   const Curve& curve_;
   const SvgOptions& options_;
   int plotWidth_ = 0;
   int plotHeight_ = 0;
   bool byColumns_ = false;
   std::vector<Extremum> extrema_;
+  std::vector<std::vector<Extremum>> otherExtrema_;  // of the curves after the first
   std::vector<Point> atValues_;
   double xLow_ = 0.0;
   double xHigh_ = 0.0;
@@ -870,9 +1035,18 @@ class Picture {
 
 }  // namespace
 
-std::string svgText(const Curve& curve, const SvgOptions& options) {
+std::string svgText(const SvgLayers& layers, const SvgOptions& options) {
   const platform::IeeeModes modes;  // the picture's map and text in IEEE's modes
-  return Picture(curve, options).text();
+  return Picture(layers, options).text();
+}
+
+std::string svgText(const Curve& curve, const SvgOptions& options) {
+  SvgLayers layers;
+  layers.curves.push_back({&curve, "curve", std::string(kCurveColour)});
+  layers.points.push_back(
+      {options.points.empty() ? curve.points() : std::span<const Point>(options.points), "points",
+       std::string(kPointColour)});
+  return svgText(layers, options);
 }
 
 void writeSvg(const Curve& curve, const SvgOptions& options, std::ostream& out) {

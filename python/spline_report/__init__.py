@@ -187,7 +187,7 @@ def _to_ppoly(curve):
 
 def read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,
                 threads=None, equal_x=False, header=None, separator=None, *, time=False,
-                missing=None, weights=None, slopes=None):
+                missing=None, weights=None, slopes=None, group=None):
     """The points of a file, read by the program's rules: the arrays (x, y).
 
     path: a str, bytes or os.PathLike.
@@ -207,18 +207,26 @@ def read_points(path, columns=None, decimal_comma=False, sort=False, skip_missin
        as --weights and --slopes, one for every y column or a sequence of one each; then
        the arrays (x, y, w) or (x, y, dydx), w and dydx of y's shape.
 
-    Returns the arrays (x, y), or (x, y, w) or (x, y, dydx). Raises ValueError naming the
-    file and line (and the y column, for several), and OSError as open() does.
+    group: the field (a number from 1 or a name) whose values split a long file into
+       groups, as --group: then a dict {value: (x, y)} (or (x, y, w), (x, y, dydx)) in the
+       order the values first appear, the lines of a group anywhere in the file; columns
+       are (x, y), the first two other fields when not given.
+
+    Returns the arrays (x, y), or (x, y, w) or (x, y, dydx); a dict of them with group.
+    Raises ValueError naming the file and line (and the y column, or the group), and
+    OSError as open() does.
     """
     def read(fields, weight, slope):
         return _core.read_points(path, fields, decimal_comma, sort, skip_missing, threads,
                                  equal_x, header, separator, time=time, missing=missing,
-                                 weights=weight, slopes=slope)
+                                 weights=weight, slopes=slope, group=group)
 
     many = (columns is not None and not isinstance(columns, (str, bytes, bytearray))
             and hasattr(columns, "__len__") and len(columns) > 2)
     if not many:
         return read(columns, weights, slopes)
+    if group is not None:
+        raise ValueError("columns: a group has one y column, not several")
     x_field, *y_fields = columns
 
     def each(fields, name):

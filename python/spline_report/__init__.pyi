@@ -148,4 +148,5 @@ def read_points(
     missing: Sequence[str] | None = None,
     weights: _Column | Sequence[_Column] | None = None,
     slopes: _Column | Sequence[_Column] | None = None,
-) -> Tuple[npt.NDArray[np.float64], ...]: ...
+    group: _Column | None = None,
+) -> Any: ...

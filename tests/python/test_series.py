@@ -211,3 +211,28 @@ def test_a_pandas_table_is_one_series_a_column():
     at = pd.Series(np.linspace(x[0], x[-1], 5))
     for k, name in enumerate(table.columns):
         assert batch(at)[:, k].tobytes() == spline_report.Curve(x, table[name])(at).tobytes()
+
+
+def test_read_points_splits_a_long_file_into_its_groups(tmp_path):
+    rng = np.random.default_rng(17)
+    names = ["oak", "ash", "elm 2"]
+    lines = []
+    ages = {name: 0.0 for name in names}
+    for _ in range(40):  # the groups' lines interleaved at random
+        name = names[rng.integers(3)]
+        ages[name] += float(rng.uniform(0.5, 2.0))
+        lines.append((name, ages[name], float(rng.normal(10.0, 3.0))))
+    path = tmp_path / "long.csv"
+    path.write_text("tree,age,size\n" + "".join(f'"{n}",{a!r},{s!r}\n' for n, a, s in lines))
+    groups = spline_report.read_points(path, group="tree")
+    first_seen = list(dict.fromkeys(name for name, _, _ in lines))
+    assert list(groups) == first_seen
+    for name, (x, y) in groups.items():
+        assert x.tolist() == [a for n, a, _ in lines if n == name]
+        assert y.tolist() == [s for n, _, s in lines if n == name]
+    # A group's refusal names the group and the line of the whole file.
+    path.write_text("tree,age,size\noak,1,2\nash,1,3\noak,0.5,4\n")
+    with pytest.raises(ValueError, match=r"long.csv:4: group 'oak': x = 0.5 is not greater than"
+                                         r" x = 1 on line 2 \(to sort the points by x, use sort="):
+        spline_report.read_points(path, group=1)
+    assert spline_report.read_points(path, group=1, sort=True)["oak"][0].tolist() == [0.5, 1]

@@ -85,6 +85,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -175,6 +176,14 @@ struct ReadOptions {
   // What separates the fields of the points' lines, instead of what the first line settles.
   // Not for a list of x values; a comma does not go with decimalComma.
   std::optional<FieldSeparator> separator;
+  // When the input is a part of a longer one (the lines of one group, say): the number a
+  // line of it, counted from 1, has there (a refusal names that line, and the lines it speaks
+  // of), and the words that name the part, put before a refusal's reason. Empty for an input
+  // of its own.
+  struct Part {
+    std::function<std::int64_t(std::int64_t)> lineNumber;
+    std::string name;
+  } part;
 };
 
 // Why the options cannot be read together, or an empty text when they can: a separator of

@@ -42,6 +42,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ struct SvgOptions {
   // The curve beyond its points: with a rule other than refuse, the x axis reaches the
   // at values and roots beyond the points, and the curve is drawn there dashed.
   Extrapolate extrapolate = Extrapolate::refuse();
-  // The points to mark, when not the curve's own: a smoothing fit's data, say.
+  // The points to mark, when not the curve's own: a smoothing fit's data, say. Only the
+  // picture of one curve marks them; the picture of layers marks its sets of points.
   std::vector<Point> points;
   // x values to mark on the curve (with their values, by extrapolate beyond the points).
   std::vector<double> at;
@@ -82,6 +84,53 @@ struct SvgOptions {
   std::optional<std::vector<Extremum>> extremaFound;
 };
 
+// A picture of several layers: curves, sets of points and shaded bands, each with a name
+// for the legend and a colour. The first curve is the picture's own: the options' at values,
+// roots, extrema and rule beyond the points are its (and the picture's exact-Bezier map
+// is the same for every curve). Each curve is drawn as the picture of one curve draws its
+// curve: every segment the Bezier curve of its cubic, or by pixel columns beyond four
+// segments a column. Bands are drawn first, beneath everything, then the curves in their
+// order, then the marks and the points.
+struct SvgCurve {
+  // The curve, not owned: it must outlive the call.
+  const Curve* curve = nullptr;
+  // The legend's words for it; a curve without a name has no entry in the legend.
+  std::string name;
+  // Its colour, as SVG takes it ("#1f5fbf"); when empty, the next of the writer's colours.
+  std::string colour;
+};
+
+struct SvgPointSet {
+  // The points, not owned: they must outlive the call.
+  std::span<const Point> points;
+  std::string name;    // the legend's words; none when empty
+  std::string colour;  // when empty, red for the first set, the next colour for others
+};
+
+// A shaded band between two lines given by their values at the same x: an area between a
+// lower and an upper bound, as a confidence band. x ascends; low[i] <= high[i] is not
+// required (the area between them is shaded either way). Drawn as straight lines between
+// the rows, so sample it as finely as it bends.
+struct SvgBand {
+  std::vector<double> x;
+  std::vector<double> low;
+  std::vector<double> high;
+  std::string name;    // the legend's words; none when empty
+  std::string colour;  // when empty, the colour of the curve of the same index
+};
+
+struct SvgLayers {
+  std::vector<SvgCurve> curves;  // at least one
+  std::vector<SvgPointSet> points;
+  std::vector<SvgBand> bands;
+};
+
+// The picture of several layers. The legend shows the named layers whenever there is more
+// than one curve, a band or more than one set of points, or anything else to tell apart.
+// Throws std::invalid_argument as writeSvg does, and for no curve, a null curve, a band whose
+// columns differ in length and a value of a point set or band that is not finite.
+SPLINE_REPORT_API std::string svgText(const SvgLayers& layers, const SvgOptions& options);
+
 // Writes the picture of curve to out. Throws std::invalid_argument for a curve without
 // points (moved from), a picture smaller than its margins, a point, root or extremum of the
 // options that is not finite, an at value where the curve's value is not finite, and an axis
@@ -90,7 +139,8 @@ struct SvgOptions {
 // out's state.
 SPLINE_REPORT_API void writeSvg(const Curve& curve, const SvgOptions& options, std::ostream& out);
 
-// The picture as a string.
+// The picture as a string: the picture of the layers of one curve, named "curve", and one
+// set of points, named "points": the options' points, or the curve's own when none.
 SPLINE_REPORT_API std::string svgText(const Curve& curve, const SvgOptions& options);
 
 }  // namespace spline
