@@ -30,6 +30,7 @@
 #include "band.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parallel.hpp"
+#include "smooth_refine.hpp"
 #include "spline/build.hpp"
 #include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
@@ -133,9 +134,8 @@ class System {
       return result;
     }
     std::vector<double> second(n_, 0.0);
-    solve(work, second);
+    solve(work, z_, second, 1);
     std::vector<double> fitted(n_);
-    double rss = 0.0;
     for (std::size_t i = 0; i < n_; ++i) {
       // (Q gamma)[i], the differences that fall beyond the ends left out.
       double p = 0.0;
@@ -147,6 +147,20 @@ class System {
         p = -((second[i] - second[i - 1]) / h_[i - 1]);
       }
       fitted[i] = points_[i].y - (lambda * p) / w_[i];
+    }
+    if (S != nullptr || g != nullptr) {
+      // The fit that is kept is refined (spline/src/smooth_refine.cpp); the scores of the
+      // searches are not, as a digit lost in a score moves its minimum by far less than
+      // the search's own steps.
+      const InnerSolve inner = [&](std::vector<double>& r) {
+        std::vector<double> delta(m_);
+        solve(work, r, delta, 0);
+        r = std::move(delta);
+      };
+      refineFit(points_, w_, lambda, inner, second, fitted);
+    }
+    double rss = 0.0;
+    for (std::size_t i = 0; i < n_; ++i) {
       const double residual = points_[i].y - fitted[i];
       rss = rss + w_[i] * (residual * residual);
     }
@@ -205,16 +219,18 @@ class System {
     return true;
   }
 
-  // The second derivatives at the inner points, S[u + 1] = gamma[u], from the factors:
+  // M gamma = z from the factors, gamma[u] stored at out[u + offset] (the second derivatives
+  // at the inner points, S[u + 1] = gamma[u], with offset 1):
   //   forward:   t[0] = z[0], t[1] = z[1] - l1[1] * t[0],
   //              t[u] = (z[u] - l1[u] * t[u-1]) - l2[u] * t[u-2]
   //   diagonal:  t[u] = t[u] / D[u]
   //   backward:  gamma[m-1] = t[m-1], gamma[m-2] = t[m-2] - l1[m-1] * gamma[m-1],
   //              gamma[u] = (t[u] - l1[u+1] * gamma[u+1]) - l2[u+2] * gamma[u+2]
-  void solve(Work& work, std::vector<double>& S) const {
+  void solve(Work& work, const std::vector<double>& z, std::vector<double>& out,
+             std::size_t offset) const {
     std::vector<double>& t = work.t;
     for (std::size_t u = 0; u < m_; ++u) {
-      t[u] = z_[u];
+      t[u] = z[u];
       if (u >= 1) {
         t[u] = t[u] - work.l1[u] * t[u - 1];
       }
@@ -228,12 +244,12 @@ class System {
     for (std::size_t u = m_; u-- > 0;) {
       double gamma = t[u];
       if (u + 1 < m_) {
-        gamma = gamma - work.l1[u + 1] * S[u + 2];
+        gamma = gamma - work.l1[u + 1] * out[u + 1 + offset];
       }
       if (u + 2 < m_) {
-        gamma = gamma - work.l2[u + 2] * S[u + 3];
+        gamma = gamma - work.l2[u + 2] * out[u + 2 + offset];
       }
-      S[u + 1] = gamma;
+      out[u + offset] = gamma;
     }
   }
 
