@@ -187,6 +187,16 @@ def data_sets():
         w = [10 ** rng.uniform(-1, 1) for _ in x] if weighted else [1.0] * len(x)
         r = scale_of(x, w)
         sets.append((name, x, y, w, [r * 10.0 ** k for k in range(-6, 7, 2)] + ["gcv"]))
+
+    # The corpus's noisy.csv (tests/corpus), as its smoothing runs fit it: by GCV, and
+    # weighted by its third column with lambda 0.5.
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "corpus", "noisy.csv")
+    with open(corpus, encoding="ascii") as f:
+        rows = [line.strip().split(",") for line in f if line[:1].isdigit()]
+    x = [float(r[0]) for r in rows]
+    y = [float(r[1]) for r in rows]
+    sets.append(("corpus_noisy", x, y, [1.0] * len(x), ["gcv"]))
+    sets.append(("corpus_noisy_weighted", x, y, [float(r[2]) for r in rows], [0.5]))
     return sets
 
 
