@@ -737,3 +737,28 @@ TEST(SmoothingRefinement, IllConditionedFitIsTheExactOne) {
     }
   }
 }
+
+// Values near the top of double's range: the refinement's split of a double into halves
+// (a product with 2^27 + 1) overflows there, so the fit stays the solve's in doubles, which
+// scales with the data: 2^1018 times the fit of the same points at their own size, within
+// 1e-13 of the largest y (the solve's rounding on so small a system), and finite, not
+// refused.
+TEST(SmoothingRefinement, HugeValuesKeepTheFitInDoubles) {
+  const std::vector<double> x{0.0, 0.7, 1.9, 2.4, 3.8, 4.1, 5.5, 6.0, 7.2, 8.9};
+  const std::vector<double> y{3.0, 4.5, 2.5, 6.0, 5.5, 7.5, 6.5, 9.0, 8.0, 9.5};
+  std::vector<Point> small;
+  std::vector<Point> huge;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    small.push_back({x[i], y[i]});
+    huge.push_back({x[i], std::ldexp(y[i], 1018)});
+  }
+  const SmoothedCurve s = spline::smooth(small, Smoothing::lambda(0.5));
+  const SmoothedCurve h = spline::smooth(huge, Smoothing::lambda(0.5));
+  const std::span<const Point> gs = s.curve.points();
+  const std::span<const Point> gh = h.curve.points();
+  ASSERT_EQ(gh.size(), gs.size());
+  for (std::size_t i = 0; i < gs.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(gh[i].y)) << "point " << i;
+    EXPECT_NEAR(std::ldexp(gh[i].y, -1018), gs[i].y, 1e-13 * 9.5) << "point " << i;
+  }
+}
