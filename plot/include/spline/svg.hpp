@@ -53,12 +53,27 @@
 
 namespace spline {
 
+// A labelled tick of an axis: its value, and its label's text, a second line after a
+// newline if any (the year under the first of ticks labelled by day, say).
+struct SvgTick {
+  double value = 0.0;
+  std::string label;
+};
+
 struct SvgOptions {
   // The title at the top of the picture.
   std::string title = "curve";
+  // The axes' titles, below the x axis and beside the y axis.
+  std::string xTitle = "x";
+  std::string yTitle = "y";
+  // Log axes: each value v drawn at log10 v, with ticks at the powers of ten (and at 2 and 5
+  // times them, or at nice steps, on an axis of less than three decades). Every value the
+  // axis would show must be above 0: the writer throws std::invalid_argument otherwise.
   // The whole picture's size in pixels; the plot area is what the margins leave.
   int width = 800;
   int height = 500;
+  bool logX = false;
+  bool logY = false;
   // The text of an axis's tick label for a value; when empty, "%g" (six significant
   // digits, as the report writes its numbers). The x axis's may write dates instead.
   std::function<std::string(double)> xLabel;
@@ -66,6 +81,11 @@ struct SvgOptions {
   // multiples of a "nice" step (1, 2 or 5 times a power of ten): at whole hours or days for
   // an axis of dates, say.
   std::function<std::vector<double>(double low, double high)> xTicks;
+  // The x axis's ticks and their labels together, from the axis's least and greatest x and
+  // the most ticks wanted (from 8 down to 3 until the labels fit side by side): labels that
+  // depend on each other, as dates that leave out what every tick shares. When given, it
+  // is used instead of xTicks and xLabel.
+  std::function<std::vector<SvgTick>(double low, double high, int most)> xTickLabels;
   std::function<std::string(double)> yLabel;
   // The curve beyond its points: with a rule other than refuse, the x axis reaches the
   // at values and roots beyond the points, and the curve is drawn there dashed.
