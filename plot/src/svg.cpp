@@ -40,6 +40,9 @@ constexpr int kYTitleRoom = 34;
 constexpr double kInset = 10.0;
 // The least gap between two tick labels, in pixels.
 constexpr double kLabelGap = 8.0;
+// The residuals' panel: its least height, and the gap between it and the plot above.
+constexpr int kLeastPanel = 60;
+constexpr int kPanelGap = 14;
 // Beyond this many segments (or markers of one kind) per pixel column, the curve is drawn
 // by columns (and the markers are left out).
 constexpr int kPerColumn = 4;
@@ -499,6 +502,12 @@ class Picture {
     for (const Extremum& turn : extrema_) {
       refuseNonFinite("maximum or minimum", Point{turn.x, turn.y});
     }
+    refuseNonFinite("residual", options.residuals);
+    if (!options.residuals.empty() &&
+        options.height - kTop - kBottom < 2 * kLeastPanel + kPanelGap + 16) {
+      throw std::invalid_argument("spline::writeSvg: a picture " + std::to_string(options.height) +
+                                  " pixels high has no room for the residuals' panel");
+    }
     for (const SvgBand& band : layers.bands) {
       if (band.low.size() != band.x.size() || band.high.size() != band.x.size()) {
         throw std::invalid_argument("spline::writeSvg: a band's x, low and high differ in length");
@@ -516,6 +525,9 @@ class Picture {
     double widest = 0.0;
     for (const double y : yTicks()) {
       widest = std::max(widest, textWidth(yLabel(y), kFontSize));
+    }
+    for (const double r : residualTicks()) {
+      widest = std::max(widest, textWidth(yLabel(r), kFontSize));
     }
     const int needed = static_cast<int>(std::ceil(widest)) + kYTitleRoom;
     if (needed > left_ && options.width - needed - kRight >= kLeft + kRight) {
@@ -552,6 +564,7 @@ class Picture {
     out += "</g>\n";
     // The marks within both ranges, unclipped, over the curves.
     markers(out);
+    residualPanel(out);
     legend(out);
     out += "</svg>\n";
     return out;
@@ -609,6 +622,11 @@ class Picture {
     right_ = right;
     plotWidth_ = options_.width - left - right;
     plotHeight_ = options_.height - kTop - kBottom;
+    if (!options_.residuals.empty()) {
+      // The residuals' panel below the plot: a little over a quarter of the height.
+      panelHeight_ = std::max(kLeastPanel, plotHeight_ * 2 / 7);
+      plotHeight_ -= panelHeight_ + kPanelGap;
+    }
     byColumns_ = drawnByColumns(curve_);
     setMap();
   }
@@ -712,6 +730,76 @@ class Picture {
             static_cast<double>(plotHeight_),
             options_.logX,
             options_.logY};
+    // The residuals' panel: the same x, and y symmetric about 0 over the largest residual
+    // with a tenth to spare (1 for residuals all 0).
+    double largest = 0.0;
+    for (const Point& r : options_.residuals) {
+      largest = std::max(largest, std::abs(r.y));
+    }
+    const double reach = largest > 0.0 ? largest * 1.1 : 1.0;
+    residualMap_ = map_;
+    residualMap_.logY = false;
+    residualMap_.yLow = -reach;
+    residualMap_.yHigh = reach;
+    residualMap_.top = kTop + plotHeight_ + kPanelGap;
+    residualMap_.height = panelHeight_;
+  }
+
+  [[nodiscard]] std::vector<double> residualTicks() const {
+    if (options_.residuals.empty()) {
+      return {};
+    }
+    return ticks(residualMap_.yLow, residualMap_.yHigh, std::max(2, panelHeight_ / 30 + 1));
+  }
+
+  // The residuals' panel: its frame, grid, a dashed line at 0 and the residuals' dots.
+  void residualPanel(std::string& out) const {
+    if (options_.residuals.empty()) {
+      return;
+    }
+    const Map& r = residualMap_;
+    const int top = kTop + plotHeight_ + kPanelGap;
+    std::string grid;
+    for (const double y : residualTicks()) {
+      grid += " M" + std::to_string(left_) + ',';
+      appendFixed(grid, r.py(y));
+      grid += " H" + std::to_string(left_ + plotWidth_);
+      out += "<text class=\"y-label\" x=\"" + std::to_string(left_ - 6) + "\" y=\"";
+      appendFixed(out, r.py(y) + 4.0);
+      out += "\" text-anchor=\"end\">" + escaped(yLabel(y)) + "</text>\n";
+    }
+    for (const SvgTick& tick : xTickSet()) {
+      const double px = map_.px(tick.value);
+      if (px >= left_ - 0.5 && px <= left_ + plotWidth_ + 0.5) {
+        grid += " M";
+        appendFixed(grid, px);
+        grid += ',' + std::to_string(top) + " V" + std::to_string(top + panelHeight_);
+      }
+    }
+    out +=
+        "<path id=\"residual-grid\" d=\"" + grid + "\" stroke=\"#e4e4e4\" stroke-width=\"1\"/>\n";
+    out += "<rect id=\"residual-frame\" x=\"" + std::to_string(left_) + "\" y=\"" +
+           std::to_string(top) + "\" width=\"" + std::to_string(plotWidth_) + "\" height=\"" +
+           std::to_string(panelHeight_) + "\" fill=\"none\" stroke=\"#444444\"/>\n";
+    out += "<path id=\"residual-zero\" d=\"M" + std::to_string(left_) + ',';
+    appendFixed(out, r.py(0.0));
+    out += " H" + std::to_string(left_ + plotWidth_) +
+           "\" stroke=\"#666666\" stroke-dasharray=\"4,3\"/>\n";
+    const std::string radius =
+        options_.residuals.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "2.5";
+    out += "<g id=\"residuals\" fill=\"" + std::string(kPointColour) + "\">\n";
+    for (const Point& p : options_.residuals) {
+      out += "<circle cx=\"";
+      appendFixed(out, r.px(p.x));
+      out += "\" cy=\"";
+      appendFixed(out, r.py(p.y));
+      out += "\" r=\"" + radius + "\"/>\n";
+    }
+    out += "</g>\n";
+    out += "<text id=\"residual-title\" transform=\"translate(18,";
+    appendFixed(out, top + panelHeight_ / 2.0);
+    out += ") rotate(-90)\" text-anchor=\"middle\">" +
+           escaped(fitted(options_.residualTitle, kFontSize, panelHeight_)) + "</text>\n";
   }
 
   // A log axis's range, in logarithms, over values from low to high (above 0): a twentieth of
@@ -919,7 +1007,8 @@ class Picture {
   }
 
   void axes(std::string& out) const {
-    const double bottom = kTop + plotHeight_;
+    // The x labels below the lowest panel.
+    const double bottom = kTop + plotHeight_ + (panelHeight_ > 0 ? kPanelGap + panelHeight_ : 0);
     const double right = left_ + plotWidth_;
     std::string grid;
     std::string labels;
@@ -941,7 +1030,7 @@ class Picture {
         const std::size_t end = std::min(text.find('\n'), text.size());
         labels += "<text class=\"x-label\" x=\"";
         appendFixed(labels, px);
-        labels += "\" y=\"" + std::to_string(kTop + plotHeight_ + 18 + 13 * line) +
+        labels += "\" y=\"" + std::to_string(static_cast<int>(bottom) + 18 + 13 * line) +
                   "\" text-anchor=\"middle\">" + escaped(text.substr(0, end)) + "</text>\n";
         text.remove_prefix(std::min(end + 1, text.size()));
       }
@@ -967,9 +1056,11 @@ class Picture {
     out += "\" text-anchor=\"middle\">" +
            escaped(fitted(options_.xTitle, kFontSize, options_.width - 16.0)) + "</text>\n";
     out += "<text id=\"y-title\" transform=\"translate(18,";
-    appendFixed(out, (kTop + bottom) / 2.0);
+    appendFixed(out, kTop + plotHeight_ / 2.0);
     out += ") rotate(-90)\" text-anchor=\"middle\">" +
-           escaped(fitted(options_.yTitle, kFontSize, plotHeight_ + kBottom - 8.0)) + "</text>\n";
+           escaped(fitted(options_.yTitle, kFontSize,
+                          plotHeight_ + (panelHeight_ > 0 ? 0 : kBottom - 8))) +
+           "</text>\n";
   }
 
   // Band index's area: along its upper line, back along its lower, closed.
@@ -1434,6 +1525,8 @@ class Picture {
   const SvgOptions& options_;
   int plotWidth_ = 0;
   int plotHeight_ = 0;
+  int panelHeight_ = 0;  // the residuals' panel's, 0 without one
+  Map residualMap_;
   bool byColumns_ = false;
   int left_ = 0;
   int right_ = 0;

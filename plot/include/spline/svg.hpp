@@ -97,6 +97,10 @@ struct SvgOptions {
   std::vector<double> at;
   // Places where the curve reaches a value (Curve::solve, or the program's --solve): marked.
   std::vector<Point> roots;
+  // Residuals to show in a panel below the plot, sharing its x axis: dots about a line at 0
+  // (a smoothing fit's data less its values, say). None when empty.
+  std::vector<Point> residuals;
+  std::string residualTitle = "residual";
   // Whether to mark the curve's local maxima and minima (Curve::extrema).
   bool extrema = false;
   // The curve's extrema, when the caller has found them already, as Curve::extrema() finds
