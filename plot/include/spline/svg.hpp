@@ -101,6 +101,9 @@ struct SvgOptions {
   // (a smoothing fit's data less its values, say). None when empty.
   std::vector<Point> residuals;
   std::string residualTitle = "residual";
+  // A legend even for a picture of one curve and its points alone (a smoothing fit and its
+  // data, say), which otherwise has none.
+  bool legend = false;
   // Whether to mark the curve's local maxima and minima (Curve::extrema).
   bool extrema = false;
   // The curve's extrema, when the caller has found them already, as Curve::extrema() finds
