@@ -9,6 +9,10 @@ script in the page, and checked:
 
     picture_render.py PROGRAM CHROMIUM DATA WORKDIR
 
+The data sets are R's, written once into tests/data by Rscript: AirPassengers and co2 as
+month (YYYY-MM) and value, lynx and treering by year, MASS::mcycle as it is, each by
+write.csv(..., row.names = FALSE, quote = FALSE); r_pressure.csv was there before.
+
 Exits 77 (skipped) where CHROMIUM is not there to run. All pictures go in one page, in one
 run of the browser, within a minute.
 """
