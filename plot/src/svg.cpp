@@ -974,6 +974,7 @@ class Picture {
       values = ticks(low, high, most);
     }
     std::vector<SvgTick> labelled;
+    labelled.reserve(values.size());
     for (const double x : values) {
       labelled.push_back({x, xLabel(x)});
     }
@@ -1504,7 +1505,9 @@ class Picture {
       for (std::size_t at = 0; at < note.size();) {
         const std::size_t space = std::min(note.find(' ', at), note.size());
         const std::string word = note.substr(at, space - at);
-        if (!line.empty() && textWidth(line + ' ' + word, 11.0) > plotWidth_ - 12.0) {
+        // The line with the word after a space.
+        const double width = textWidth(line, 11.0) + textWidth(" ", 11.0) + textWidth(word, 11.0);
+        if (!line.empty() && width > plotWidth_ - 12.0) {
           lines.push_back(line);
           line.clear();
         }
