@@ -52,12 +52,13 @@ std::string plotText(const Options& options, const RunAnswers& run) {
   spline::SvgLayers layers;
   if (run.built.smoothing.has_value()) {
     layers.curves.push_back({&curve, "smoothing spline", ""});
-    layers.points.push_back({data, "data", ""});
+    layers.points.push_back({data, "data", "", false});
     picture.legend = true;  // the fit and the data told apart
   } else {
     layers.curves.push_back(
         {&curve, options.alsoDrawn.empty() ? "curve" : nameOf(options.method), ""});
-    layers.points.push_back({data, "points", ""});
+    // The points over the curves through them; the data of --ties or nearest beneath.
+    layers.points.push_back({data, "points", "", run.input.empty()});
   }
   for (std::size_t i = 0; i < run.alsoDrawn.size(); ++i) {
     layers.curves.push_back({&run.alsoDrawn[i], nameOf(options.alsoDrawn[i]), ""});

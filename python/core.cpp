@@ -707,7 +707,7 @@ std::string pictureOf(const PyCurve& self, const std::vector<spline::Point>& dat
     }
     spline::SvgLayers layers;
     layers.curves.push_back({&self.curve(), "smoothing spline", ""});
-    layers.points.push_back({data, "data", ""});
+    layers.points.push_back({data, "data", "", false});
     options.legend = true;
     return spline::svgText(layers, options);
   } catch (const std::invalid_argument& error) {

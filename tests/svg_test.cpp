@@ -525,8 +525,9 @@ TEST(Svg, ALogAxisOfFewDecadesAndItsRefusals) {
   EXPECT_THROW((void)spline::svgText(below, options), std::invalid_argument);
 }
 
-// The picture as its reader takes it in: the axes' titles as given, escaped; the dots beneath
-// the curve, the marks over it; no dot cut by the frame (10 pixels inside it at the sides).
+// The picture as its reader takes it in: the axes' titles as given, escaped; the dots of data
+// beneath the curve, those it passes through and the marks over it; no dot cut by the frame
+// (10 pixels inside it at the sides).
 TEST(Svg, TitlesAndTheOrderOfWhatIsDrawn) {
   const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
                             std::vector<double>{0.0, 1.0, 0.0, 1.0});
@@ -541,8 +542,14 @@ TEST(Svg, TitlesAndTheOrderOfWhatIsDrawn) {
   EXPECT_NE(svg.find(" rotate(-90)\" text-anchor=\"middle\">temperature (\xC2\xB0"
                      "C)</text>"),
             std::string::npos);
-  EXPECT_LT(svg.find("<g id=\"points\""), svg.find("<path id=\"curve\""));
-  EXPECT_GT(svg.find("<g id=\"extrema\""), svg.find("<path id=\"curve\""));
+  // The curve's own points over it, the marks over both.
+  EXPECT_GT(svg.find("<g id=\"points\""), svg.find("<path id=\"curve\""));
+  EXPECT_GT(svg.find("<g id=\"extrema\""), svg.find("<g id=\"points\""));
+  // Data off the curve (a smoothing fit's) beneath it.
+  options.points = {{0.0, 0.5}, {1.5, 0.25}, {3.0, 0.75}};
+  const std::string data = spline::svgText(curve, options);
+  EXPECT_LT(data.find("<g id=\"points\""), data.find("<path id=\"curve\""));
+  EXPECT_GT(data.find("<g id=\"extrema\""), data.find("<path id=\"curve\""));
   const StatedMap map = statedMap(svg);
   EXPECT_NEAR(map.px(0.0), map.left + 10.0, 1e-9);
   EXPECT_NEAR(map.px(3.0), map.left + map.width - 10.0, 1e-9);

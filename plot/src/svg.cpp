@@ -545,8 +545,8 @@ class Picture {
       band(out, i);
     }
     out += "</g>\n";
-    // The points within both ranges, and so whole inside the frame, beneath the curves.
-    pointSets(out);
+    // The points within both ranges, and so whole inside the frame: data beneath the curves.
+    pointSets(out, false);
     out += "<g clip-path=\"url(#plot-area)\">\n";
     for (std::size_t i = 0; i < layers_.curves.size(); ++i) {
       const Curve& curve = *layers_.curves[i].curve;
@@ -562,7 +562,8 @@ class Picture {
       }
     }
     out += "</g>\n";
-    // The marks within both ranges, unclipped, over the curves.
+    // The points the curves pass through and the marks within both ranges, over the curves.
+    pointSets(out, true);
     markers(out);
     residualPanel(out);
     legend(out);
@@ -1254,11 +1255,11 @@ class Picture {
            "\" stroke-width=\"2\" stroke-dasharray=\"6,4\" d=\"" + d + "\"/>\n";
   }
 
-  // The sets of points' dots, beneath the curves.
-  void pointSets(std::string& out) const {
+  // The dots of the sets of points drawn over the curves, or of those beneath them.
+  void pointSets(std::string& out, bool over) const {
     for (std::size_t i = 0; i < layers_.points.size(); ++i) {
       const SvgPointSet& set = layers_.points[i];
-      if (!marks(set)) {
+      if (!marks(set) || set.over != over) {
         continue;
       }
       // Points closer than four pixels apart on average get smaller dots, which leave the
@@ -1559,7 +1560,7 @@ std::string svgText(const Curve& curve, const SvgOptions& options) {
   layers.curves.push_back({&curve, "curve", std::string(kCurveColour)});
   layers.points.push_back(
       {options.points.empty() ? curve.points() : std::span<const Point>(options.points), "points",
-       std::string(kPointColour)});
+       std::string(kPointColour), options.points.empty()});
   return svgText(layers, options);
 }
 

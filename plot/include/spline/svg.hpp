@@ -125,8 +125,9 @@ struct SvgOptions {
 // roots, extrema and rule beyond the points are its (and the picture's exact-Bezier map
 // is the same for every curve). Each curve is drawn as the picture of one curve draws its
 // curve: every segment the Bezier curve of its cubic, or by pixel columns beyond four
-// segments a column. Bands are drawn first, beneath everything, then the sets of points,
-// then the curves in their order over them, then the marks.
+// segments a column. Bands are drawn first, beneath everything, then the sets of points
+// but those drawn over, then the curves in their order, then the sets drawn over them and
+// the marks.
 struct SvgCurve {
   // The curve, not owned: it must outlive the call.
   const Curve* curve = nullptr;
@@ -141,6 +142,10 @@ struct SvgPointSet {
   std::span<const Point> points;
   std::string name;    // the legend's words; none when empty
   std::string colour;  // when empty, red for the first set, the next colour for others
+  // Drawn over the curves rather than beneath them: points the curves pass through, whose
+  // dots hide nothing of them. Data off the curves (a smoothing fit's) go beneath, so that
+  // the curves stay in sight.
+  bool over = false;
 };
 
 // A shaded band between two lines given by their values at the same x: an area between a
@@ -176,7 +181,8 @@ SPLINE_REPORT_API std::string svgText(const SvgLayers& layers, const SvgOptions&
 SPLINE_REPORT_API void writeSvg(const Curve& curve, const SvgOptions& options, std::ostream& out);
 
 // The picture as a string: the picture of the layers of one curve, named "curve", and one
-// set of points, named "points": the options' points, or the curve's own when none.
+// set of points, named "points": the options' points, beneath the curve, or the curve's
+// own, over it, when none.
 SPLINE_REPORT_API std::string svgText(const Curve& curve, const SvgOptions& options);
 
 }  // namespace spline
