@@ -113,3 +113,32 @@ def test_the_picture_names_its_axes_as_the_curve_was_built():
     assert (texts["x-title"], texts["y-title"]) == ("x", "y")
     with pytest.raises(ValueError, match="log y axis has no place for -2"):
         spline_report.Curve(X, Y, method="linear").to_svg(log_y=True)
+
+
+# The program's picture names its axes after the header's names of the columns of x and y:
+# a file of two fields, those --columns chooses (by number or name), two joined by +, x and
+# y without a header; --x-label and --y-label instead of them.
+def test_the_programs_axes_are_named_after_the_header(tmp_path, program):
+    (tmp_path / "named.csv").write_text(
+        "hour,temperature,wind\n0,7.5,3\n1,8.0,4\n2,6.0,2\n3,9.5,5\n", encoding="ascii")
+    (tmp_path / "two.csv").write_text("hour,temperature\n0,7.5\n1,8.0\n2,6.0\n3,9.5\n",
+                                      encoding="ascii")
+    (tmp_path / "joined.csv").write_text(
+        "date,time,temp\n2020-01-15,06:00,3.5\n2020-01-15,12:00,7\n2020-01-15,18:00,5.5\n"
+        "2020-01-16,00:00,2\n", encoding="ascii")
+    write_points(tmp_path / "plain.txt", X, Y)
+    cases = [
+        (["two.csv"], ("hour", "temperature")),
+        (["--columns", "1,3", "named.csv"], ("hour", "wind")),
+        (["--sort", "--columns", "wind,temperature", "named.csv"], ("wind", "temperature")),
+        (["--time", "--columns", "date+time,temp", "joined.csv"], ("date+time", "temp")),
+        (["plain.txt"], ("x", "y")),
+        (["--x-label", "h", "--y-label", "<&\"'", "two.csv"], ("h", "<&\"'")),
+    ]
+    for args, titles in cases:
+        done = subprocess.run([program, *args, "--plot", "curve.svg"], cwd=tmp_path,
+                              capture_output=True, text=True, check=False)
+        assert done.returncode == 0, (args, done.stderr)
+        root = ElementTree.parse(tmp_path / "curve.svg").getroot()
+        texts = {t.get("id"): t.text for t in root.iter(f"{SVG}text") if t.get("id")}
+        assert (texts["x-title"], texts["y-title"]) == titles, args
