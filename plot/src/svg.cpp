@@ -1517,6 +1517,19 @@ class Picture {
       }
       lines.push_back(line);
     }
+    // Beneath the notes, a semi-transparent white box, so that the curve does not cross
+    // their words.
+    double widest = 0.0;
+    for (const std::string& line : lines) {
+      widest = std::max(widest, textWidth(line, 11.0));
+    }
+    if (!lines.empty()) {
+      const int height = static_cast<int>(lines.size()) * 14 + 4;
+      out += "<rect class=\"note-box\" x=\"" + std::to_string(left_ + 3) + "\" y=\"" +
+             std::to_string(kTop + plotHeight_ - 4 - height) + "\" width=\"" +
+             std::to_string(static_cast<int>(std::ceil(widest)) + 6) + "\" height=\"" +
+             std::to_string(height) + "\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n";
+    }
     for (std::size_t i = 0; i < lines.size(); ++i) {
       out += "<text class=\"note\" x=\"" + std::to_string(left_ + 6) + "\" y=\"" +
              std::to_string(kTop + plotHeight_ - 8 - static_cast<int>(lines.size() - 1 - i) * 14) +
