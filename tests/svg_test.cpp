@@ -625,3 +625,46 @@ TEST(Svg, TheYAxisSpansWhatIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The residuals' panel: below the plot, of the same x, its y symmetric about 0 over the
+// largest residual with a tenth to spare (2 here: from -2.2 to 2.2), each residual's dot where
+// it is by that map of the panel's frame, and a dashed line at 0 halfway down.
+TEST(Svg, TheResidualsPanelIsBelowThePlot) {
+  const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
+                            std::vector<double>{0.0, 1.0, 0.0, 1.0});
+  spline::SvgOptions options;
+  options.residuals = {{0.0, 0.5}, {1.0, -2.0}, {2.5, 1.25}};
+  const std::string svg = spline::svgText(curve, options);
+  const StatedMap map = statedMap(svg);
+  const std::size_t frame = svg.find("<rect id=\"residual-frame\"");
+  ASSERT_NE(frame, std::string::npos);
+  const auto number = [&](const char* name, std::size_t from) {
+    return std::strtod(attribute(svg, name, from).c_str(), nullptr);
+  };
+  const double top = number("y", frame);
+  const double height = number("height", frame);
+  EXPECT_EQ(number("x", frame), map.left);
+  EXPECT_EQ(number("width", frame), map.width);
+  EXPECT_GT(top, map.top + map.height);   // below the plot
+  EXPECT_LE(top + height, 500.0 - 40.0);  // room left for the x labels and title below
+  std::size_t from = svg.find("<g id=\"residuals\"");
+  ASSERT_NE(from, std::string::npos);
+  for (const spline::Point& r : options.residuals) {
+    from = svg.find("<circle", from + 1);
+    EXPECT_NEAR(number("cx", from), map.px(r.x), kWritten);
+    EXPECT_NEAR(number("cy", from), top + (2.2 - r.y) * (height / 4.4), kWritten) << r.y;
+  }
+  const std::size_t zero = svg.find("<path id=\"residual-zero\"");
+  ASSERT_NE(zero, std::string::npos);
+  const std::string d = attribute(svg, "d", zero);
+  EXPECT_NEAR(std::strtod(d.substr(d.find(',') + 1).c_str(), nullptr), top + height / 2.0,
+              kWritten);
+  // The x labels below the panel.
+  const std::size_t label = svg.find("<text class=\"x-label\"");
+  ASSERT_NE(label, std::string::npos);
+  EXPECT_GT(number("y", label), top + height);
+}
+
+}  // namespace
