@@ -24,10 +24,11 @@ namespace app {
 // Throws std::invalid_argument as spline::svgText does.
 std::string plotText(const Options& options, const RunAnswers& run);
 
-// Makes the picture's x axis one of dates: three to six ticks at whole seconds, minutes,
-// hours or days (or at 1, 2 or 5 times a power of ten of seconds, or 1, 2, 2.5 or 5 times
-// one of days), each labelled in ISO 8601 UTC, without the time of day at midnight and
-// without the seconds when whole minutes.
+// Makes the picture's x axis one of dates: its ticks on the calendar (calendarTicks, as
+// xTickLabels); as xTicks and xLabel, for calendarTicks to fall back on, three to six ticks
+// at whole seconds, minutes, hours or days (or at 1, 2 or 5 times a power of ten of seconds,
+// or 1, 2, 2.5 or 5 times one of days), each labelled in ISO 8601 UTC, without the time of
+// day at midnight and without the seconds when whole minutes.
 void useTimeAxis(spline::SvgOptions& options);
 
 // The labelled ticks of a date axis from low to high, at most most of them: at whole
