@@ -726,6 +726,17 @@ class PyCurve {
   // Whether every series has the same x (none left a point of its own out).
   [[nodiscard]] bool sharedPoints() const { return shared_; }
 
+  // The names of x and y as the curve was built from them (a pandas Series' name), for its
+  // picture's axes; empty when they had none.
+  [[nodiscard]] const std::array<std::string, 2>& names() const { return names_; }
+  void setNames(const py::handle& x, const py::handle& y) {
+    const auto nameOf = [](const py::handle& values) {
+      const py::object name = py::getattr(values, "name", py::none());
+      return py::isinstance<py::str>(name) ? name.cast<std::string>() : std::string();
+    };
+    names_ = {nameOf(x), nameOf(y)};
+  }
+
   // The rule of a call: its own, or the curve's when it gives none.
   [[nodiscard]] Rule ruleOf(const py::handle& rule) const {
     return rule.is_none() ? rule_ : ruleNamed(rule);
@@ -758,6 +769,7 @@ class PyCurve {
   int axis = 0;
 
  private:
+  std::array<std::string, 2> names_;
   std::vector<spline::Curve> curves_;  // a curve through the points of each series; empty for fits
   std::vector<py::ssize_t> shape_;
   bool batched_ = false;
@@ -957,6 +969,7 @@ PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& en
   }
   PyCurve made(std::move(curves), ys.shape, ys.batched, rule);
   made.axis = ys.axis;
+  made.setNames(x, y);
   // The points as given, when merging or leaving out made the curves' own points other than
   // them; without, the curves' points are the recipe's, read when it is asked for.
   const bool given = merging != spline::Ties::refuse || skipMissing;
@@ -1431,13 +1444,36 @@ class type_caster<PySmoothCurve> : public InitialisedCaster<PySmoothCurve> {};
 namespace {
 
 // The picture of the program's --plot for the curve, with data as its points when given
-// (a smoothing fit's), for notebooks.
-std::string pictureOf(const spline::Curve& curve, const std::vector<spline::Point>& data = {}) {
+// (a smoothing fit's, named in a legend as the program names them), for notebooks: the axes
+// named as the curve's x and y were (x and y when they had no names), and the options of
+// to_svg.
+std::string pictureOf(const PyCurve& self, const std::vector<spline::Point>& data,
+                      const py::handle& title, const py::handle& xLabel, const py::handle& yLabel,
+                      bool logX, bool logY, int width, int height) {
   spline::SvgOptions options;
-  options.title = "spline_report.Curve";
-  options.points = data;
+  const auto text = [](const py::handle& given, const std::string& name, const char* otherwise) {
+    return !given.is_none() ? given.cast<std::string>() : name.empty() ? otherwise : name;
+  };
+  options.title = text(title, "", "spline_report.Curve");
+  options.xTitle = text(xLabel, self.names()[0], "x");
+  options.yTitle = text(yLabel, self.names()[1], "y");
+  options.logX = logX;
+  options.logY = logY;
+  options.width = width;
+  options.height = height;
   const py::gil_scoped_release unlocked;
-  return spline::svgText(curve, options);
+  try {
+    if (data.empty()) {
+      return spline::svgText(self.curve(), options);
+    }
+    spline::SvgLayers layers;
+    layers.curves.push_back({&self.curve(), "smoothing spline", ""});
+    layers.points.push_back({data, "data", "", false});
+    options.legend = true;
+    return spline::svgText(layers, options);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(withoutCaller(error.what()));
+  }
 }
 
 // A notebook's picture of a curve: one series' only (a curve of many shows its repr).
@@ -1445,7 +1481,18 @@ py::object pictureOfCurve(const PyCurve& self, const std::vector<spline::Point>&
   if (self.batched()) {
     return py::none();
   }
-  return py::str(pictureOf(self.curve(), data));
+  return py::str(pictureOf(self, data, py::none(), py::none(), py::none(), false, false, 800, 500));
+}
+
+// The picture of to_svg: one series' only.
+std::string pictureWithOptions(const PyCurve& self, const std::vector<spline::Point>& data,
+                               const py::handle& title, const py::handle& xLabel,
+                               const py::handle& yLabel, bool logX, bool logY, int width,
+                               int height) {
+  if (self.batched()) {
+    throw py::value_error("to_svg: a curve of many series has no picture; draw one series' curve");
+  }
+  return pictureOf(self, data, title, xLabel, yLabel, logX, logY, width, height);
 }
 
 PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::object& w,
@@ -1517,6 +1564,7 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
   }
   PySmoothCurve made(std::move(fits), ys.shape, ys.batched, rule, std::move(data));
   made.axis = ys.axis;
+  made.setNames(x, y);
   const auto given = [](const py::handle& value) -> py::object {
     return value.is_none() ? py::object(py::none()) : py::object(py::float_(realOf(value, "")));
   };
@@ -1921,6 +1969,17 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
       .def_property_readonly(
           "axis", [](const PyCurve& self) { return self.axis; },
           "y's axis of the points, where a call's answers put x's axes (0 for one series).")
+      .def(
+          "to_svg",
+          [](const PyCurve& self, const py::handle& title, const py::handle& xLabel,
+             const py::handle& yLabel, bool logX, bool logY, int width, int height) {
+            return pictureWithOptions(self, {}, title, xLabel, yLabel, logX, logY, width, height);
+          },
+          py::kw_only(), py::arg("title") = py::none(), py::arg("x_label") = py::none(),
+          py::arg("y_label") = py::none(), py::arg("log_x") = false, py::arg("log_y") = false,
+          py::arg("width") = 800, py::arg("height") = 500,
+          "The SVG text of the picture, with its title, axes' titles, log axes and size in "
+          "pixels (ValueError for a curve of many series).")
       .def_property_readonly(
           "method",
           [](const PyCurve& self) { return std::string(methodName(self.curve().method().kind())); },
@@ -1946,6 +2005,17 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
       .def(
           "_repr_svg_", [](const PySmoothCurve& self) { return pictureOfCurve(self, self.data()); },
           "The SVG text of the program's --plot of the fit and its data (None for many series).")
+      .def(
+          "to_svg",
+          [](const PySmoothCurve& self, const py::handle& title, const py::handle& xLabel,
+             const py::handle& yLabel, bool logX, bool logY, int width, int height) {
+            return pictureWithOptions(self, self.data(), title, xLabel, yLabel, logX, logY, width, height);
+          },
+          py::kw_only(), py::arg("title") = py::none(), py::arg("x_label") = py::none(),
+          py::arg("y_label") = py::none(), py::arg("log_x") = false, py::arg("log_y") = false,
+          py::arg("width") = 800, py::arg("height") = 500,
+          "The SVG text of the picture, with its title, axes' titles, log axes and size in "
+          "pixels (ValueError for a curve of many series).")
       .def_property_readonly(
           "lam",
           [](const PySmoothCurve& self) {

@@ -884,6 +884,20 @@ void settleColumns(std::optional<std::string_view> next, const ReadOptions& opti
     }
     layout.format.fields[2] = third;
   }
+  // The header's names of x and y, for the caller that asks (a picture's axis titles); of x
+  // joined of two fields, their two names joined by +, as --columns joins them.
+  if (options.columnNames != nullptr && points) {
+    const auto nameOf = [&](std::size_t f) {
+      return header && f >= shift && f - shift < layout.header.size() ? layout.header[f - shift]
+                                                                      : std::string();
+    };
+    for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
+      (*options.columnNames)[v] = nameOf(layout.format.fields[v]);
+    }
+    if (layout.format.joinedField != RowFormat::kNoField && !(*options.columnNames)[0].empty()) {
+      (*options.columnNames)[0] += '+' + nameOf(layout.format.joinedField);
+    }
+  }
 }
 
 // Settles the layout from the input's first line that is not skipped: its separator, and

@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Any, Literal, Sequence, Tuple, Union, overload
+from typing import Any, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -67,6 +67,17 @@ class Curve:
     def shape(self) -> Tuple[int, ...]: ...
     @property
     def axis(self) -> int: ...
+    def to_svg(
+        self,
+        *,
+        title: Optional[str] = None,
+        x_label: Optional[str] = None,
+        y_label: Optional[str] = None,
+        log_x: bool = False,
+        log_y: bool = False,
+        width: int = 800,
+        height: int = 500,
+    ) -> str: ...
     @property
     def x(self) -> npt.NDArray[np.float64]: ...
     @property

@@ -184,6 +184,9 @@ struct ReadOptions {
     std::function<std::int64_t(std::int64_t)> lineNumber;
     std::string name;
   } part;
+  // When set, receives the header's names of the fields of x and y (an empty name where
+  // there is no header, or for x as the line's number). Not for a list of x values.
+  std::array<std::string, 2>* columnNames = nullptr;
 };
 
 // Why the options cannot be read together, or an empty text when they can: a separator of
