@@ -2009,7 +2009,8 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
           "to_svg",
           [](const PySmoothCurve& self, const py::handle& title, const py::handle& xLabel,
              const py::handle& yLabel, bool logX, bool logY, int width, int height) {
-            return pictureWithOptions(self, self.data(), title, xLabel, yLabel, logX, logY, width, height);
+            return pictureWithOptions(self, self.data(), title, xLabel, yLabel, logX, logY, width,
+                                      height);
           },
           py::kw_only(), py::arg("title") = py::none(), py::arg("x_label") = py::none(),
           py::arg("y_label") = py::none(), py::arg("log_x") = false, py::arg("log_y") = false,
