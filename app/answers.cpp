@@ -229,6 +229,17 @@ std::vector<EvenRows> evenRows(const Options& options, std::span<const spline::P
     }
     rows.push_back(*every);
   }
+  if (options.everyMonths.has_value()) {
+    // From years 0000 to 9999, 120000 months at most: never more than kMaxEvenValues.
+    const std::optional<EvenRows> every =
+        monthsOver(first, last, *options.everyMonths, kMaxEvenValues);
+    if (!every.has_value()) {
+      throw Refusal{"--every: " + std::string(*options.everyText) + " makes more than " +
+                        std::to_string(kMaxEvenValues) + " x values",
+                    kUsage};
+    }
+    rows.push_back(*every);
+  }
   return rows;
 }
 

@@ -9,5 +9,6 @@ namespace app {
 using spline::EvenRows;
 using spline::everyOver;
 using spline::gridOver;
+using spline::monthsOver;
 
 }  // namespace app

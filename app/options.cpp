@@ -188,6 +188,37 @@ void parseValueColumns(std::string_view option, std::string_view list, std::stri
   }
 }
 
+// With --time, X of --columns may join two fields, A+B (date+time, year+quarter): x's
+// column becomes A, and B is returned. Without --time, a + is part of a name, as it was.
+std::optional<input::Column> joinedX(std::array<input::Column, 2>& columns, bool time) {
+  const std::string whole = columns[0].name;
+  const std::size_t plus = whole.find('+');
+  if (!time || plus == std::string::npos) {
+    return std::nullopt;
+  }
+  const std::string_view text(whole);
+  if (plus == 0 || plus + 1 == text.size() || text.find('+', plus + 1) != std::string::npos) {
+    throw UsageError("--columns: " + input::quote(text) +
+                     " is not two fields joined as A+B (such as date+time or year+quarter)");
+  }
+  const std::string_view first = text.substr(0, plus);
+  if (first.find_first_not_of('0') == std::string_view::npos) {
+    throw UsageError("--columns: " + input::quote(text) +
+                     ": x of two fields joined does not go with 0, the row as x");
+  }
+  columns[0] = parseColumn("--columns", first, "x");
+  return parseColumn("--columns", text.substr(plus + 1), "x");
+}
+
+// --time-format FORMAT, as spline::platform::checkTimePattern accepts it.
+std::string parseTimeFormat(std::string_view text) {
+  const std::string why = spline::platform::checkTimePattern(text);
+  if (!why.empty()) {
+    throw UsageError("--time-format: " + input::quote(text) + ": " + why);
+  }
+  return std::string(text);
+}
+
 // comma, semicolon, tab or blanks.
 input::FieldSeparator parseSeparator(std::string_view text) {
   try {
@@ -373,18 +404,31 @@ std::int64_t parseGridCount(std::string_view text) {
 
 // --every STEP: the one place where a step is read, once every option is known, as a finite
 // number above 0 in the units of x; for x that are times, also a duration with its unit
-// ("15min"), in seconds.
-double parseStep(std::string_view text, bool time) {
+// ("15min"), in seconds, or a step by the calendar ("1mo"), in months.
+struct Step {
+  std::optional<double> length;
+  std::optional<std::int64_t> months;
+};
+Step parseStep(std::string_view text, bool time) {
   const std::string_view item = trimmed(text);
+  const std::optional<std::int64_t> months = spline::platform::parseCalendarStep(item);
+  if (months.has_value()) {
+    if (!time) {
+      throw UsageError("--every: the step " + input::quote(item) +
+                       " is a step by the calendar, which needs --time");
+    }
+    return {std::nullopt, months};
+  }
   if (time) {
     if (const std::optional<double> seconds = spline::platform::parseDuration(item)) {
-      return *seconds;
+      return {seconds, std::nullopt};
     }
   }
   const input::Number number = input::readNumber(item);
   if (time && number.status != input::NumberStatus::ok) {
     throw UsageError("--every: the step " + input::quote(item) +
-                     " is neither a number of seconds nor a duration (90s, 15min, 1.5h, 7d)");
+                     " is neither a number of seconds, nor a duration (90s, 15min, 1.5h, 7d, "
+                     "2w), nor a step by the calendar (1mo, 3mo, 1q, 1y)");
   }
   if (number.status != input::NumberStatus::ok) {
     throw UsageError("--every: " + input::describeRefusal("the step", item, number.status));
@@ -392,7 +436,7 @@ double parseStep(std::string_view text, bool time) {
   if (!(number.value > 0.0)) {
     throw UsageError("--every: the step " + input::quote(item) + " is not above 0");
   }
-  return number.value;
+  return {number.value, std::nullopt};
 }
 
 // A format's name, as its record gives it.
@@ -457,9 +501,14 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "take x and y from these fields: numbers from 1, or names from the\n"
      "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); with\n"
      "X 0, x is the number of the point's line, from 0 (--columns 0,1);\n"
-     "with more y, one series each: X,Y1,Y2,..., a range of numbers\n"
-     "(--columns 1,2-9) or * for every other field (--columns date,*)",
-     [](Options& o, std::string_view v) { parseColumns(o, v); }},
+     "with --time, X may join two fields by a space (date+time,\n"
+     "year+quarter); with more y, one series each: X,Y1,Y2,..., a range\n"
+     "of numbers (--columns 1,2-9) or * for every other field\n"
+     "(--columns date,*)",
+     [](Options& o, std::string_view v) {
+       parseColumns(o, v);
+       o.reading.xJoined = joinedX(*o.reading.columns, o.reading.time);
+     }},
     {"--group", "COLUMN", false,
      "one series for each value of this field (a number from 1, or a\n"
      "name from the header line), in the order the values first appear",
@@ -499,6 +548,11 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "printed back as dates; so are the x of --at, --at-file, --integral\n"
      "and the range of --solve",
      [](Options& o, std::string_view) { o.reading.time = true; }},
+    {"--time-format", "FORMAT", false,
+     "with --time, the x of FILE and --at-file are written in FORMAT, by\n"
+     "strptime's fields %Y %y %m %b %d %j %H %M %S and other characters\n"
+     "as they stand: %Y%m%d (19580329), %m/%d/%y (01/06/93), %b-%d-%Y",
+     [](Options& o, std::string_view v) { o.reading.timeFormat = parseTimeFormat(v); }},
     {"--at", "LIST", true, "also evaluate the curve at the x values of LIST (comma-separated)",
      [](Options& o, std::string_view v) {
        const std::vector<double> values = parseValues("--at", v, "x", o.reading.time);
@@ -514,7 +568,9 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
     {"--every", "STEP", false,
      "... and at the first point's x and every STEP after it, up to the\n"
      "last point's x (for x in hours, every 15 minutes is --every 0.25;\n"
-     "with --time, STEP may carry a unit: 90s, 15min, 1.5h, 7d)",
+     "with --time, STEP may carry a unit: 90s, 15min, 1.5h, 7d, 2w, or a\n"
+     "step by the calendar: 1mo, 3mo, 1q, 1y, to the month's last day at\n"
+     "most, 2020-01-31 then 2020-02-29, 2020-03-31)",
      [](Options& o, std::string_view v) { o.everyText = std::string(v); }},
     {"--samples", "N", false, "sample each segment N times instead of 4 (1 to 1000000)",
      [](Options& o, std::string_view v) {
@@ -713,12 +769,17 @@ Options parseOptions(std::span<const char* const> args) {
     given[i]->apply(options, values[i]);
   }
   if (options.everyText.has_value()) {
-    options.every = parseStep(*options.everyText, options.reading.time);
+    const Step step = parseStep(*options.everyText, options.reading.time);
+    options.every = step.length;
+    options.everyMonths = step.months;
   }
   if (options.reading.columns.has_value() && (*options.reading.columns)[0].isRowNumber() &&
       (options.reading.sort || options.reading.time)) {
     throw UsageError(std::string("--columns 0,Y (the row as x) does not go with ") +
                      (options.reading.sort ? "--sort" : "--time"));
+  }
+  if (wasGiven("--time-format") && !options.reading.time) {
+    throw UsageError("option '--time-format' is for --time");
   }
   if (options.group.has_value() && !options.yColumns.empty()) {
     throw UsageError("option '--group' takes one y column (--columns X,Y)");

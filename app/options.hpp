@@ -38,6 +38,9 @@ struct Options {
   // text is read once every option is known (a step may depend on how x is read).
   std::optional<double> every;
   std::optional<std::string> everyText;
+  // --every by the calendar (1mo, 3mo, 1q, 1y, with --time): the months of its step, instead
+  // of every.
+  std::optional<std::int64_t> everyMonths;
   ReportFormat format = ReportFormat::text;            // --format
   int samplesPerSegment = spline::kSamplesPerSegment;  // --samples
   bool exact = false;                                  // --exact

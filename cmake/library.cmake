@@ -36,6 +36,7 @@ target_link_libraries(spline_library PRIVATE Threads::Threads)
 # The public face: spline::Curve, the records it takes, the export mark and spline::writeSvg. The
 # headers of the report's own records (CubicSpline, interpolate) stay inside the project.
 set(spline_public_headers
+  ${PROJECT_SOURCE_DIR}/spline/include/spline/batch.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/curve.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/ends.hpp
   ${PROJECT_SOURCE_DIR}/spline/include/spline/export.hpp

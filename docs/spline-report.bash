@@ -16,6 +16,10 @@ _spline_report() {
       COMPREPLY=($(compgen -W 'text json' -- "$cur"))
       return
       ;;
+    --time-format)
+      COMPREPLY=($(compgen -W '%Y%m%d %m/%d/%Y %d/%m/%Y %m/%d/%y %b-%d-%Y %Y-%j' -- "$cur"))
+      return
+      ;;
     --separator)
       COMPREPLY=($(compgen -W 'comma semicolon tab blanks' -- "$cur"))
       return
@@ -61,7 +65,7 @@ extrema' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --group --header --no-header --decimal-comma --separator --sort --ties --skip-missing --missing --time --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --group --header --no-header --decimal-comma --separator --sort --ties --skip-missing --missing --time --time-format --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -14,7 +14,8 @@
 // the points as given, the rest is the fitted curve, which passes through the fitted values
 // instead, and a line "smoothing" gives the fit's lambda, degrees of freedom, GCV score and
 // residual sum of squares. With PICTURE, the curve's picture (spline::writeSvg) also goes
-// into that file, the points marked as given.
+// into that file, the points marked as given. The curve printed is the one its bytes
+// (spline::Curve::toBytes) give back, as another process would receive it: every bit the same.
 
 #include <spline/curve.hpp>
 #include <spline/extrapolate.hpp>
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     // suit periodic ends too.
     const std::vector<double> xs{0, 1, 2.5, 3, 4};
     const std::vector<double> ys{1, 3, 2, 0.5, 1};
-    const spline::Curve curve = curveNamed(argc > 1 ? argv[1] : "", xs, ys);
+    const spline::Curve curve =
+        spline::Curve::fromBytes(curveNamed(argc > 1 ? argv[1] : "", xs, ys).toBytes());
     std::printf("domain %.17g %.17g\n", curve.xMin(), curve.xMax());
     if (argc > 2) {
       spline::SvgOptions picture;

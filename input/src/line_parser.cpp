@@ -421,6 +421,21 @@ bool isMissing(std::string_view text, std::span<const std::string> more) {
          equalsIgnoringCase(text, "nan") || equalsIgnoringCase(text, "null");
 }
 
+spline::platform::Time joinedTime(std::string_view first, std::string_view second,
+                                  std::string_view pattern) {
+  if (pattern.empty()) {
+    return spline::platform::parseJoinedTime(first, second);
+  }
+  return spline::platform::parseTimeOfPattern(joinedText(first, second), pattern);
+}
+
+std::string joinedText(std::string_view first, std::string_view second) {
+  std::string text(first);
+  text += ' ';
+  text += second;
+  return text;
+}
+
 void parseRow(std::string_view line, const RowFormat& format, Values& values, LineResult& result) {
   result.fault = Fault::none;
   result.skipped = false;
@@ -459,7 +474,10 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   for (std::size_t v = firstRead; v < valueCount; ++v) {
     needed = std::max(needed, format.fields[v] + 1);
   }
-  FieldCursor cursor(line, own, format.timeX);
+  if (format.joinedField != RowFormat::kNoField) {
+    needed = std::max(needed, format.joinedField + 1);
+  }
+  FieldCursor cursor(line, own, format.dateAndTimeOneField());
   Field field;
   std::size_t count = 0;
   // Where the first line chose tabs or blanks, a field at tabs that the other reading would
@@ -473,8 +491,11 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
         result.fields[v] = field;
       }
     }
+    if (count == format.joinedField) {
+      result.joined = field;
+    }
     if (atTabs && against == BlanksSeen::kNone && mayStartNumber(field.text) &&
-        wordsOf(field, format.decimalComma, format.timeX).numbers) {
+        wordsOf(field, format.decimalComma, format.dateAndTimeOneField()).numbers) {
       against = field.position;
     }
     ++count;
@@ -487,7 +508,8 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   }
   if (format.tabsOrBlanks && !atTabs && line.find('\t') != std::string_view::npos &&
       line.find(' ') != std::string_view::npos) {
-    against = blanksInTabFields(line, needed, format.decimalComma, format.timeX).text;
+    against =
+        blanksInTabFields(line, needed, format.decimalComma, format.dateAndTimeOneField()).text;
   }
   // (A line without a tab is one field at tabs, and refused below as it always was.)
   if (against != BlanksSeen::kNone && line.find('\t') != std::string_view::npos) {
@@ -496,7 +518,8 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     return;
   }
   for (std::size_t v = firstRead; v < valueCount; ++v) {
-    if (format.fields[v] >= count) {
+    if (format.fields[v] >= count ||
+        (v == 0 && format.joinedField != RowFormat::kNoField && format.joinedField >= count)) {
       // A line too short at the input's separator may be written with another one.
       const Separator seen = !format.fixedSeparator ? Separator::none
                              : format.separator == Separator::tabs && hasTabBetweenFields(line)
@@ -521,7 +544,9 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
   // where it must be) is never skipped.
   for (std::size_t v = firstRead; v < valueCount; ++v) {
     const std::string_view text = result.fields[v].text;
-    if (isMissing(text, format.missing)) {
+    const bool joined = v == 0 && format.joinedField != RowFormat::kNoField;
+    if (isMissing(text, format.missing) ||
+        (joined && isMissing(result.joined.text, format.missing))) {
       if (format.skipMissing) {
         result.skipped = true;
         continue;
@@ -531,7 +556,11 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
       return;
     }
     if (v == 0 && format.timeX) {
-      const spline::platform::Time time = spline::platform::parseTime(text);
+      const spline::platform::Time time =
+          joined ? joinedTime(text, result.joined.text, format.timePattern)
+          : format.timePattern.empty()
+              ? spline::platform::parseTime(text)
+              : spline::platform::parseTimeOfPattern(text, format.timePattern);
       if (time.status != spline::platform::TimeStatus::ok) {
         result.fault = Fault::badTime;
         result.value = v;

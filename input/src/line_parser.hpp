@@ -123,7 +123,17 @@ struct RowFormat {
   bool exact = true;                                    // the line holds those fields and no others
   bool skipMissing = false;                             // a missing value skips its line
   std::array<bool, kMaxValues> positive{};              // the values that must exceed zero
-  bool timeX = false;   // the first value is a date or a time (spline::platform::parseTime)
+  bool timeX = false;  // the first value is a date or a time (spline::platform::parseTime)
+  // With timeX, the pattern the first value is written in (parseTimeOfPattern), when not
+  // empty, instead of parseTime's forms.
+  std::string_view timePattern{};
+  // With timeX, the field (counted from 0) whose text is joined after the first value's by a
+  // space to read it (spline::platform::parseJoinedTime); kNoField when x is one field.
+  static constexpr std::size_t kNoField = std::string_view::npos;
+  std::size_t joinedField = kNoField;
+  // Split at blanks, a date and its time of day after one space are one field: with timeX,
+  // unless x is joined of two fields.
+  [[nodiscard]] bool dateAndTimeOneField() const { return timeX && joinedField == kNoField; }
   bool rowAsX = false;  // the first value is read from no field: the reader numbers the line
   std::span<const std::string> missing{};  // more texts that stand for no value
 };
@@ -139,12 +149,20 @@ struct LineResult {
   NumberStatus status = NumberStatus::ok;
   spline::platform::TimeStatus timeStatus = spline::platform::TimeStatus::ok;
   std::array<Field, kMaxValues> fields{};  // of the values, as far as found
+  Field joined{};                          // the field joined to x's, when the format joins one
 };
 
 // Reads the values of a line that is not skipped into values, and what it found into result
 // (which is not cleared beyond its fault and skipped: a reader keeps one for every line, and
 // reads only what the fault names).
 void parseRow(std::string_view line, const RowFormat& format, Values& values, LineResult& result);
+
+// x of two fields' texts: the pattern's time of the two joined by a space, or, for no
+// pattern, spline::platform::parseJoinedTime's.
+spline::platform::Time joinedTime(std::string_view first, std::string_view second,
+                                  std::string_view pattern);
+// The two texts joined by a space, as joinedTime reads them with a pattern.
+std::string joinedText(std::string_view first, std::string_view second);
 
 // Whether the format takes every line as parseRow's usual line: two numbers around a comma,
 // and nothing else.

@@ -213,6 +213,19 @@ std::string describeTimeRefusal(std::string_view name, std::string_view text,
          ")";
 }
 
+std::string describePatternRefusal(std::string_view name, std::string_view text,
+                                   std::string_view pattern) {
+  std::string words(name);
+  words += " is not a date of the form ";
+  words += quote(pattern);
+  words += ": ";
+  words += quote(text);
+  words += " (";
+  words += spline::platform::whyNotOfPattern(text, pattern);
+  words += ")";
+  return words;
+}
+
 std::string quote(std::string_view text) {
   std::string out = "'";
   const bool shortened = text.size() > kQuotedLength;

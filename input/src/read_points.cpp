@@ -256,6 +256,12 @@ bool isPlainName(std::string_view name) {
 
 std::vector<Field> fieldsOf(std::string_view line, const Layout& layout, bool joinDateAndTime);
 
+// Split at blanks, a date and its time of day after one space are one field: with times, but
+// for x joined of two fields.
+bool dateAndTimeOneField(const ReadOptions& options) {
+  return options.time && !options.xJoined.has_value();
+}
+
 // Two fields of the refused line for --columns to choose: the first two after the row names,
 // if any, that hold numbers (the first two after them when fewer do). By the header's names
 // when there is a header and they can be given so, else by number.
@@ -320,7 +326,12 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
     return decimalCommaWords(*decimal);
   }
   const std::string name(layout.names[found.value]);
-  const std::string_view text = found.fields[found.value].text;
+  // x joined of two fields is shown as it is read, the two texts joined by a space.
+  const bool joined = found.value == 0 && layout.format.joinedField != RowFormat::kNoField;
+  const std::string joinedText =
+      joined ? detail::joinedText(found.fields[0].text, found.joined.text) : std::string();
+  const std::string_view text =
+      joined ? std::string_view(joinedText) : found.fields[found.value].text;
   switch (found.fault) {
     case Fault::unclosedQuote:
       return "unclosed quote at column " + std::to_string(found.position + 1);
@@ -357,6 +368,11 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
       if (!layout.columnsChosen) {
         return "missing " + name;
       }
+      if (joined) {
+        return name + " is fields " + std::to_string(layout.format.fields[0] + 1) + " and " +
+               std::to_string(layout.format.joinedField + 1) + ", but the line has " +
+               fieldsWord(found.count);
+      }
       return name + " is field " + std::to_string(layout.format.fields[found.value] + 1) +
              ", but the line has " + fieldsWord(found.count);
     case Fault::extraFields:
@@ -367,11 +383,16 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
                         rowNamesWords(layout) + "; choose x and y with ") +
              option(Option::columns) + " (such as " + columnsExample(layout, refusal.text) + ")";
     case Fault::missingValue: {
-      const bool given = !text.empty() && !detail::isMissing(text);  // by --missing
-      Words words = text.empty() ? "missing " + name
-                    : given      ? name + " is missing: " + quote(text) + " (marked so by " +
+      // Of x joined of two fields, the one missing.
+      const std::string_view missing =
+          !joined || detail::isMissing(found.fields[0].text, layout.format.missing)
+              ? found.fields[found.value].text
+              : found.joined.text;
+      const bool given = !missing.empty() && !detail::isMissing(missing);  // by --missing
+      Words words = missing.empty() ? "missing " + name
+                    : given         ? name + " is missing: " + quote(missing) + " (marked so by " +
                                   option(Option::missing) + ")"
-                            : Words(refusalOf(name, text, readNumber(text).status));
+                            : Words(refusalOf(name, missing, readNumber(missing).status));
       if (layout.skippable) {
         words +=
             " (to leave out lines with missing values, use " + option(Option::skipMissing) + ")";
@@ -381,7 +402,16 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
     case Fault::badNumber:
       return refusalOf(name, text, found.status);
     case Fault::badTime:
-      return describeTimeRefusal(name, text, found.timeStatus);
+      if (joined && layout.format.timePattern.empty() &&
+          found.timeStatus == spline::platform::TimeStatus::notATime) {
+        return name + " is not a date or time: " + quote(text) + " (fields " +
+               std::to_string(layout.format.fields[0] + 1) + " and " +
+               std::to_string(layout.format.joinedField + 1) +
+               " joined by a space: " + std::string(spline::platform::kJoinedTimeForms) + ")";
+      }
+      return layout.format.timePattern.empty()
+                 ? describeTimeRefusal(name, text, found.timeStatus)
+                 : describePatternRefusal(name, text, layout.format.timePattern);
     case Fault::notPositive:
       return name + " is not positive: " + quote(text);
     case Fault::none:
@@ -751,6 +781,9 @@ bool isHeader(const std::vector<Field>& fields, std::int64_t lineNumber, const R
     for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
       named = choose((*options.columns)[v]) || named;
     }
+    if (options.xJoined.has_value()) {
+      named = choose(*options.xJoined) || named;
+    }
   } else {
     chosen = {0, 1};
   }
@@ -794,8 +827,9 @@ void settleColumns(std::optional<std::string_view> next, const ReadOptions& opti
   std::size_t shift = 0;
   // A line that ends with a separator (an empty last field, unquoted) has one field more for
   // it alone, as some exports write every line: that is no row name.
-  const std::vector<Field> following =
-      header && next.has_value() ? fieldsOf(*next, layout, options.time) : std::vector<Field>{};
+  const std::vector<Field> following = header && next.has_value()
+                                           ? fieldsOf(*next, layout, dateAndTimeOneField(options))
+                                           : std::vector<Field>{};
   if (following.size() == layout.header.size() + 1 &&
       !(following.back().text.empty() && !following.back().quoted)) {
     layout.rowNames = RowNames::shortHeader;
@@ -828,6 +862,9 @@ void settleColumns(std::optional<std::string_view> next, const ReadOptions& opti
   if (fixed) {
     for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
       layout.format.fields[v] = fieldOf((*options.columns)[v]);
+    }
+    if (options.xJoined.has_value() && layout.format.timeX) {
+      layout.format.joinedField = fieldOf(*options.xJoined);
     }
   }
   if (points && layout.third.has_value()) {
@@ -879,17 +916,20 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
     };
     use((*options.columns)[0]);
     use((*options.columns)[1]);
+    if (options.xJoined.has_value()) {
+      use(*options.xJoined);
+    }
     if (layout.third.has_value()) {
       use(*layout.third);
     }
     const std::size_t fieldCount =
         named || numbered.empty() ? 0 : *std::max_element(numbered.begin(), numbered.end()) + 1;
-    const detail::BlanksSeen seen =
-        detail::blanksInTabFields(line, fieldCount, options.decimalComma, options.time);
+    const detail::BlanksSeen seen = detail::blanksInTabFields(
+        line, fieldCount, options.decimalComma, dateAndTimeOneField(options));
     constexpr std::size_t kNone = detail::BlanksSeen::kNone;
-    if (seen.numbers != kNone &&
-        (seen.text != kNone || named ||
-         detail::tabsFindFields(line, numbered, options.decimalComma, options.time))) {
+    if (seen.numbers != kNone && (seen.text != kNone || named ||
+                                  detail::tabsFindFields(line, numbered, options.decimalComma,
+                                                         dateAndTimeOneField(options)))) {
       Refusal refusal{.kind = Kind::line, .line = lineNumber, .text = line};
       refusal.found.fault = Fault::tabsAndBlanks;
       refusal.found.position = seen.numbers;
@@ -902,7 +942,7 @@ bool readFirstLine(std::string_view line, std::int64_t lineNumber, const ReadOpt
   }
   layout.format.semicolons = separator == Separator::semicolon;
   std::vector<Field> fields;
-  detail::FieldCursor cursor(line, separator, options.time);
+  detail::FieldCursor cursor(line, separator, dateAndTimeOneField(options));
   for (Field field; cursor.next(field);) {
     fields.push_back(field);
   }
@@ -1348,6 +1388,7 @@ Layout layoutOf(const ReadOptions& options) {
   }
   layout.format.valueCount = layout.third.has_value() ? 3 : 2;
   layout.format.timeX = options.time;
+  layout.format.timePattern = options.time ? std::string_view(options.timeFormat) : "";
   layout.format.rowAsX = options.columns.has_value() && (*options.columns)[0].isRowNumber();
   layout.format.missing = options.missing;
   if (layout.format.rowAsX && (options.sort || options.time)) {
@@ -1491,6 +1532,7 @@ std::vector<double> readValues(std::FILE* stream, const std::function<std::strin
   layout.format.valueCount = 1;
   layout.format.exact = false;
   layout.format.timeX = options.time;
+  layout.format.timePattern = options.time ? std::string_view(options.timeFormat) : "";
   layout.list = true;
   std::vector<double> values;
   readRows(stream, options, resources, layout, CallersValues{refuse}, values);

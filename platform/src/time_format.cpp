@@ -9,10 +9,16 @@
 #include <string>
 #include <system_error>
 
+#include "civil_days.hpp"
 #include "platform/number_format.hpp"
 
 namespace spline::platform {
 namespace {
+
+using detail::Civil;
+using detail::civilFromDays;
+using detail::daysFromCivil;
+using detail::daysInMonth;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 // 2^53: below it every whole number of seconds is a double, and a day count an int64.
@@ -35,48 +41,6 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& v
     value = value * 10 + (text[i] - '0');
   }
   return true;
-}
-
-bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-int daysInMonth(std::int64_t year, int month) {
-  constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
-// The days from 1970-01-01 to the date, on the proleptic Gregorian calendar. The year is
-// counted from March, so that a leap day is the last day of its year; a cycle of 400 years
-// (an era) has 146097 days, and 719468 days run from 0000-03-01 to 1970-01-01.
-std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-  const std::int64_t y = month <= 2 ? year - 1 : year;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yearOfEra = y - era * 400;                         // 0 to 399
-  const std::int64_t shiftedMonth = month > 2 ? month - 3 : month + 9;  // 0 for March
-  const std::int64_t dayOfYear = (153 * shiftedMonth + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-struct Civil {
-  std::int64_t year = 1970;
-  int month = 1;
-  int day = 1;
-};
-
-// The date of a day counted from 1970-01-01: daysFromCivil undone.
-Civil civilFromDays(std::int64_t days) {
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t dayOfEra = z - era * 146097;  // 0 to 146096
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 for March
-  Civil civil;
-  civil.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-  civil.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-  civil.year = yearOfEra + era * 400 + (civil.month <= 2 ? 1 : 0);
-  return civil;
 }
 
 // The double nearest to whole + 0.fraction (fraction its digits after the point), read by
@@ -255,13 +219,28 @@ Time parseTime(std::string_view text) {
   return {TimeStatus::ok, compose(whole, fraction)};
 }
 
+Time parseJoinedTime(std::string_view first, std::string_view second) {
+  int year = 0;
+  const bool quarter =
+      first.size() == 4 && readDigits(first, 0, 4, year) &&
+      ((second.size() == 2 && (second[0] == 'Q' || second[0] == 'q') && isDigit(second[1])) ||
+       (second.size() == 1 && isDigit(second[0])));
+  std::string text(first);
+  text += quarter ? 'Q' : ' ';
+  text += quarter ? second.substr(second.size() - 1) : second;
+  return parseTime(text);
+}
+
 std::optional<double> parseDuration(std::string_view text) {
   struct Unit {
     std::string_view name;
     int seconds;
   };
-  constexpr std::array<Unit, 4> kUnits{
-      {{"min", 60}, {"s", 1}, {"h", 3600}, {"d", static_cast<int>(kSecondsPerDay)}}};
+  constexpr std::array<Unit, 5> kUnits{{{"min", 60},
+                                        {"s", 1},
+                                        {"h", 3600},
+                                        {"d", static_cast<int>(kSecondsPerDay)},
+                                        {"w", static_cast<int>(7 * kSecondsPerDay)}}};
   std::size_t end = 0;
   while (end < text.size() && (isDigit(text[end]) || text[end] == '.')) {
     ++end;
@@ -305,6 +284,59 @@ std::optional<double> parseDuration(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<std::int64_t> parseCalendarStep(std::string_view text) {
+  struct Unit {
+    std::string_view name;
+    int months;
+  };
+  constexpr std::array<Unit, 3> kUnits{{{"mo", 1}, {"q", 3}, {"y", 12}}};
+  constexpr std::int64_t kMostMonths = 120000;
+  std::size_t end = 0;
+  std::int64_t count = 0;
+  while (end < text.size() && isDigit(text[end]) && count <= kMostMonths) {
+    count = count * 10 + (text[end] - '0');
+    ++end;
+  }
+  for (const Unit& unit : kUnits) {
+    if (end > 0 && text.substr(end) == unit.name && count >= 1 &&
+        count * unit.months <= kMostMonths) {
+      return count * unit.months;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The day (from 1970-01-01) of a time, rounded down: floor is exact.
+std::int64_t dayOf(double seconds) {
+  const auto whole = static_cast<std::int64_t>(std::floor(seconds));
+  const std::int64_t day = whole / kSecondsPerDay;
+  return whole - day * kSecondsPerDay < 0 ? day - 1 : day;
+}
+
+// The months from 0000-01 to a day's month.
+std::int64_t monthIndex(const Civil& civil) { return civil.year * 12 + (civil.month - 1); }
+
+}  // namespace
+
+double addMonths(double seconds, std::int64_t months) {
+  const std::int64_t day = dayOf(seconds);
+  const Civil civil = civilFromDays(day);
+  const std::int64_t index = monthIndex(civil) + months;
+  const std::int64_t year = (index >= 0 ? index : index - 11) / 12;
+  const int month = static_cast<int>(index - year * 12) + 1;
+  const int dayOfMonth = std::min(civil.day, daysInMonth(year, month));
+  // The whole days between the two dates, in seconds: an exact double, and one rounding of
+  // the exact sum, so that the time of day (and its fraction) is kept.
+  const std::int64_t shift = (daysFromCivil(year, month, dayOfMonth) - day) * kSecondsPerDay;
+  return seconds + static_cast<double>(shift);
+}
+
+std::int64_t monthsBetween(double from, double to) {
+  return monthIndex(civilFromDays(dayOf(to))) - monthIndex(civilFromDays(dayOf(from)));
 }
 
 char* formatTime(char* out, double seconds) {

@@ -185,13 +185,18 @@ Curve::Curve(std::span<const Point> points, Method method, Ties ties) : method_(
   }
 }
 
-Curve::Curve(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficients, Method method)
+Curve::Curve(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficients, Method method,
+             bool fitted)
     : points_(std::move(points)),
       coefficients_(std::move(coefficients)),
-      method_(std::move(method)) {}
+      method_(std::move(method)),
+      fitted_(fitted) {}
 
 Curve::Curve(const Curve& other)
-    : points_(other.points_), method_(other.method_), resources_(other.resources_) {
+    : points_(other.points_),
+      method_(other.method_),
+      resources_(other.resources_),
+      fitted_(other.fitted_) {
   if (other.coefficients_) {
     coefficients_ = copied(*other.coefficients_);
   }
@@ -209,7 +214,8 @@ Curve::Curve(Curve&& other) noexcept
     : points_(std::move(other.points_)),
       coefficients_(std::move(other.coefficients_)),
       method_(std::move(other.method_)),
-      resources_(other.resources_) {
+      resources_(other.resources_),
+      fitted_(other.fitted_) {
   other.points_.clear();
 }
 
@@ -220,6 +226,7 @@ Curve& Curve::operator=(Curve&& other) noexcept {
     coefficients_ = std::move(other.coefficients_);
     method_ = std::move(other.method_);
     resources_ = other.resources_;
+    fitted_ = other.fitted_;
   }
   return *this;
 }
@@ -284,9 +291,8 @@ double Curve::xMax() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.back().x;
 }
 
-void Curve::checkBatch(std::span<const double> x, std::span<const double> y, const char* what,
+void Curve::checkBatch(std::span<const double> x, std::span<const double> y, const std::string& who,
                        Extrapolate how) const {
-  const std::string who = std::string("spline::Curve::") + what + ": ";
   if (x.size() != y.size()) {
     throw std::invalid_argument(who + std::to_string(x.size()) + " x values but room for " +
                                 std::to_string(y.size()) + " results");
@@ -316,7 +322,7 @@ void Curve::checkBatch(std::span<const double> x, std::span<const double> y, con
 
 void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   const platform::IeeeModes modes;
-  checkBatch(x, y, "values", how);
+  checkBatch(x, y, "spline::Curve::values: ", how);
   if (x.empty()) {
     return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
   }
@@ -327,7 +333,7 @@ void Curve::values(std::span<const double> x, std::span<double> y, Extrapolate h
 
 void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate how) const {
   const platform::IeeeModes modes;
-  checkBatch(x, y, "slopes", how);
+  checkBatch(x, y, "spline::Curve::slopes: ", how);
   if (x.empty()) {
     return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
   }
@@ -339,7 +345,7 @@ void Curve::slopes(std::span<const double> x, std::span<double> y, Extrapolate h
 void Curve::secondDerivatives(std::span<const double> x, std::span<double> y,
                               Extrapolate how) const {
   const platform::IeeeModes modes;
-  checkBatch(x, y, "secondDerivatives", how);
+  checkBatch(x, y, "spline::Curve::secondDerivatives: ", how);
   if (x.empty()) {
     return;  // nothing to evaluate, on a moved-from curve too (it has no coefficients)
   }
@@ -469,7 +475,7 @@ NotFinite leavesDouble(const char* who, double x, std::size_t index) {
 
 Evaluation Curve::evaluate(std::span<const double> x, bool derivatives, Extrapolate how) const {
   const platform::IeeeModes modes;
-  checkBatch(x, x, "evaluate", how);
+  checkBatch(x, x, "spline::Curve::evaluate: ", how);
   const std::size_t count = x.size();
   Evaluation answers{std::vector<double>(count), std::vector<double>(derivatives ? count : 0),
                      std::vector<double>(derivatives ? count : 0)};

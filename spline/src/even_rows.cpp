@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/time_format.hpp"
+
 namespace spline {
 
 double EvenRows::x(std::int64_t i) const {
   const auto index = static_cast<double>(i);
   if (rule == Rule::every) {
     return first + index * step;
+  }
+  if (rule == Rule::months) {
+    return platform::addMonths(first, i * months);
   }
   if (i == count - 1) {
     return last;
@@ -41,6 +46,25 @@ std::optional<EvenRows> everyOver(double first, double last, double step, std::i
       return std::nullopt;
     }
     ++k;
+  }
+  rows.count = k + 1;
+  return rows;
+}
+
+std::optional<EvenRows> monthsOver(double first, double last, std::int64_t months,
+                                   std::int64_t most) {
+  // Row k lies in the month first's month + k * months; the last month's row may still lie
+  // after last (a later day or time of day), and then the row before it is the last.
+  auto k = platform::monthsBetween(first, last) / months;
+  if (k < 0) {
+    k = 0;
+  }
+  EvenRows rows{EvenRows::Rule::months, first, last, 0.0, 0, months};
+  if (k > 0 && rows.x(k) > last) {
+    --k;
+  }
+  if (k + 1 > most) {
+    return std::nullopt;
   }
   rows.count = k + 1;
   return rows;

@@ -20,7 +20,7 @@ Curve RunCurves::curve(std::vector<Point> points, Method method, Ties ties, Solv
   points = knotsOf(std::move(points), method);
   std::unique_ptr<CubicSpline> coefficients =
       solveCurve(points, method, solver, samplesPerSegment, resources);
-  Curve made(std::move(points), std::move(coefficients), std::move(method));
+  Curve made(std::move(points), std::move(coefficients), std::move(method), false);
   made.resources_ = &resources;
   return made;
 }
@@ -30,7 +30,7 @@ SmoothedCurve RunCurves::smoothed(std::span<const Point> points, std::span<const
                                   const platform::Resources& resources) {
   const MergedPoints merged = mergeTies(points, weights, {}, Ties::mean);
   SmoothingFit fit = fitSmoothing(merged, how, samplesPerSegment, resources);
-  Curve made(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()));
+  Curve made(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true);
   made.resources_ = &resources;
   return {std::move(made), fit.lambda, fit.degreesOfFreedom, fit.gcv, fit.rss, merged.merged};
 }

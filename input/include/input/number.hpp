@@ -48,6 +48,12 @@ Reason refusalOf(std::string_view name, std::string_view text, NumberStatus stat
 std::string describeTimeRefusal(std::string_view name, std::string_view text,
                                 spline::platform::TimeStatus status);
 
+// The same for a time read by a pattern (spline::platform::parseTimeOfPattern), which the
+// refusal names with the reason: "x is not a date of the form '%m/%d/%Y': '2/30/2003'
+// (February 2003 has 28 days)".
+std::string describePatternRefusal(std::string_view name, std::string_view text,
+                                   std::string_view pattern);
+
 // text between single quotes, shortened when long, with bytes outside printable ASCII
 // written as \xNN, so that a message stays one line of plain text.
 std::string quote(std::string_view text);

@@ -155,6 +155,16 @@ struct ReadOptions {
   // seconds since 1970-01-01T00:00:00Z (for a list of x values as well). Split at blanks, a
   // date and a time of day after one space are then one field ("2020-01-15 10:30").
   bool time = false;
+  // With time, the form of every x (of the points, and of a list of x values) as
+  // spline::platform::parseTimeOfPattern reads it ("%m/%d/%Y"), instead of parseTime's forms,
+  // when not empty; checkTimePattern must accept it.
+  std::string timeFormat;
+  // With time and columns, x is two fields: that of columns[0] and this one, their texts
+  // joined by a space and read as one time (spline::platform::parseJoinedTime, or the
+  // timeFormat pattern over the joined text). A line missing either field, or whose text in
+  // either is missing, is refused (or left out) as a line missing x. A date and a time of
+  // day after one space are then two fields, split at blanks.
+  std::optional<Column> xJoined;
   // Texts beyond the usual words that mark a missing value (matched exactly, without the
   // quotes and blanks around a field): a line holding one is refused, or left out with
   // skipMissing. Not for a list of x values.

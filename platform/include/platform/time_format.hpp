@@ -7,6 +7,7 @@
 // seconds).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,15 +45,79 @@ struct Time {
 // any number of digits).
 Time parseTime(std::string_view text);
 
+// A date and time written in two fields, first and second, as one x: their texts joined by a
+// space and read by parseTime (a date and its time of day, "2020-01-15" and "10:30"), or,
+// when first is a year of four digits and second a quarter, Qn, qn or n alone with n a
+// digit, the quarter's first day as YYYYQn reads it ("1974" and "Q1", or "1974" and "1").
+Time parseJoinedTime(std::string_view first, std::string_view second);
+
+// The forms of parseJoinedTime in one line, for messages.
+inline constexpr std::string_view kJoinedTimeForms =
+    "a date and its time of day, YYYY-MM-DD and HH:MM[:SS[.fraction]] (Z, +HH:MM or -HH:MM "
+    "after, UTC when none), or a year and its quarter, YYYY and Qn or n";
+
 // The forms above in one line, for messages.
 inline constexpr std::string_view kTimeForms =
     "YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS[.fraction]] (T or a space between; Z, +HH:MM or "
     "-HH:MM after, UTC when none), YYYY-MM or YYYYQn";
 
-// A duration written with a unit, as "90s", "15min", "1.5h", "1d" or "7d": a number without
-// a sign and one of s, min, h, d; the seconds it stands for, nearest to its exact value, or
-// nothing when the text is not of that form or the duration is not greater than zero.
+// A duration written with a unit, as "90s", "15min", "1.5h", "1d", "7d" or "2w": a number
+// without a sign and one of s, min, h, d, w (a week, 7 days of 86400 s); the seconds it stands for,
+// nearest to its exact value, or nothing when the text is not of that form or the duration is not
+// greater than zero.
 std::optional<double> parseDuration(std::string_view text);
+
+// A step by the calendar, as "1mo", "3mo", "1q" or "1y": a whole number from 1 without a
+// sign and one of mo (months), q (quarters, 3 months) or y (years, 12 months); the months it
+// stands for, or nothing when the text is not of that form (or the months exceed 120000,
+// 10000 years).
+std::optional<std::int64_t> parseCalendarStep(std::string_view text);
+
+// The time months calendar months after seconds (months may be negative): the same time of
+// day (UTC) on the same day of the month, or on the month's last day when it is shorter
+// (2020-01-31 and one month is 2020-02-29; 2020-02-29 and 12 months is 2021-02-28), as
+// dateutil's relativedelta(months=k) and pandas' DateOffset(months=k) step. The result is the
+// double nearest to seconds plus the whole days between the two dates (times 86400): a time
+// of day with a fraction keeps it as far as the double can. For |seconds| below 2^53.
+double addMonths(double seconds, std::int64_t months);
+
+// The calendar months from the month of from to the month of to (its year times 12 plus its
+// month, less from's): 0 within one month, negative when to is in an earlier one. For
+// |seconds| below 2^53.
+std::int64_t monthsBetween(double from, double to);
+
+// A date and time in the form of a pattern, as strptime writes its forms: each field below
+// reads its part of the text, each other character of the pattern stands for itself, and the
+// whole text must be read.
+//
+//     %Y  the year, four digits (0000 to 9999)
+//     %y  the year in its century, one or two digits: 69 to 99 are 1969 to 1999, 00 to 68
+//         are 2000 to 2068 (POSIX's and Python's rule)
+//     %m  the month, one or two digits (1 to 12)
+//     %b  the month's English name, in full or its first three letters, in any case
+//         (Jan, january, SEPT is not one: Sep or September)
+//     %d  the day of the month, one or two digits
+//     %j  the day of the year, one to three digits (1 to 365, or 366 in a leap year)
+//     %H  %M  %S  the hour (0 to 23), minute and second (0 to 59), one or two digits
+//     %%  a percent sign
+//
+// A field of one or two digits takes two when two digits follow, one otherwise: in
+// "%Y%m%d", "19580329" is 1958-03-29. The fields a pattern lacks are the smallest (month 1,
+// day 1, 00:00:00); the time is UTC. checkTimePattern says what a pattern must hold. The
+// status says why not, when not: notATime where the text does not have the pattern's form,
+// else the first field, in the order month, day (of the month or of the year), hour, minute,
+// second, whose value does not exist.
+Time parseTimeOfPattern(std::string_view text, std::string_view pattern);
+
+// Why a pattern cannot be read as above, or an empty text when it can: a % before another
+// letter, a field given twice, no year, %j with a month or a day of the month, a day of the
+// month without a month. For --time-format's refusal.
+std::string checkTimePattern(std::string_view pattern);
+
+// Why text is not a time of pattern (checked), in words for a refusal: "February 2003 has
+// 28 days", "at character 3, '/' is expected", "'Jam' is not a month's name". Only for a
+// text that parseTimeOfPattern refuses.
+std::string whyNotOfPattern(std::string_view text, std::string_view pattern);
 
 // The most characters formatTime writes.
 inline constexpr std::size_t kMaxTimeChars = 64;

@@ -17,6 +17,7 @@
 // Construction takes O(n) time for n points and starts no thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -46,6 +47,8 @@ namespace detail {
 // For the program (spline/run_curve.hpp): not part of the face (CubicSpline, EvenRows and
 // Resources are not installed).
 struct RunCurves;
+// The batch calls (spline/batch.hpp), which check every curve before they write.
+struct Batches;
 }  // namespace detail
 
 // One segment of a curve: its left point's x and the coefficients of its cubic.
@@ -138,6 +141,26 @@ class SPLINE_REPORT_API OutsideRange : public std::out_of_range {
   double x_;
 };
 
+// Bytes that Curve::fromBytes (or spline::smoothedFromBytes) cannot take: too few or too
+// many for what they say they hold, not the form's (its magic), a version newer than this
+// library's, a field outside its values, a checksum that differs, or a curve that its
+// recipe does not make. what() says which; offset() is the place of the first byte at fault
+// (the size, for bytes that end too soon).
+class SPLINE_REPORT_API InvalidBytes : public std::invalid_argument {
+ public:
+  InvalidBytes(const std::string& what, std::size_t offset)
+      : std::invalid_argument(what), offset_(offset) {}
+  InvalidBytes(const InvalidBytes&) = default;
+  InvalidBytes& operator=(const InvalidBytes&) = default;
+  // Out of line, so that the class's type information and virtual table are the library's.
+  ~InvalidBytes() override;
+
+  [[nodiscard]] std::size_t offset() const noexcept { return offset_; }
+
+ private:
+  std::size_t offset_;
+};
+
 // The curve through a set of points, as spline-report computes it. Its const members may
 // be called from any number of threads at once.
 class SPLINE_REPORT_API Curve {
@@ -180,6 +203,18 @@ class SPLINE_REPORT_API Curve {
   Curve& operator=(Curve&& other) noexcept;
   // Releases the points and coefficients.
   ~Curve();
+
+  // The curve as bytes, to store or to send to another process: its recipe, laid out field
+  // by field in docs/library.md ("Curves as bytes"), every double little-endian and bit for
+  // bit. The recipe is the points and the method (the ends, clamped's slopes, hermite's
+  // slopes), or, for a smoothing fit's curve, whose points are the fitted values, the points
+  // and the coefficients. A moved-from curve gives the bytes of a curve with no points. O(n).
+  [[nodiscard]] std::vector<std::byte> toBytes() const;
+  // The curve that toBytes wrote, rebuilt from its recipe: every coefficient, and so every
+  // answer, the same bits as the curve's the bytes were made from. Throws InvalidBytes for
+  // bytes that are not the form's whole and intact (docs/library.md says what is checked);
+  // never reads outside bytes.
+  [[nodiscard]] static Curve fromBytes(std::span<const std::byte> bytes);
 
   // The curve's value at x, in segment k when x[k] <= x < x[k + 1] (the last point's x in
   // the last segment), as ((a t) t) t + (b t) t + c t + d with t = x - x[k], added from the
@@ -288,26 +323,38 @@ class SPLINE_REPORT_API Curve {
   // unless x is within the points' range); what says who asks.
   SPLINE_REPORT_LOCAL void checkRange(double x, const char* what,
                                       Extrapolate how = Extrapolate::refuse()) const;
-  // Throws, as values documents, unless x and y suit an evaluation of every x; what says who
-  // asks.
+  // Throws, as values documents, unless x and y suit an evaluation of every x; who ("spline::
+  // Curve::values: ") begins each message.
   SPLINE_REPORT_LOCAL void checkBatch(std::span<const double> x, std::span<const double> y,
-                                      const char* what, Extrapolate how) const;
+                                      const std::string& who, Extrapolate how) const;
 
   // The threads the curve's searches (solve, extrema) run on: the calling thread alone
   // unless the program's run gave its own.
   [[nodiscard]] SPLINE_REPORT_LOCAL const platform::Resources& threads() const;
 
   friend struct detail::RunCurves;
+  friend struct detail::Batches;
   friend SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weights,
                               Smoothing how);
-  // A curve whose coefficients were computed already (a smoothing fit's).
+  friend std::vector<std::byte> toBytes(const SmoothedCurve& fit);
+  friend SmoothedCurve smoothedFromBytes(std::span<const std::byte> bytes);
+  // A curve whose coefficients were computed already: the method's from the points, or, when
+  // fitted, a smoothing fit's.
   SPLINE_REPORT_LOCAL Curve(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficients,
-                            Method method);
+                            Method method, bool fitted);
+  // The bytes of the curve, with the fit's numbers after the coefficients when fit is given.
+  [[nodiscard]] SPLINE_REPORT_LOCAL std::vector<std::byte> bytesOf(const SmoothedCurve* fit) const;
+  // The curve that bytes hold, and into fit, when given, the fit's numbers, which the bytes
+  // must then hold; who begins each refusal.
+  [[nodiscard]] SPLINE_REPORT_LOCAL static Curve fromBytesOf(std::span<const std::byte> bytes,
+                                                             SmoothedCurve* fit, const char* who);
 
   std::vector<Point> points_;
   std::unique_ptr<CubicSpline> coefficients_;
   Method method_;
   const platform::Resources* resources_ = nullptr;  // the run's, for the program's curve
+  // The coefficients are a smoothing fit's, not those the method makes from the points.
+  bool fitted_ = false;
 };
 
 }  // namespace spline

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "spline/curve.hpp"
 #include "spline/export.hpp"
@@ -70,5 +71,16 @@ struct SmoothedCurve {
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points,
                                        std::span<const double> weights, Smoothing how);
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points, Smoothing how);
+
+// The fit as bytes (docs/library.md, "Curves as bytes"): its curve's, the points and the
+// coefficients, followed by lambda, degreesOfFreedom, gcv, rss and merged. (A SmoothedCurve
+// keeps no copy of the points it was fitted to; a caller that keeps them can instead store
+// them, the weights and fit.lambda: smooth(points, weights, Smoothing::lambda(fit.lambda))
+// is the same fit, to the last bit, whichever Smoothing chose the lambda.)
+[[nodiscard]] SPLINE_REPORT_API std::vector<std::byte> toBytes(const SmoothedCurve& fit);
+// The fit that toBytes(fit) wrote, every number the same bits. Throws InvalidBytes as
+// Curve::fromBytes does, and for the bytes of a curve that is no smoothing fit's.
+// Curve::fromBytes takes a fit's bytes too, and gives its curve.
+[[nodiscard]] SPLINE_REPORT_API SmoothedCurve smoothedFromBytes(std::span<const std::byte> bytes);
 
 }  // namespace spline

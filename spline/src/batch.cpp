@@ -1,0 +1,325 @@
+#include "spline/batch.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/floating_point.hpp"
+#include "platform/parallel.hpp"
+#include "platform/resources.hpp"
+#include "spline/batches.hpp"
+#include "spline/build.hpp"
+#include "spline/cubic_spline.hpp"
+#include "spline/interpolate.hpp"
+#include "spline/methods.hpp"
+#include "spline/smoothing_fit.hpp"
+
+namespace spline {
+
+InvalidSeries::~InvalidSeries() = default;
+
+namespace detail {
+namespace {
+
+// The fewest points a thread is given: below them, starting it costs more than it brings.
+constexpr std::size_t kFewestPointsPerThread = 4096;
+
+// The split of count series of about pointsPerSeries points each over the run's threads.
+platform::Split seriesSplit(std::size_t count, std::size_t pointsPerSeries,
+                            const platform::Resources& resources) {
+  const std::size_t perThread = kFewestPointsPerThread / std::max<std::size_t>(pointsPerSeries, 1);
+  return {count, std::max<std::size_t>(perThread, 1), resources};
+}
+
+// The y (or slopes, or weights) of series s of count, n values each, laid out as layout says.
+void gather(std::span<const double> all, Layout layout, std::size_t count, std::size_t s,
+            std::span<double> into) {
+  const std::size_t n = into.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    into[i] = layout == Layout::bySeries ? all[s * n + i] : all[i * count + s];
+  }
+}
+
+// The curve through points by method as Curve's constructor makes it, step by step, on the
+// calling thread; throws the core's InvalidPoints.
+Curve curveOf(std::vector<Point> points, Method method, Ties ties) {
+  // Without ties the points are the curve's as they are, moved rather than copied.
+  TiedPoints tied = ties == Ties::refuse ? TiedPoints{std::move(points), std::move(method)}
+                                         : tiedPoints(points, method, ties);
+  checkPoints(tied.points, tied.method);
+  std::vector<Point> knots = knotsOf(std::move(tied.points), tied.method);
+  std::unique_ptr<CubicSpline> coefficients = solveCurve(knots, tied.method, Solver::tridiagonal,
+                                                         kSamplesPerSegment, platform::Resources());
+  return Batches::made(std::move(knots), std::move(coefficients), std::move(tied.method));
+}
+
+InvalidSeries seriesRefusal(const char* who, std::size_t s, const InvalidPoints& refusal) {
+  return {std::string(who) + ": series " + std::to_string(s) + ": " + refusal.what(),
+          refusal.index(), s};
+}
+
+// Runs make(s) for every series s, in parts on the run's threads, each part in IEEE's modes
+// and in the order of its series; the lowest series' refusal is thrown.
+template <typename Result, typename Make>
+std::vector<Result> eachSeries(std::size_t count, std::size_t pointsPerSeries,
+                               const platform::Resources& resources, Make make) {
+  std::vector<std::optional<Result>> made(count);
+  platform::parallelFor(resources, seriesSplit(count, pointsPerSeries, resources),
+                        [&](std::size_t, std::size_t begin, std::size_t end) {
+                          const platform::IeeeModes modes;
+                          for (std::size_t s = begin; s < end; ++s) {
+                            made[s].emplace(make(s));
+                          }
+                        });
+  std::vector<Result> results;
+  results.reserve(count);
+  for (std::optional<Result>& result : made) {
+    results.push_back(std::move(*result));
+  }
+  return results;
+}
+
+// The number of series of ys over x, refused unless whole.
+std::size_t seriesCount(std::span<const double> x, std::span<const double> ys, const char* who) {
+  if (x.empty()) {
+    throw std::invalid_argument(std::string(who) + ": x is empty");
+  }
+  if (ys.size() % x.size() != 0) {
+    throw std::invalid_argument(std::string(who) + ": " + std::to_string(ys.size()) +
+                                " y values are not a whole number of series of " +
+                                std::to_string(x.size()));
+  }
+  return ys.size() / x.size();
+}
+
+}  // namespace
+
+Curve Batches::made(std::vector<Point> points, std::unique_ptr<CubicSpline> coefficients,
+                    Method method) {
+  return {std::move(points), std::move(coefficients), std::move(method), false};
+}
+
+std::vector<Curve> Batches::build(std::span<const double> x, std::span<const double> ys,
+                                  const Method& method, Ties ties, Layout layout,
+                                  const platform::Resources& resources, const char* who) {
+  const std::size_t count = seriesCount(x, ys, who);
+  const std::size_t n = x.size();
+  const bool hermite = method.kind() == Method::Kind::hermite;
+  const std::span<const double> slopes = method.slopes();
+  if (hermite && slopes.size() != n && slopes.size() != ys.size()) {
+    throw std::invalid_argument(std::string(who) + ": " + std::to_string(slopes.size()) +
+                                " slopes are neither one a point (" + std::to_string(n) +
+                                ") nor one a point of every series (" + std::to_string(ys.size()) +
+                                ")");
+  }
+  const bool ownSlopes = hermite && slopes.size() != n;
+  return eachSeries<Curve>(count, n, resources, [&](std::size_t s) {
+    std::vector<Point> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      points[i] = {x[i], layout == Layout::bySeries ? ys[s * n + i] : ys[i * count + s]};
+    }
+    std::vector<double> own(ownSlopes ? n : 0);
+    if (ownSlopes) {
+      gather(slopes, layout, count, s, own);
+    }
+    try {
+      return curveOf(std::move(points), ownSlopes ? Method::hermite(own) : method, ties);
+    } catch (const InvalidPoints& refusal) {
+      throw seriesRefusal(who, s, refusal);
+    }
+  });
+}
+
+std::vector<Curve> Batches::build(std::span<const std::span<const double>> xs,
+                                  std::span<const std::span<const double>> ys, const Method& method,
+                                  Ties ties, const platform::Resources& resources,
+                                  const char* who) {
+  if (xs.size() != ys.size()) {
+    throw std::invalid_argument(std::string(who) + ": " + std::to_string(xs.size()) +
+                                " series of x but " + std::to_string(ys.size()) + " of y");
+  }
+  const std::size_t count = xs.size();
+  // Where each series' slopes begin, for hermite.
+  std::vector<std::size_t> first(count + 1, 0);
+  for (std::size_t s = 0; s < count; ++s) {
+    first[s + 1] = first[s] + xs[s].size();
+  }
+  const bool hermite = method.kind() == Method::Kind::hermite;
+  if (hermite && method.slopes().size() != first[count]) {
+    throw std::invalid_argument(std::string(who) + ": " + std::to_string(method.slopes().size()) +
+                                " slopes but " + std::to_string(first[count]) +
+                                " points in all the series");
+  }
+  const std::size_t average = count == 0 ? 0 : first[count] / count;
+  return eachSeries<Curve>(count, average, resources, [&](std::size_t s) {
+    try {
+      if (xs[s].size() != ys[s].size()) {
+        throw InvalidPoints(std::to_string(xs[s].size()) + " x values but " +
+                                std::to_string(ys[s].size()) + " y values",
+                            std::min(xs[s].size(), ys[s].size()));
+      }
+      std::vector<Point> points(xs[s].size());
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i] = {xs[s][i], ys[s][i]};
+      }
+      return curveOf(
+          std::move(points),
+          hermite ? Method::hermite(method.slopes().subspan(first[s], xs[s].size())) : method,
+          ties);
+    } catch (const InvalidPoints& refusal) {
+      throw seriesRefusal(who, s, refusal);
+    }
+  });
+}
+
+std::vector<SmoothedCurve> Batches::smooth(std::span<const double> x, std::span<const double> ys,
+                                           std::span<const double> weights, const Smoothing& how,
+                                           Layout layout, const platform::Resources& resources,
+                                           const char* who) {
+  const std::size_t count = seriesCount(x, ys, who);
+  const std::size_t n = x.size();
+  if (!weights.empty() && weights.size() != n && weights.size() != ys.size()) {
+    throw std::invalid_argument(std::string(who) + ": " + std::to_string(weights.size()) +
+                                " weights are neither one a point (" + std::to_string(n) +
+                                ") nor one a point of every series (" + std::to_string(ys.size()) +
+                                ")");
+  }
+  const bool ownWeights = weights.size() == ys.size() && weights.size() != n;
+  return eachSeries<SmoothedCurve>(count, n, resources, [&](std::size_t s) {
+    std::vector<double> y(n);
+    gather(ys, layout, count, s, y);
+    std::vector<Point> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      points[i] = {x[i], y[i]};
+    }
+    std::vector<double> w;
+    if (ownWeights) {
+      w.resize(n);
+      gather(weights, layout, count, s, w);
+    }
+    // As spline::smooth fits it (spline/src/smooth.cpp), on the calling thread.
+    try {
+      const MergedPoints merged =
+          mergeTies(points, ownWeights ? std::span<const double>(w) : weights, {}, Ties::mean);
+      SmoothingFit fit = fitSmoothing(merged, how, kSamplesPerSegment, platform::Resources());
+      return SmoothedCurve{
+          Curve(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true),
+          fit.lambda,
+          fit.degreesOfFreedom,
+          fit.gcv,
+          fit.rss,
+          merged.merged};
+    } catch (const InvalidPoints& refusal) {
+      throw seriesRefusal(who, s, refusal);
+    } catch (const std::invalid_argument& refusal) {
+      throw std::invalid_argument(std::string(who) + ": series " + std::to_string(s) + ": " +
+                                  refusal.what());
+    }
+  });
+}
+
+void Batches::evaluate(std::span<const Curve> curves, std::span<const double> x,
+                       std::span<double> out, Quantity what, Extrapolate how, Layout layout,
+                       const platform::Resources& resources, const char* who) {
+  const std::size_t count = curves.size();
+  const std::size_t nx = x.size();
+  if ((count != 0 && nx > std::numeric_limits<std::size_t>::max() / count) ||
+      out.size() != count * nx) {
+    throw std::invalid_argument(std::string(who) + ": " + std::to_string(count) + " curves at " +
+                                std::to_string(nx) + " x but room for " +
+                                std::to_string(out.size()) + " results");
+  }
+  const char* call = what == Quantity::value   ? "values"
+                     : what == Quantity::slope ? "slopes"
+                                               : "secondDerivatives";
+  const platform::Split split = seriesSplit(count, nx, resources);
+  // Every curve checked before anything is written.
+  platform::parallelFor(resources, split, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t s = begin; s < end; ++s) {
+      curves[s].checkBatch(
+          x, x, std::string(who) + " (" + call + "): curve " + std::to_string(s) + ": ", how);
+    }
+  });
+  platform::parallelFor(resources, split, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::vector<double> scratch(layout == Layout::byPoint ? nx : 0);
+    for (std::size_t s = begin; s < end; ++s) {
+      const std::span<double> into =
+          layout == Layout::bySeries ? out.subspan(s * nx, nx) : std::span<double>(scratch);
+      switch (what) {
+        case Quantity::value:
+          curves[s].values(x, into, how);
+          break;
+        case Quantity::slope:
+          curves[s].slopes(x, into, how);
+          break;
+        case Quantity::secondDerivative:
+          curves[s].secondDerivatives(x, into, how);
+          break;
+      }
+      if (layout == Layout::byPoint) {
+        for (std::size_t i = 0; i < nx; ++i) {
+          out[i * count + s] = scratch[i];
+        }
+      }
+    }
+  });
+}
+
+}  // namespace detail
+
+namespace {
+
+// The threads of a batch call: a pool of its own for more than one.
+platform::Resources batchThreads(const Batch& batch, const char* who) {
+  if (batch.threads < 0) {
+    throw std::invalid_argument(std::string(who) + ": threads = " + std::to_string(batch.threads) +
+                                " is below 0");
+  }
+  const int threads = batch.threads == 0 ? platform::availableThreads() : batch.threads;
+  return threads == 1 ? platform::Resources() : platform::Resources(threads);
+}
+
+}  // namespace
+
+std::vector<Curve> buildMany(std::span<const double> x, std::span<const double> ys,
+                             const Method& method, Ties ties, Batch batch) {
+  constexpr const char* kWho = "spline::buildMany";
+  return detail::Batches::build(x, ys, method, ties, batch.layout, batchThreads(batch, kWho), kWho);
+}
+
+std::vector<Curve> buildMany(std::span<const std::span<const double>> xs,
+                             std::span<const std::span<const double>> ys, const Method& method,
+                             Ties ties, Batch batch) {
+  constexpr const char* kWho = "spline::buildMany";
+  return detail::Batches::build(xs, ys, method, ties, batchThreads(batch, kWho), kWho);
+}
+
+std::vector<SmoothedCurve> smoothMany(std::span<const double> x, std::span<const double> ys,
+                                      std::span<const double> weights, Smoothing how, Batch batch) {
+  constexpr const char* kWho = "spline::smoothMany";
+  return detail::Batches::smooth(x, ys, weights, how, batch.layout, batchThreads(batch, kWho),
+                                 kWho);
+}
+
+void evaluateMany(std::span<const Curve> curves, std::span<const double> x, std::span<double> out,
+                  Quantity what, Extrapolate how, Batch batch) {
+  constexpr const char* kWho = "spline::evaluateMany";
+  detail::Batches::evaluate(curves, x, out, what, how, batch.layout, batchThreads(batch, kWho),
+                            kWho);
+}
+
+std::vector<double> evaluateMany(std::span<const Curve> curves, std::span<const double> x,
+                                 Quantity what, Extrapolate how, Batch batch) {
+  std::vector<double> out(curves.size() * x.size());
+  evaluateMany(curves, x, out, what, how, batch);
+  return out;
+}
+
+}  // namespace spline
