@@ -507,6 +507,13 @@ Input seriesInput(input::SeriesPoints read, const std::string& file, std::string
           displayName(file) + ": " + words, spline::Solver::tridiagonal, std::move(words)};
 }
 
+// The calling thread alone, which the curve of each of many series is made on: a curve keeps
+// the resources it was made with (for its extrema, say), so they outlive every curve.
+const spline::platform::Resources& oneThread() {
+  static const spline::platform::Resources calling;
+  return calling;
+}
+
 // The series read, up to the first one refused in their order (none beyond it), and that
 // refusal.
 struct ReadSeries {
@@ -526,8 +533,8 @@ void answerRead(const Options& options, ReadSeries& read, const std::vector<doub
         for (std::size_t i = begin; i < end; ++i) {
           Input input = std::move(read.inputs[i]);
           try {
-            run.series[i] = answerSeries(options, input, options.atFile ? &atFile : nullptr,
-                                         spline::platform::Resources());
+            run.series[i] =
+                answerSeries(options, input, options.atFile ? &atFile : nullptr, oneThread());
           } catch (Refusal& refusal) {
             // Every refusal names the series: after the input's name, or before the reason.
             if (!refusal.message.starts_with(input.name)) {
