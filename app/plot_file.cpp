@@ -298,22 +298,21 @@ void useTimeAxis(spline::SvgOptions& options) {
   };
   options.xTicks = [](double low, double high) {
     constexpr int kMostTicks = 6;
-    constexpr double kDay = 86400.0;
     // Steps in seconds, from a second to a week; below, 1, 2 or 5 times a power of ten of
     // seconds; beyond, 1, 2, 2.5 or 5 times a power of ten of days (no step more than
     // twice the one before, so that there are at least three ticks).
-    constexpr std::array<double, 20> kSteps{1,     2,     5,     10,       15,       30,      60,
-                                            120,   300,   600,   900,      1800,     3600,    7200,
-                                            10800, 21600, 43200, 1 * kDay, 2 * kDay, 7 * kDay};
+    constexpr std::array<double, 20> kFallbackSteps{
+        1,   2,    5,    10,   15,    30,    60,    120,      300,      600,
+        900, 1800, 3600, 7200, 10800, 21600, 43200, 1 * kDay, 2 * kDay, 7 * kDay};
     const double span = high - low;
     double step = 0.0;
-    if (span / kSteps.front() < kMostTicks) {
+    if (span / kFallbackSteps.front() < kMostTicks) {
       step = 1.0;
       while (span / (step / 10.0) <= kMostTicks && step > 1e-9) {
         step /= 10.0;
       }
     }
-    for (const double s : kSteps) {
+    for (const double s : kFallbackSteps) {
       if (step == 0.0 && span / s <= kMostTicks) {
         step = s;
       }
