@@ -370,8 +370,8 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
       return refusalOf(name, text, found.status);
     case Fault::badTime:
       return describeTimeRefusal(name, text, found.timeStatus);
-    case Fault::notPositive:
-      return name + " is not positive: " + quote(text);
+    case Fault::negative:
+      return name + " is negative: " + quote(text);
     case Fault::none:
       break;
   }
@@ -1317,7 +1317,7 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   } else if (options.weights.has_value()) {
     layout.third = options.weights;
     layout.names[2] = "weight";
-    layout.format.positive[2] = true;
+    layout.format.notNegative[2] = true;
   }
   layout.format.valueCount = layout.third.has_value() ? 3 : 2;
   layout.format.timeX = options.time;
