@@ -681,10 +681,22 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
   if (!lam.is_none() && !df.is_none()) {
     throw py::value_error("smooth: give lam or df, not both");
   }
-  const spline::Smoothing rule = !lam.is_none() ? spline::Smoothing::lambda(realOf(lam, "lam"))
-                                 : !df.is_none()
-                                     ? spline::Smoothing::degreesOfFreedom(realOf(df, "df"))
-                                     : spline::Smoothing::gcv();
+  // lam is a number, or the name of a rule that chooses it: "gcv" (as when neither is given)
+  // or "cv" (leave-one-out cross-validation).
+  const auto ruleOf = [&]() {
+    if (py::isinstance<py::str>(lam)) {
+      const auto name = lam.cast<std::string>();
+      if (name == "gcv" || name == "cv") {
+        return name == "cv" ? spline::Smoothing::cv() : spline::Smoothing::gcv();
+      }
+      throw py::value_error("smooth: lam = '" + name +
+                            "' is not a number, 'gcv' or 'cv' (the rules that choose it)");
+    }
+    return !lam.is_none()  ? spline::Smoothing::lambda(realOf(lam, "lam"))
+           : !df.is_none() ? spline::Smoothing::degreesOfFreedom(realOf(df, "df"))
+                           : spline::Smoothing::gcv();
+  };
+  const spline::Smoothing rule = ruleOf();
   const Doubles xs = vectorOf(x, "x");
   const Doubles ys = vectorOf(y, "y");
   std::optional<Doubles> weights;
@@ -696,6 +708,50 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
   spline::SmoothedCurve fitted =
       weights ? spline::smooth(points, spanOf(*weights), rule) : spline::smooth(points, rule);
   return {std::move(fitted), how, std::move(points)};
+}
+
+// The values of a vector as a new numpy array.
+py::array_t<double> arrayOf(const std::vector<double>& values) {
+  py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+// The fit's standard errors (kind none) or band at x, in x's shape: se, or (lower, upper).
+py::object bandOf(const PySmoothCurve& self, const py::handle& x, const py::handle& extrapolate,
+                  std::optional<double> level, const std::string& kind) {
+  const spline::Extrapolate how = self.ruleOf(extrapolate);
+  if (kind != "confidence" && kind != "prediction") {
+    throw py::value_error("band: kind = '" + kind + "' is not 'confidence' or 'prediction'");
+  }
+  const bool one = scalarOf(x).has_value();
+  const Doubles xs = realArray(x, "x");
+  std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
+  const std::span<const double> in(xs.data(), static_cast<std::size_t>(xs.size()));
+  spline::Band band;
+  {
+    const py::gil_scoped_release unlocked;
+    if (level) {
+      band = spline::band(self.chosen(), in, *level,
+                          kind == "prediction" ? spline::BandKind::prediction
+                                               : spline::BandKind::confidence,
+                          how);
+    } else {
+      band.se = spline::standardErrors(self.chosen(), in, how);
+    }
+  }
+  const auto shaped = [&](const std::vector<double>& values) -> py::object {
+    if (one) {
+      return py::float_(values.front());
+    }
+    Doubles out(shape);
+    std::copy(values.begin(), values.end(), out.mutable_data());
+    return out;
+  };
+  if (!level) {
+    return shaped(band.se);
+  }
+  return py::make_tuple(shaped(band.lower), shaped(band.upper));
 }
 
 struct FileCloser {
@@ -982,7 +1038,28 @@ PYBIND11_MODULE(_core, module) {
       .def_property_readonly("gcv", [](const PySmoothCurve& self) { return self.chosen().gcv; })
       .def_property_readonly("rss", [](const PySmoothCurve& self) { return self.chosen().rss; })
       .def_property_readonly("merged",
-                             [](const PySmoothCurve& self) { return self.chosen().merged; });
+                             [](const PySmoothCurve& self) { return self.chosen().merged; })
+      .def_property_readonly("cv", [](const PySmoothCurve& self) { return self.chosen().cv; })
+      .def_property_readonly("sigma2",
+                             [](const PySmoothCurve& self) { return self.chosen().sigma2; })
+      .def_property_readonly(
+          "leverages", [](const PySmoothCurve& self) { return arrayOf(self.chosen().leverages); })
+      .def_property_readonly(
+          "residuals", [](const PySmoothCurve& self) { return arrayOf(self.chosen().residuals); })
+      .def(
+          "se",
+          [](const PySmoothCurve& self, const py::handle& x, const py::handle& extrapolate) {
+            return bandOf(self, x, extrapolate, std::nullopt, "confidence");
+          },
+          py::arg("x"), py::kw_only(), py::arg("extrapolate") = py::none())
+      .def(
+          "band",
+          [](const PySmoothCurve& self, const py::handle& x, double level,
+             const std::string& kind, const py::handle& extrapolate) {
+            return bandOf(self, x, extrapolate, level, kind);
+          },
+          py::arg("x"), py::arg("level") = 0.95, py::kw_only(), py::arg("kind") = "confidence",
+          py::arg("extrapolate") = py::none());
   module.def("smooth", &smoothOf, py::arg("x"), py::arg("y"), py::arg("w") = py::none(),
              py::kw_only(), py::arg("lam") = py::none(), py::arg("df") = py::none(),
              py::arg("extrapolate") = py::none());
