@@ -231,6 +231,32 @@ double normalQuantile(double p) {
   return q < 0.0 ? -value : value;
 }
 
+double BandWalk::variance(double x) {
+  const std::vector<double>& knots = band_->knots;
+  const std::size_t last = knots.size() - 2;  // the last segment
+  if ((x < knots.front() || x > knots.back()) && !straight_) {
+    return kNaN;
+  }
+  // The segment k with knots[k] <= x < knots[k + 1] (the last one up to its end, the ends'
+  // beyond).
+  const auto holds = [&](std::size_t s) {
+    return (s == 0 || knots[s] <= x) && (s == last || x < knots[s + 1]);
+  };
+  std::size_t k = segment_;
+  if (!holds(k)) {
+    if (k < last && holds(k + 1)) {
+      k = k + 1;
+    } else {
+      const auto above = std::upper_bound(knots.begin(), knots.end(), x);
+      const auto index = static_cast<std::size_t>(above - knots.begin());
+      k = index == 0 ? 0 : std::min(index - 1, last);
+    }
+  }
+  segment_ = k;
+  return segmentVariance(band_->covariances[k], knots[k], knots[k + 1] - knots[k], x, k == 0,
+                         k == last);
+}
+
 SmoothedCurve smoothedCurve(Curve curve, SmoothingFit& fit, std::size_t merged) {
   auto band = std::make_shared<SmoothingBand>();
   band->knots = std::move(fit.knots);
@@ -262,39 +288,12 @@ std::vector<double> standardErrors(const SmoothedCurve& fit, std::span<const dou
   // The curve's own checks of x and the rule: the same refusals as its values.
   std::vector<double> values(x.size());
   fit.curve.values(x, values, how);
-  const SmoothingBand& band = *fit.band;
-  const std::vector<double>& knots = band.knots;
-  const std::size_t last = knots.size() - 2;  // the last segment
   const bool straight = how.kind() == Extrapolate::Kind::linear ||
                         how.kind() == Extrapolate::Kind::cubic;
+  detail::BandWalk walk(*fit.band, straight);
   std::vector<double> se(x.size());
-  std::size_t k = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double at = x[i];
-    const bool before = at < knots.front();
-    const bool after = at > knots.back();
-    if ((before || after) && !straight) {
-      se[i] = std::numeric_limits<double>::quiet_NaN();
-      continue;
-    }
-    // The segment k with knots[k] <= at < knots[k + 1] (the last one up to its end, the
-    // ends' beyond): the one before's, its next, or a binary search.
-    const auto holds = [&](std::size_t s) {
-      return (s == 0 || knots[s] <= at) && (s == last || at < knots[s + 1]);
-    };
-    if (!holds(k)) {
-      if (k < last && holds(k + 1)) {
-        k = k + 1;
-      } else {
-        const auto above = std::upper_bound(knots.begin(), knots.end(), at);
-        const auto index = static_cast<std::size_t>(above - knots.begin());
-        k = index == 0 ? 0 : std::min(index - 1, last);
-      }
-    }
-    const double variance =
-        detail::segmentVariance(band.covariances[k], knots[k], knots[k + 1] - knots[k], at,
-                                k == 0, k == last);
-    se[i] = std::sqrt(band.sigma2 * variance);
+    se[i] = std::sqrt(fit.band->sigma2 * walk.variance(x[i]));
   }
   return se;
 }

@@ -96,3 +96,22 @@ struct SmoothingBand {
 };
 
 }  // namespace spline
+
+namespace spline::detail {
+
+// The variance over sigma^2 of a fit's curve at x after x, its segment searched from the one
+// before's (the next, or a binary search): for x in order, O(1) a step. Beyond the knots the
+// natural ends' lines when straight, NaN otherwise.
+class BandWalk {
+ public:
+  BandWalk(const SmoothingBand& band, bool straight) : band_(&band), straight_(straight) {}
+  double variance(double x);
+  [[nodiscard]] double sigma2() const { return band_->sigma2; }
+
+ private:
+  const SmoothingBand* band_;
+  bool straight_;
+  std::size_t segment_ = 0;
+};
+
+}  // namespace spline::detail
