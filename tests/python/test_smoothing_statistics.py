@@ -205,3 +205,41 @@ def test_a_point_of_weight_zero_pulls_nothing():
     assert fit.leverages.sum() == pytest.approx(fit.df, rel=1e-12)
     # The score counts the 57 observations of weight above 0 (x is repeated in both).
     assert fit.gcv == pytest.approx(without.gcv, rel=1e-12)
+
+
+def test_the_program_s_band_and_leverages_are_the_dense_computation(tmp_path):
+    # spline-report --smooth lambda=0.3 --weights 3 --band 0.9: the input section's leverage
+    # and residual of each point, and the evaluation rows' se, confidence and prediction
+    # bands (z = 1.6448536269514722, mpmath's quantile at 0.95), from the dense matrices.
+    import json
+    import os
+    rng = np.random.default_rng(34)
+    n = 15
+    x = np.sort(rng.uniform(0, 6, n))
+    y = np.cos(x) + rng.normal(0, 0.25, n)
+    w = rng.uniform(0.5, 2, n)
+    path = tmp_path / "points.csv"
+    path.write_text("".join(f"{a!r},{b!r},{c!r}\n" for a, b, c in zip(x, y, w)), "ascii")
+    at = [x[0] - 0.5, 0.3, 2.0, 4.75, x[-1]]
+    out = subprocess.run([os.environ["SPLINE_REPORT_PROGRAM"], "--smooth", "lambda=0.3",
+                          "--weights", "3", "--band", "0.9", "--extrapolate", "linear",
+                          "--at", ",".join(map(repr, at)), "--exact", "--format", "json",
+                          "--sections", "input,evaluation", str(path)],
+                         capture_output=True, text=True, check=True)
+    report = json.loads(out.stdout)
+    assert report["input"]["columns"] == ["n", "xn", "yn", "leverage", "residual"]
+    assert report["evaluation"]["columns"] == ["No", "x", "y", "se", "lower", "upper", "plower",
+                                               "pupper", "extrapolated"]
+    g, leverage, cov = dense(x, y, w, 0.3)
+    rows = np.array([row[3:5] for row in report["input"]["rows"]])
+    assert np.max(np.abs(rows[:, 0] - leverage)) < 1e-10
+    assert np.max(np.abs(rows[:, 1] - (y - g))) < 1e-10
+    sigma2 = np.sum(w * (y - g) ** 2) / (n - leverage.sum())
+    z = 1.6448536269514722
+    for row, a in zip(report["evaluation"]["rows"], at):
+        _, _, value, se, lower, upper, plower, pupper, _ = row
+        want = math.sqrt(sigma2 * dense_variance(x, cov, a))
+        assert se == pytest.approx(want, rel=1e-9)
+        assert (lower, upper) == pytest.approx((value - z * se, value + z * se), rel=1e-15)
+        half = z * math.sqrt(se * se + sigma2)
+        assert (plower, pupper) == pytest.approx((value - half, value + half), rel=1e-15)
