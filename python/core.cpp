@@ -689,8 +689,9 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
       if (name == "gcv" || name == "cv") {
         return name == "cv" ? spline::Smoothing::cv() : spline::Smoothing::gcv();
       }
-      throw py::value_error("smooth: lam = '" + name +
-                            "' is not a number, 'gcv' or 'cv' (the rules that choose it)");
+      throw py::type_error("lam must be a real number, not str, or the name of a rule that "
+                           "chooses it, 'gcv' or 'cv' (lam = '" +
+                           name + "')");
     }
     return !lam.is_none()  ? spline::Smoothing::lambda(realOf(lam, "lam"))
            : !df.is_none() ? spline::Smoothing::degreesOfFreedom(realOf(df, "df"))

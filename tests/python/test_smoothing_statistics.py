@@ -184,7 +184,7 @@ def test_band_is_the_value_plus_and_minus_the_quantile_times_se():
         fit.band(at, kind="both")
     with pytest.raises(ValueError, match="level 1.5"):
         fit.band(at, level=1.5)
-    with pytest.raises(ValueError, match="lam = 'loo'"):
+    with pytest.raises(TypeError, match="'gcv' or 'cv' \\(lam = 'loo'\\)"):
         spline_report.smooth(x, y, w, lam="loo")
 
 
