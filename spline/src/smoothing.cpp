@@ -174,10 +174,8 @@ class System {
     // A score that keeps nothing writes the terms of the trace over the pivots it has used
     // (backward reads D[u] before it writes the term of point u + 2 there); a kept fit
     // needs the factors afterwards, for its refinement.
-    // CV needs every point's term (for its leverage): in a vector of their own too.
-    const bool own = kept || crossValidation_;
-    std::vector<double> ownTerms(own ? m_ : 0);
-    std::vector<double>& terms = own ? ownTerms : work.pivot;
+    std::vector<double> ownTerms(kept ? m_ : 0);
+    std::vector<double>& terms = kept ? ownTerms : work.pivot;
     std::array<double, 2> firstTerms{};
     const double trace = backward(work, residuals ? &second : nullptr, terms, bands, &firstTerms);
     result.degreesOfFreedom = static_cast<double>(n_) - lambda * trace;
@@ -220,14 +218,29 @@ class System {
     result.gcv = gcvScore(rss, result.degreesOfFreedom, n_, *given_);
     result.criterion = result.gcv;
     if (crossValidation_) {
-      // The leverage of point i, 1 - lambda * term[i], and the score from them.
-      std::vector<double> leverage(n_);
-      std::vector<double> values(n_);
-      for (std::size_t i = 0; i < n_; ++i) {
-        leverage[i] = 1 - lambda * (i < 2 ? firstTerms[i] : terms[i - 2]);
-        values[i] = kept ? fitted[i] : fittedAt(i);
+      // The leverage of point i, 1 - lambda * term[i], and the score from them: over the
+      // points themselves when each is an observation, else over the observations.
+      const auto leverageAt = [&](std::size_t i) {
+        return 1 - lambda * (i < 2 ? firstTerms[i] : terms[i - 2]);
+      };
+      if (!given_->counted) {
+        double sum = 0.0;
+        double sumW = 0.0;
+        for (std::size_t i = 0; i < n_; ++i) {
+          sum = sum + cvTerm(w_[i], points_[i].y - (kept ? fitted[i] : fittedAt(i)),
+                             leverageAt(i));
+          sumW = sumW + w_[i];
+        }
+        result.cv = sum / sumW;
+      } else {
+        std::vector<double> leverage(n_);
+        std::vector<double> values(n_);
+        for (std::size_t i = 0; i < n_; ++i) {
+          leverage[i] = leverageAt(i);
+          values[i] = kept ? fitted[i] : fittedAt(i);
+        }
+        result.cv = cvScore(points_, values, w_, leverage, *given_);
       }
-      result.cv = cvScore(points_, values, w_, leverage, *given_);
       result.criterion = result.cv;
     }
     if (S != nullptr) {

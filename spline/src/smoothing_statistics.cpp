@@ -71,12 +71,16 @@ double cvScore(std::span<const Point> merged, std::span<const double> fitted,
                const Observations& given) {
   double sum = 0.0;
   double sumW = 0.0;
+  if (!given.counted) {
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      sum = sum + cvTerm(weights[i], merged[i].y - fitted[i], leverages[i]);
+      sumW = sumW + weights[i];
+    }
+    return sum / sumW;
+  }
   eachObservation(merged, given, false, [&](std::size_t k, std::size_t m) {
     const double w = given.weight(k);
-    const double residual = given.points[k].y - fitted[m];
-    const double leverage = leverages[m] * w / weights[m];
-    const double left = residual / (1 - leverage);
-    sum = sum + w * (left * left);
+    sum = sum + cvTerm(w, given.points[k].y - fitted[m], leverages[m] * w / weights[m]);
     sumW = sumW + w;
   });
   return sum / sumW;

@@ -38,11 +38,19 @@ Observations observationsOf(std::span<const Point> points, std::span<const doubl
 // 1 - df / N is 0 (the fit through every point).
 double gcvScore(double rss, double degreesOfFreedom, std::size_t n, const Observations& given);
 
+// An observation's term of the leave-one-out score: w * (r / (1 - a))^2, for its weight w,
+// residual r and leverage a.
+inline double cvTerm(double w, double r, double a) {
+  const double left = r / (1 - a);
+  return w * (left * left);
+}
+
 // The leave-one-out CV score: with g the fitted values and a the leverages of the merged
 // points (weights w), each observation k of weight w_k at merged point m has the residual
-// r_k = y_k - g[m] and the leverage a_k = a[m] * w_k / w[m]; the score is
-// sum of w_k * (r_k / (1 - a_k))^2 over sum of w_k, each sum in the order of the points
-// (observations of weight 0 left out). A leverage of 1 gives infinity or NaN.
+// r_k = y_k - g[m] and the leverage a_k = a[m] * w_k / w[m] (a[m] itself when the
+// observations are not counted: each point is one); the score is the sum of cvTerm over the
+// sum of w_k, each sum in the order of the points (observations of weight 0 left out). A
+// leverage of 1 gives infinity or NaN.
 double cvScore(std::span<const Point> merged, std::span<const double> fitted,
                std::span<const double> weights, std::span<const double> leverages,
                const Observations& given);
