@@ -55,8 +55,8 @@ struct Options {
   // --band LEVEL: with --smooth, the standard error and the bands of this level (in (0, 1))
   // beside each evaluated and interpolated y.
   std::optional<double> band;
-  spline::Ties ties = spline::Ties::refuse;                    // --ties
-  bool derivatives = false;                                    // --derivatives
+  spline::Ties ties = spline::Ties::refuse;  // --ties
+  bool derivatives = false;                  // --derivatives
   struct Interval {
     double a = 0.0;
     double b = 0.0;

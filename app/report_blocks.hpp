@@ -101,7 +101,8 @@ inline bool extraIn(const SectionRecord& record, const ReportLayout& layout) {
          (record.extra == SectionRecord::Extra::band && layout.band);
 }
 inline std::size_t columnsIn(const SectionRecord& record, const ReportLayout& layout) {
-  return record.columnsWith(layout.derivatives) + (extraIn(record, layout) ? record.extraColumns : 0);
+  return record.columnsWith(layout.derivatives) +
+         (extraIn(record, layout) ? record.extraColumns : 0);
 }
 
 // What the passes of a block carry from one to the next: the samples' walk, standing at the

@@ -689,9 +689,10 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
       if (name == "gcv" || name == "cv") {
         return name == "cv" ? spline::Smoothing::cv() : spline::Smoothing::gcv();
       }
-      throw py::type_error("lam must be a real number, not str, or the name of a rule that "
-                           "chooses it, 'gcv' or 'cv' (lam = '" +
-                           name + "')");
+      throw py::type_error(
+          "lam must be a real number, not str, or the name of a rule that "
+          "chooses it, 'gcv' or 'cv' (lam = '" +
+          name + "')");
     }
     return !lam.is_none()  ? spline::Smoothing::lambda(realOf(lam, "lam"))
            : !df.is_none() ? spline::Smoothing::degreesOfFreedom(realOf(df, "df"))
@@ -733,10 +734,9 @@ py::object bandOf(const PySmoothCurve& self, const py::handle& x, const py::hand
   {
     const py::gil_scoped_release unlocked;
     if (level) {
-      band = spline::band(self.chosen(), in, *level,
-                          kind == "prediction" ? spline::BandKind::prediction
-                                               : spline::BandKind::confidence,
-                          how);
+      band = spline::band(
+          self.chosen(), in, *level,
+          kind == "prediction" ? spline::BandKind::prediction : spline::BandKind::confidence, how);
     } else {
       band.se = spline::standardErrors(self.chosen(), in, how);
     }
@@ -1055,10 +1055,8 @@ PYBIND11_MODULE(_core, module) {
           py::arg("x"), py::kw_only(), py::arg("extrapolate") = py::none())
       .def(
           "band",
-          [](const PySmoothCurve& self, const py::handle& x, double level,
-             const std::string& kind, const py::handle& extrapolate) {
-            return bandOf(self, x, extrapolate, level, kind);
-          },
+          [](const PySmoothCurve& self, const py::handle& x, double level, const std::string& kind,
+             const py::handle& extrapolate) { return bandOf(self, x, extrapolate, level, kind); },
           py::arg("x"), py::arg("level") = 0.95, py::kw_only(), py::arg("kind") = "confidence",
           py::arg("extrapolate") = py::none());
   module.def("smooth", &smoothOf, py::arg("x"), py::arg("y"), py::arg("w") = py::none(),

@@ -315,18 +315,17 @@ TEST(WriteReport, WithTimesEveryXOfEverySectionIsADate) {
   // A constant curve y = 1 through x = 0, 08:00, 16:00 and the next day.
   const std::vector<Point> points{{0.0, 1.0}, {28800.0, 1.0}, {57600.0, 1.0}, {86400.0, 1.0}};
   const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
-  const spline::SmoothedCurve fit{
-      curveOf(points, spline::Solver::tridiagonal),
-      0.5,
-      2.0,
-      0.25,
-      0.125,
-      3,
-      0.5,
-      0.25,
-      {0.5, 0.5, 0.5, 0.5},
-      {0.25, 0.25, 0.25, 0.25},
-      nullptr};
+  const spline::SmoothedCurve fit{curveOf(points, spline::Solver::tridiagonal),
+                                  0.5,
+                                  2.0,
+                                  0.25,
+                                  0.125,
+                                  3,
+                                  0.5,
+                                  0.25,
+                                  {0.5, 0.5, 0.5, 0.5},
+                                  {0.25, 0.25, 0.25, 0.25},
+                                  nullptr};
   const std::vector<double> at{-3600.0, 21600.0};
   const std::vector<double> atY{1.5, 2.5};
   const std::vector<double> atDy{4.0, -4.0};

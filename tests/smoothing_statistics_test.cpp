@@ -116,8 +116,8 @@ TEST(SmoothingLeverages, AddUpToTheDegreesOfFreedom) {
 // A point of weight 0 pulls nothing: the fit of the others, with a knot at its x where their
 // curve passes, its leverage 0; with fewer than 3 distinct x of weight above 0, refused.
 TEST(SmoothingZeroWeights, APointOfWeightZeroPullsNothing) {
-  const std::vector<Point> all{{0, 1.0}, {1, 2.0}, {1.5, 9.0}, {2, 1.5}, {3, 3.0},
-                               {4, 2.5}, {5, 4.0}, {6, -7.0}};
+  const std::vector<Point> all{{0, 1.0}, {1, 2.0}, {1.5, 9.0}, {2, 1.5},
+                               {3, 3.0}, {4, 2.5}, {5, 4.0},   {6, -7.0}};
   const std::vector<double> weights{1.0, 2.0, 0.0, 1.0, 0.5, 1.0, 1.0, 0.0};
   std::vector<Point> pulling;
   std::vector<double> pullingWeights;
@@ -139,8 +139,8 @@ TEST(SmoothingZeroWeights, APointOfWeightZeroPullsNothing) {
     // At x = 1.5 the curve of the others (within a segment); at x = 6 the straight line of
     // their natural end, beyond the last x of weight above 0.
     for (const double x : {0.25, 1.5, 1.75, 4.5, 5.5, 6.0}) {
-      const double beyond = x > 5.0 ? without.curve.value(x, spline::Extrapolate::linear())
-                                    : without.curve.value(x);
+      const double beyond =
+          x > 5.0 ? without.curve.value(x, spline::Extrapolate::linear()) : without.curve.value(x);
       EXPECT_NEAR(fit.curve.value(x), beyond, 1e-14) << x;
     }
     EXPECT_NEAR(fit.residuals[2], 9.0 - without.curve.value(1.5), 1e-14);

@@ -472,10 +472,9 @@ TEST(SmoothingMerge, EqualXAreTheFileMergedByHand) {
   // The weighted scatter about each run's mean, and about the plain means.
   const double at05 = byHand[1].y;
   const double at2 = byHand[3].y;
-  const double scatter =
-      0.7 * (2.25 - at05) * (2.25 - at05) + 2.25 * (1.5 - at05) * (1.5 - at05) +
-      0.3 * (0.75 - at2) * (0.75 - at2) + 1.9 * (1.1 - at2) * (1.1 - at2) +
-      0.6 * (0.45 - at2) * (0.45 - at2);
+  const double scatter = 0.7 * (2.25 - at05) * (2.25 - at05) + 2.25 * (1.5 - at05) * (1.5 - at05) +
+                         0.3 * (0.75 - at2) * (0.75 - at2) + 1.9 * (1.1 - at2) * (1.1 - at2) +
+                         0.6 * (0.45 - at2) * (0.45 - at2);
   const double m05 = byCount[1].y;
   const double m2 = byCount[3].y;
   const double countScatter = (2.25 - m05) * (2.25 - m05) + (1.5 - m05) * (1.5 - m05) +
@@ -489,9 +488,8 @@ TEST(SmoothingMerge, EqualXAreTheFileMergedByHand) {
     const double share = 1 - df / 8;
     return ((rss + spread) * scale / 8) / (share * share);
   };
-  for (const Smoothing how :
-       {Smoothing::lambda(0.0), Smoothing::lambda(0.3), Smoothing::degreesOfFreedom(3.5),
-        Smoothing::degreesOfFreedom(5.0)}) {
+  for (const Smoothing how : {Smoothing::lambda(0.0), Smoothing::lambda(0.3),
+                              Smoothing::degreesOfFreedom(3.5), Smoothing::degreesOfFreedom(5.0)}) {
     SCOPED_TRACE("kind " + std::to_string(static_cast<int>(how.kind())) + ", value " +
                  std::to_string(how.value()));
     const SmoothedCurve merged = spline::smooth(points, weights, how);
@@ -505,8 +503,7 @@ TEST(SmoothingMerge, EqualXAreTheFileMergedByHand) {
     EXPECT_EQ(unweighted.merged, 3U);
     const SmoothedCurve counted = spline::smooth(byCount, countWeights, how);
     expectSameFit(unweighted, counted, false);
-    EXPECT_NEAR(unweighted.gcv,
-                observed(counted.rss, counted.degreesOfFreedom, countScatter, 1.0),
+    EXPECT_NEAR(unweighted.gcv, observed(counted.rss, counted.degreesOfFreedom, countScatter, 1.0),
                 1e-13 * unweighted.gcv);
   }
 }

@@ -31,10 +31,10 @@
 #include "platform/number_format.hpp"
 #include "platform/parallel.hpp"
 #include "smooth_refine.hpp"
-#include "spline/smoothing_statistics.hpp"
 #include "spline/build.hpp"
 #include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/smoothing_statistics.hpp"
 
 namespace spline::detail {
 namespace {
@@ -227,8 +227,7 @@ class System {
         double sum = 0.0;
         double sumW = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {
-          sum = sum + cvTerm(w_[i], points_[i].y - (kept ? fitted[i] : fittedAt(i)),
-                             leverageAt(i));
+          sum = sum + cvTerm(w_[i], points_[i].y - (kept ? fitted[i] : fittedAt(i)), leverageAt(i));
           sumW = sumW + w_[i];
         }
         result.cv = sum / sumW;
@@ -340,8 +339,8 @@ class System {
   // the term of point u + 2 written to terms[u]. Returns tr(W^-1 Q M^-1 Q'), the sum of the
   // terms from the first point on.
   // The terms of points 0 and 1 also into *firstTerms, when given.
-  double backward(Work& work, std::vector<double>* second, std::vector<double>& terms,
-                  Bands* bands, std::array<double, 2>* firstTerms = nullptr) const {
+  double backward(Work& work, std::vector<double>* second, std::vector<double>& terms, Bands* bands,
+                  std::array<double, 2>* firstTerms = nullptr) const {
     // window[k] holds s0, s1, s2 of row u + k.
     std::array<std::array<double, 3>, 3> window{};
     std::size_t top = m_;  // the row of window[0]
@@ -441,7 +440,6 @@ class System {
     return trace;
   }
 
-
  public:
   // The leverage of every point, a[i] = 1 - lambda * q[i] / w[i] (q as in hatTrace), and the
   // posterior covariance over sigma^2 of each segment's (g[k], g[k + 1], S[k], S[k + 1])
@@ -534,8 +532,8 @@ class System {
     };
     covariances.resize(n_ - 1);
     for (std::size_t k = 0; k + 1 < n_; ++k) {
-      covariances[k] = {valueCovariance(k, k),        valueCovariance(k, k + 1),
-                        crossCovariance(k, k),        crossCovariance(k + 1, k),
+      covariances[k] = {valueCovariance(k, k),         valueCovariance(k, k + 1),
+                        crossCovariance(k, k),         crossCovariance(k + 1, k),
                         valueCovariance(k + 1, k + 1), crossCovariance(k, k + 1),
                         crossCovariance(k + 1, k + 1), secondCovariance(k, k),
                         secondCovariance(k, k + 1),    secondCovariance(k + 1, k + 1)};
@@ -840,8 +838,8 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> poi
   const Observations given = observationsOf(points, weights, merged);
   // The system is made of the points that pull: those of weight above 0. A point of weight
   // 0 is a knot of the curve where it takes the others' curve's value.
-  const bool allPull = std::all_of(merged.weights.begin(), merged.weights.end(),
-                                   [](double w) { return w > 0.0; });
+  const bool allPull =
+      std::all_of(merged.weights.begin(), merged.weights.end(), [](double w) { return w > 0.0; });
   MergedPoints pulling;
   if (!allPull) {
     for (std::size_t i = 0; i < merged.points.size(); ++i) {
@@ -938,17 +936,18 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> poi
   }
   for (std::size_t i = 0; i < all; ++i) {
     if (!std::isfinite(fit.fitted[i].y)) {
-      throw InvalidPoints("the curve leaves the range of double at x = " +
-                              exactText(merged.points[i].x) + " (its fitted value is " +
-                              exactText(fit.fitted[i].y) + ")",
-                          i);
+      throw InvalidPoints(
+          "the curve leaves the range of double at x = " + exactText(merged.points[i].x) +
+              " (its fitted value is " + exactText(fit.fitted[i].y) + ")",
+          i);
     }
   }
   std::vector<double> fittedY(all);
   for (std::size_t i = 0; i < all; ++i) {
     fittedY[i] = fit.fitted[i].y;
   }
-  PointStatistics each = pointStatistics(merged.points, fittedY, merged.weights, allLeverages, given);
+  PointStatistics each =
+      pointStatistics(merged.points, fittedY, merged.weights, allLeverages, given);
   fit.leverages = std::move(each.leverages);
   fit.residuals = std::move(each.residuals);
   // sigma^2 = (rss + scatter) / (N - df): the rss over the observations in their own

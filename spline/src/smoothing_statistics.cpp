@@ -87,8 +87,8 @@ double cvScore(std::span<const Point> merged, std::span<const double> fitted,
 }
 
 PointStatistics pointStatistics(std::span<const Point> merged, std::span<const double> fitted,
-                                std::span<const double> weights,
-                                std::span<const double> leverages, const Observations& given) {
+                                std::span<const double> weights, std::span<const double> leverages,
+                                const Observations& given) {
   PointStatistics result;
   result.leverages.resize(given.points.size());
   result.residuals.resize(given.points.size());
@@ -179,7 +179,7 @@ double normalQuantile(double p) {
   }
   // Wichura (1988), Algorithm AS 241, PPND16: the numerators' coefficients from the constant
   // term up, the denominators' from the first power up (their constant is 1).
-  constexpr std::array<double, 8> a{3.3871328727963666080e0, 1.3314166789178437745e+2,
+  constexpr std::array<double, 8> a{3.3871328727963666080e0,  1.3314166789178437745e+2,
                                     1.9715909503065514427e+3, 1.3731693765509461125e+4,
                                     4.5921953931549871457e+4, 6.7265770927008700853e+4,
                                     3.3430575583588128105e+4, 2.5090809287301226727e+3};
@@ -187,16 +187,16 @@ double normalQuantile(double p) {
                                     5.3941960214247511077e+3, 2.1213794301586595867e+4,
                                     3.9307895800092710610e+4, 2.8729085735721942674e+4,
                                     5.2264952788528545610e+3};
-  constexpr std::array<double, 8> c{1.42343711074968357734e0, 4.63033784615654529590e0,
-                                    5.76949722146069140550e0, 3.64784832476320460504e0,
-                                    1.27045825245236838258e0, 2.41780725177450611770e-1,
+  constexpr std::array<double, 8> c{1.42343711074968357734e0,  4.63033784615654529590e0,
+                                    5.76949722146069140550e0,  3.64784832476320460504e0,
+                                    1.27045825245236838258e0,  2.41780725177450611770e-1,
                                     2.27238449892691845833e-2, 7.74545014278341407640e-4};
-  constexpr std::array<double, 7> d{2.05319162663775882187e0, 1.67638483018380384940e0,
+  constexpr std::array<double, 7> d{2.05319162663775882187e0,  1.67638483018380384940e0,
                                     6.89767334985100004550e-1, 1.48103976427480074590e-1,
                                     1.51986665636164571966e-2, 5.47593808499534494600e-4,
                                     1.05075007164441684324e-9};
-  constexpr std::array<double, 8> e{6.65790464350110377720e0, 5.46378491116411436990e0,
-                                    1.78482653991729133580e0, 2.96560571828504891230e-1,
+  constexpr std::array<double, 8> e{6.65790464350110377720e0,  5.46378491116411436990e0,
+                                    1.78482653991729133580e0,  2.96560571828504891230e-1,
                                     2.65321895265761230930e-2, 1.24266094738807843860e-3,
                                     2.71155556874348757815e-5, 2.01033439929228813265e-7};
   constexpr std::array<double, 7> f{5.99832206555887937690e-1, 1.36929880922735805310e-1,
@@ -292,8 +292,8 @@ std::vector<double> standardErrors(const SmoothedCurve& fit, std::span<const dou
   // The curve's own checks of x and the rule: the same refusals as its values.
   std::vector<double> values(x.size());
   fit.curve.values(x, values, how);
-  const bool straight = how.kind() == Extrapolate::Kind::linear ||
-                        how.kind() == Extrapolate::Kind::cubic;
+  const bool straight =
+      how.kind() == Extrapolate::Kind::linear || how.kind() == Extrapolate::Kind::cubic;
   detail::BandWalk walk(*fit.band, straight);
   std::vector<double> se(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) {

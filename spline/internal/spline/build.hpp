@@ -52,8 +52,8 @@ struct MergedPoints {
 
 // The one place where points of equal x are merged, for the smoothing spline (by the
 // weighted mean) and for a curve through the points (spline/ties.hpp). Checks the points and
-// weights (every value finite, every weight finite and at least 0, one weight per point, x never smaller
-// than the one before; throws InvalidPoints naming the first point refused) and merges each
+// weights (every value finite, every weight finite and at least 0, one weight per point, x never
+// smaller than the one before; throws InvalidPoints naming the first point refused) and merges each
 // run of equal x into one point, its weight the sum of the run's weights. With Ties::mean its
 // y is the sum of w * y over the sum of the weights, each sum from 0 and in the order of the
 // points, and its slope the same sum of w * slope over the weights; with first (last), the

@@ -27,9 +27,9 @@ struct SmoothingFit {
   double rss = 0.0;
   double cv = 0.0;
   double sigma2 = 0.0;
-  std::vector<double> leverages;  // each point's as given
-  std::vector<double> residuals;  // each point's as given
-  std::vector<double> knots;      // the x of the points that pull (weight above 0)
+  std::vector<double> leverages;               // each point's as given
+  std::vector<double> residuals;               // each point's as given
+  std::vector<double> knots;                   // the x of the points that pull (weight above 0)
   std::vector<SegmentCovariance> covariances;  // each segment's between those knots
 };
 

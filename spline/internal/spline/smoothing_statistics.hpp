@@ -63,8 +63,8 @@ struct PointStatistics {
   std::vector<double> residuals;
 };
 PointStatistics pointStatistics(std::span<const Point> merged, std::span<const double> fitted,
-                                std::span<const double> weights,
-                                std::span<const double> leverages, const Observations& given);
+                                std::span<const double> weights, std::span<const double> leverages,
+                                const Observations& given);
 
 // The posterior covariance, over sigma^2, of (g[k], g[k + 1], S[k], S[k + 1]) of segment k,
 // its upper triangle row by row: (0,0) (0,1) (0,2) (0,3) (1,1) (1,2) (1,3) (2,2) (2,3) (3,3).
