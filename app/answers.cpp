@@ -52,31 +52,44 @@ struct Input {
   std::vector<double> weights;  // each point's, for --smooth with --weights; empty for all 1
   std::string name;             // as messages give it
   spline::Solver solver = spline::Solver::tridiagonal;
+  std::array<std::string, 2> columnNames;  // the header's names of x and y
 };
 
 // The built-in points are solved by the dense elimination, as the report without arguments
 // solves them; for any other points the O(n) elimination gives the same bits.
 Input builtInInput() {
-  return {
-      {kInputPoints.begin(), kInputPoints.end()}, {}, {}, "built-in points", spline::Solver::dense};
+  return {{kInputPoints.begin(), kInputPoints.end()},
+          {},
+          {},
+          "built-in points",
+          spline::Solver::dense,
+          {}};
 }
 
 Input fileInput(const std::string& file, const Options& options,
                 const spline::platform::Resources& resources) {
   File owner;
   std::FILE* stream = openInput(file, owner);
+  std::array<std::string, 2> names;
+  input::ReadOptions reading = options.reading;
+  reading.columnNames = &names;
   try {
-    if (options.reading.slopes.has_value()) {
-      input::PointsWithSlopes read =
-          input::readPointsWithSlopes(stream, options.reading, resources);
-      return {std::move(read.points), std::move(read.slopes), {}, displayName(file)};
+    Input read;
+    if (reading.slopes.has_value()) {
+      input::PointsWithSlopes withSlopes = input::readPointsWithSlopes(stream, reading, resources);
+      read.points = std::move(withSlopes.points);
+      read.slopes = std::move(withSlopes.slopes);
+    } else if (reading.weights.has_value()) {
+      input::PointsWithWeights withWeights =
+          input::readPointsWithWeights(stream, reading, resources);
+      read.points = std::move(withWeights.points);
+      read.weights = std::move(withWeights.weights);
+    } else {
+      read.points = input::readPoints(stream, reading, resources);
     }
-    if (options.reading.weights.has_value()) {
-      input::PointsWithWeights read =
-          input::readPointsWithWeights(stream, options.reading, resources);
-      return {std::move(read.points), {}, std::move(read.weights), displayName(file)};
-    }
-    return {input::readPoints(stream, options.reading, resources), {}, {}, displayName(file)};
+    read.name = displayName(file);
+    read.columnNames = std::move(names);
+    return read;
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
@@ -312,6 +325,16 @@ RunAnswers answerRun(const Options& options, const spline::platform::Resources& 
   const bool ownPoints = !run.built.smoothing.has_value() &&
                          (input.points.empty() || (points.size() == input.points.size() &&
                                                    !spline::detail::hasOwnKnots(curve.method())));
+  // The picture's other methods, over the data (as the report's curve is made of them).
+  for (const spline::Method::Kind kind : options.alsoDrawn) {
+    try {
+      run.alsoDrawn.emplace_back(input.points.empty() ? points : std::span(input.points),
+                                 options.curveMethod(kind, input.slopes), options.ties);
+    } catch (const std::invalid_argument& error) {
+      throw Refusal{input.name + ": " + error.what()};
+    }
+  }
+  run.columnNames = input.columnNames;
   if (!ownPoints) {
     run.input = std::move(input.points);
   }

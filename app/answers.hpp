@@ -4,6 +4,7 @@
 // question of the command line asked of it, each answer checked, in one record that the
 // report and the picture are written from.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ struct RunAnswers {
   // The curve's extrema, with --extrema or for the picture, which draws a large curve from
   // them.
   std::vector<spline::Extremum> extrema;
+  // For the picture: the curves of --method's methods after the first, over the same points,
+  // and the header's names of x and y (empty without a header).
+  std::vector<spline::Curve> alsoDrawn;
+  std::array<std::string, 2> columnNames;
 };
 
 // Reads the input (the file of options.file, or the built-in points), builds the curve and

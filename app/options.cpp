@@ -214,6 +214,28 @@ spline::Ends parseEnds(std::string_view text) {
                    listedWithAnd(kinds) + ")");
 }
 
+spline::Method::Kind parseMethod(std::string_view text);
+
+// --method KIND or a list of them, A,B,...: the first the report's, the others drawn too.
+void parseMethods(Options& options, std::string_view text) {
+  std::vector<spline::Method::Kind> kinds;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const spline::Method::Kind kind = parseMethod(text.substr(at, comma - at));
+    if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
+      throw UsageError("--method: " + input::quote(trimmed(text.substr(at, comma - at))) +
+                       " is in the list twice");
+    }
+    kinds.push_back(kind);
+    if (comma == text.size()) {
+      break;
+    }
+    at = comma + 1;
+  }
+  options.method = kinds.front();
+  options.alsoDrawn.assign(kinds.begin() + 1, kinds.end());
+}
+
 spline::Method::Kind parseMethod(std::string_view text) {
   const std::string_view name = trimmed(text);
   for (const spline::detail::MethodKind* kind : spline::detail::methodKinds()) {
@@ -491,8 +513,9 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "print only these sections: input, smoothing, coefficient,\n"
      "interpolation, evaluation, integral, solve, extrema (comma-separated)",
      [](Options& o, std::string_view v) { o.sections = parseSections(v); }},
-    {"--method", "KIND", false, "how the curve takes its shape (the first is the default):",
-     [](Options& o, std::string_view v) { o.method = parseMethod(v); }, methodLines},
+    {"--method", "KIND", false,
+     "how the curve takes its shape (the first is the default; a list with --plot):",
+     [](Options& o, std::string_view v) { parseMethods(o, v); }, methodLines},
     {"--slopes", "COLUMN", false,
      "with --method hermite, the field of each point's slope: a number\n"
      "from 1, or a name from the header line",
@@ -541,6 +564,24 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "also draw the curve as an SVG picture in FILE (not -: standard\n"
      "output holds the report)",
      [](Options& o, std::string_view v) { o.plot = parsePlotFile(v); }},
+    {"--title", "TEXT", false, "with --plot, the picture's title (the input's name when not given)",
+     [](Options& o, std::string_view v) { o.title = std::string(v); }},
+    {"--x-label", "TEXT", false, "with --plot, the x axis's title (the header's name of x, or x)",
+     [](Options& o, std::string_view v) { o.xTitle = std::string(v); }},
+    {"--y-label", "TEXT", false, "with --plot, the y axis's title (the header's name of y, or y)",
+     [](Options& o, std::string_view v) { o.yTitle = std::string(v); }},
+    {"--log-x", "", false,
+     "with --plot, a log x axis, with ticks at powers of ten (every x\n"
+     "drawn above 0)",
+     [](Options& o, std::string_view) { o.logX = true; }},
+    {"--log-y", "", false,
+     "with --plot, a log y axis, with ticks at powers of ten (every\n"
+     "value drawn above 0)",
+     [](Options& o, std::string_view) { o.logY = true; }},
+    {"--residuals", "", false,
+     "with --plot and --smooth, a panel below the curve of each point's\n"
+     "residual, its y less the fit's value at its x",
+     [](Options& o, std::string_view) { o.residuals = true; }},
     {"--threads", "N", false,
      "read, solve and write on N threads (1 to 64) instead of one per\n"
      "processor this process may run on (at most 16); the report is\n"
@@ -592,7 +633,12 @@ const OptionSpec* findOption(std::string_view name) {
 }  // namespace
 
 spline::Method Options::curveMethod(std::span<const double> slopes) const {
-  return spline::detail::methodKinds()[static_cast<std::size_t>(method)]->make(ends, slopes);
+  return curveMethod(method, slopes);
+}
+
+spline::Method Options::curveMethod(spline::Method::Kind kind,
+                                    std::span<const double> slopes) const {
+  return spline::detail::methodKinds()[static_cast<std::size_t>(kind)]->make(ends, slopes);
 }
 
 std::vector<Section> Options::printedSections() const {
@@ -697,7 +743,25 @@ Options parseOptions(std::span<const char* const> args) {
         "option '--ends' is for --method spline, not " +
         std::string(spline::detail::methodKinds()[static_cast<std::size_t>(options.method)]->name));
   }
-  if (options.reading.slopes.has_value() != (options.method == spline::Method::Kind::hermite)) {
+  // The picture's options, each for --plot.
+  for (const char* option :
+       {"--title", "--x-label", "--y-label", "--log-x", "--log-y", "--residuals"}) {
+    if (wasGiven(option) && !options.plot.has_value()) {
+      throw UsageError("option '" + std::string(option) + "' is for --plot");
+    }
+  }
+  if (!options.alsoDrawn.empty() && !options.plot.has_value()) {
+    throw UsageError(
+        "--method: a list of methods is for --plot, which draws each; the report is "
+        "of one curve");
+  }
+  if (options.residuals && !options.smooth.has_value()) {
+    throw UsageError("option '--residuals' is for --smooth");
+  }
+  const bool hermite = options.method == spline::Method::Kind::hermite ||
+                       std::find(options.alsoDrawn.begin(), options.alsoDrawn.end(),
+                                 spline::Method::Kind::hermite) != options.alsoDrawn.end();
+  if (options.reading.slopes.has_value() != hermite) {
     throw UsageError(options.reading.slopes.has_value()
                          ? "option '--slopes' is for --method hermite"
                          : "--method hermite needs --slopes COLUMN, the field of the slopes");

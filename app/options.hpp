@@ -72,6 +72,17 @@ struct Options {
   bool extrema = false;                                             // --extrema
   spline::Extrapolate extrapolate = spline::Extrapolate::refuse();  // --extrapolate
   std::optional<std::string> plot;  // --plot: the picture's file, never standard output
+  // The picture's options (each for --plot): --method A,B,... draws the methods after the
+  // first beside the report's curve, which is the first's; --title, --x-label and --y-label
+  // name the picture and its axes instead of the input's name and the header's names;
+  // --log-x and --log-y; --residuals, a panel of the data's residuals from a --smooth fit.
+  std::vector<spline::Method::Kind> alsoDrawn;
+  std::optional<std::string> title;
+  std::optional<std::string> xTitle;
+  std::optional<std::string> yTitle;
+  bool logX = false;
+  bool logY = false;
+  bool residuals = false;
 
   [[nodiscard]] bool hasEvaluation() const {
     return !at.empty() || atFile.has_value() || grid.has_value() || everyText.has_value();
@@ -87,6 +98,9 @@ struct Options {
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).
   [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;
+  // The method of kind, with the options' ends and the slopes of hermite.
+  [[nodiscard]] spline::Method curveMethod(spline::Method::Kind kind,
+                                           std::span<const double> slopes) const;
   // The sections to print, in the report's order.
   [[nodiscard]] std::vector<Section> printedSections() const;
 };

@@ -21,20 +21,11 @@ constexpr std::int64_t kRowsForThreads = 1 << 14;
 
 // The picture, whole, before the report's first byte; the same curve as the report's.
 void writePicture(const std::string& file, const Options& options, const RunAnswers& run) {
-  spline::SvgOptions picture;
-  picture.title = run.messages.input;
-  if (options.reading.time) {
-    useTimeAxis(picture);
-  }
-  picture.extrapolate = options.extrapolate;
-  picture.at = run.at;
-  picture.extrema = options.extrema;
-  picture.points = run.input;  // the data, not the smoothed or merged values
   std::string text;
   try {
-    text = plotText(run.built.curve(), std::move(picture), run.solves, run.extrema);
-  } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
-    throw Refusal{printableName(file) + ": " + error.what()};
+    text = plotText(options, run);
+  } catch (const std::invalid_argument& error) {  // an axis wider than the doubles, or a log
+    throw Refusal{printableName(file) + ": " + error.what()};  // axis through 0
   }
   const std::string failure = spline::platform::replaceFile(file, text);
   if (!failure.empty()) {

@@ -828,6 +828,14 @@ void settleColumns(std::optional<std::string_view> next, const ReadOptions& opti
     }
     layout.format.fields[2] = third;
   }
+  // The header's names of x and y, for the caller that asks (a picture's axis titles).
+  if (options.columnNames != nullptr && points) {
+    for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
+      const std::size_t f = layout.format.fields[v];
+      (*options.columnNames)[v] =
+          header && f >= shift && f - shift < layout.header.size() ? layout.header[f - shift] : "";
+    }
+  }
 }
 
 // Settles the layout from the input's first line that is not skipped: its separator, and

@@ -243,3 +243,19 @@ def test_the_program_s_band_and_leverages_are_the_dense_computation(tmp_path):
         assert (lower, upper) == pytest.approx((value - z * se, value + z * se), rel=1e-15)
         half = z * math.sqrt(se * se + sigma2)
         assert (plower, pupper) == pytest.approx((value - half, value + half), rel=1e-15)
+
+
+def test_the_picture_shades_the_band_only_with_band(tmp_path):
+    # --plot with --band draws the confidence band as a layer named in the legend; without
+    # --band the picture has none.
+    import os
+    program = os.environ["SPLINE_REPORT_PROGRAM"]
+    data = pathlib.Path(__file__).resolve().parent.parent.parent / "docs" / "noisy.csv"
+    with_band = tmp_path / "band.svg"
+    without = tmp_path / "plain.svg"
+    for picture, extra in ((with_band, ["--band", "0.9"]), (without, [])):
+        subprocess.run([program, "--smooth", "gcv", "--sections", "smoothing", "--plot",
+                        str(picture), *extra, str(data)], capture_output=True, check=True)
+    assert "band, level 0.9" in with_band.read_text()
+    assert "band, level" not in without.read_text()
+    assert len(with_band.read_text()) > len(without.read_text())

@@ -165,6 +165,9 @@ struct ReadOptions {
   // What separates the fields of the points' lines, instead of what the first line settles.
   // Not for a list of x values; a comma does not go with decimalComma.
   std::optional<FieldSeparator> separator;
+  // When set, receives the header's names of the fields of x and y (an empty name where
+  // there is no header, or for x as the line's number). Not for a list of x values.
+  std::array<std::string, 2>* columnNames = nullptr;
 };
 
 // Why the options cannot be read together, or an empty text when they can: a separator of
