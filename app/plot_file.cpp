@@ -37,9 +37,8 @@ spline::SvgBand bandLayer(const spline::SmoothedCurve& fit, double level) {
     const double first = points.front().x;
     const double width = points.back().x - first;
     for (std::size_t i = 0; i < kMostRows; ++i) {
-      x.push_back(i + 1 == kMostRows
-                      ? points.back().x
-                      : first + width * (static_cast<double>(i) / (kMostRows - 1)));
+      x.push_back(i + 1 == kMostRows ? points.back().x
+                                     : first + width * (static_cast<double>(i) / (kMostRows - 1)));
     }
   }
   spline::Band band = spline::band(fit, x, level, spline::BandKind::confidence);

@@ -250,6 +250,11 @@ double BandWalk::variance(double x) {
   if (!holds(k)) {
     if (k < last && holds(k + 1)) {
       k = k + 1;
+    } else if (scale_ > 0.0) {
+      k = low_[bucketOf(x)];
+      while (k < last && knots[k + 1] <= x) {
+        ++k;
+      }
     } else {
       const auto above = std::upper_bound(knots.begin(), knots.end(), x);
       const auto index = static_cast<std::size_t>(above - knots.begin());
@@ -259,6 +264,35 @@ double BandWalk::variance(double x) {
   segment_ = k;
   return segmentVariance(band_->covariances[k], knots[k], knots[k + 1] - knots[k], x, k == 0,
                          k == last);
+}
+
+std::size_t BandWalk::bucketOf(double x) const {
+  const double guess = (x - band_->knots.front()) * scale_;
+  if (!(guess >= 0.0)) {
+    return 0;
+  }
+  const auto last = static_cast<double>(low_.size() - 1);
+  return guess >= last ? low_.size() - 1 : static_cast<std::size_t>(guess);
+}
+
+void BandWalk::index() {
+  const std::vector<double>& knots = band_->knots;
+  const std::size_t segments = knots.size() - 1;
+  const double width = knots.back() - knots.front();
+  const double scale = static_cast<double>(segments) / width;
+  if (!(scale > 0.0 && scale < std::numeric_limits<double>::infinity())) {
+    return;
+  }
+  scale_ = scale;
+  low_.assign(segments, 0);
+  // Buckets up to that of knot k + 1 not yet given a segment start at segment k.
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < segments; ++k) {
+    const std::size_t upTo = bucketOf(knots[k + 1]);
+    for (; next <= upTo && next < segments; ++next) {
+      low_[next] = k;
+    }
+  }
 }
 
 SmoothedCurve smoothedCurve(Curve curve, SmoothingFit& fit, std::size_t merged) {
@@ -283,23 +317,37 @@ SmoothedCurve smoothedCurve(Curve curve, SmoothingFit& fit, std::size_t merged) 
 
 namespace spline {
 
-std::vector<double> standardErrors(const SmoothedCurve& fit, std::span<const double> x,
-                                   Extrapolate how) {
-  const platform::IeeeModes modes;
+namespace {
+
+// The curve's values at x into values (refused as Curve::values refuses them) and the
+// standard errors.
+std::vector<double> errorsAndValues(const SmoothedCurve& fit, std::span<const double> x,
+                                    Extrapolate how, std::vector<double>& values, const char* who) {
   if (!fit.band) {
-    throw std::invalid_argument("spline::standardErrors: the fit has no band (it was moved from)");
+    throw std::invalid_argument(std::string(who) + ": the fit has no band (it was moved from)");
   }
-  // The curve's own checks of x and the rule: the same refusals as its values.
-  std::vector<double> values(x.size());
+  values.resize(x.size());
   fit.curve.values(x, values, how);
   const bool straight =
       how.kind() == Extrapolate::Kind::linear || how.kind() == Extrapolate::Kind::cubic;
   detail::BandWalk walk(*fit.band, straight);
+  if (x.size() >= 64 && x.size() >= fit.band->knots.size() / 8) {
+    walk.index();
+  }
   std::vector<double> se(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     se[i] = std::sqrt(fit.band->sigma2 * walk.variance(x[i]));
   }
   return se;
+}
+
+}  // namespace
+
+std::vector<double> standardErrors(const SmoothedCurve& fit, std::span<const double> x,
+                                   Extrapolate how) {
+  const platform::IeeeModes modes;
+  std::vector<double> values;
+  return errorsAndValues(fit, x, how, values, "spline::standardErrors");
 }
 
 Band band(const SmoothedCurve& fit, std::span<const double> x, double level, BandKind kind,
@@ -310,9 +358,8 @@ Band band(const SmoothedCurve& fit, std::span<const double> x, double level, Ban
                                 " is not between 0 and 1");
   }
   Band result;
-  result.se = standardErrors(fit, x, how);
-  std::vector<double> values(x.size());
-  fit.curve.values(x, values, how);
+  std::vector<double> values;
+  result.se = errorsAndValues(fit, x, how, values, "spline::band");
   const double z = detail::normalQuantile((1 + level) * 0.5);
   result.lower.resize(x.size());
   result.upper.resize(x.size());

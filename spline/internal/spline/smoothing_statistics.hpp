@@ -115,11 +115,20 @@ class BandWalk {
   BandWalk(const SmoothingBand& band, bool straight) : band_(&band), straight_(straight) {}
   double variance(double x);
   [[nodiscard]] double sigma2() const { return band_->sigma2; }
+  // Makes a table of buckets, as many as segments, that the search starts from instead of a
+  // binary search: for many x out of order. Bucket b of x is floor((x - first) * scale),
+  // scale = segments / (last - first), within [0, segments - 1]; low[b] is the smallest
+  // segment k whose right knot lies in bucket b or beyond, and the search steps up from it.
+  void index();
 
  private:
+  [[nodiscard]] std::size_t bucketOf(double x) const;
+
   const SmoothingBand* band_;
   bool straight_;
   std::size_t segment_ = 0;
+  double scale_ = 0.0;  // 0: no table
+  std::vector<std::size_t> low_;
 };
 
 }  // namespace spline::detail
