@@ -259,3 +259,20 @@ def test_the_picture_shades_the_band_only_with_band(tmp_path):
     assert "band, level 0.9" in with_band.read_text()
     assert "band, level" not in without.read_text()
     assert len(with_band.read_text()) > len(without.read_text())
+
+
+def test_standard_errors_out_of_order_are_those_in_order():
+    # Many x out of order are found through a table of buckets, x in order by stepping on:
+    # the same segment for each x, and so the same bits (within the points and beyond).
+    rng = np.random.default_rng(7)
+    x = np.sort(rng.uniform(0, 100, 2000))
+    fit = spline_report.smooth(x, np.sin(x / 7) + rng.normal(0, 0.2, x.size))
+    at = np.concatenate([np.linspace(-3, 103, 20001), x, x[:50] + 1e-12])
+    shuffled = rng.permutation(at.size)
+    in_order = fit.se(np.sort(at), extrapolate="linear")
+    out_of_order = fit.se(at[shuffled], extrapolate="linear")
+    back = out_of_order[np.argsort(at[shuffled], kind="stable")]
+    assert back.view(np.int64).tolist() == in_order.view(np.int64).tolist()
+    one_by_one = [fit.se(float(v), extrapolate="linear") for v in at[shuffled][:300]]
+    assert np.array(one_by_one).view(np.int64).tolist() == \
+        out_of_order[:300].view(np.int64).tolist()
