@@ -74,6 +74,19 @@ Pair operator/(Pair a, Pair b) {
   return fastTwoSum(q1, rest.hi / b.hi);
 }
 
+// a * b and a / b for a double b, with fewer operations than for the pair (b, 0).
+Pair operator*(Pair a, double b) {
+  const Pair p = twoProduct(a.hi, b);
+  return fastTwoSum(p.hi, p.lo + a.lo * b);
+}
+
+Pair operator/(Pair a, double b) {
+  const double q1 = a.hi / b;
+  const Pair p = twoProduct(q1, b);
+  const double rest = ((a.hi - p.hi) - p.lo) + a.lo;
+  return fastTwoSum(q1, rest / b);
+}
+
 // The working of refineFit: the widths, the second derivatives and the fitted values as
 // pairs.
 class Refinement {
@@ -82,8 +95,10 @@ class Refinement {
              const std::vector<double>& S)
       : points_(points), w_(w), lambda_(lambda), n_(points.size()) {
     width_.resize(n_ - 1);
+    reciprocal_.resize(n_ - 1);
     for (std::size_t i = 0; i + 1 < n_; ++i) {
       width_[i] = twoSum(points_[i + 1].x, -points_[i].x);
+      reciprocal_[i] = Pair{1.0, 0.0} / width_[i];
     }
     second_.resize(n_);
     for (std::size_t i = 0; i < n_; ++i) {
@@ -93,13 +108,13 @@ class Refinement {
     fitted_.resize(n_);
   }
 
-  // The fitted values from the second derivatives:
-  //   slope[i] = (S[i + 1] - S[i]) / H[i]
+  // The fitted values from the second derivatives, with V[i] = 1 / H[i]:
+  //   slope[i] = (S[i + 1] - S[i]) * V[i]
   //   P[i] = slope[i] - slope[i - 1]  (the first point slope[0], the last -slope[n - 2])
-  //   G[i] = y[i] - (lambda * P[i]) / w[i]
+  //   G[i] = y[i] - (P[i] * lambda) / w[i]
   void fit() {
     for (std::size_t i = 0; i + 1 < n_; ++i) {
-      slope_[i] = (second_[i + 1] - second_[i]) / width_[i];
+      slope_[i] = (second_[i + 1] - second_[i]) * reciprocal_[i];
     }
     for (std::size_t i = 0; i < n_; ++i) {
       Pair p;
@@ -110,23 +125,23 @@ class Refinement {
       } else {
         p = -slope_[i - 1];
       }
-      fitted_[i] = Pair{points_[i].y, 0.0} - (Pair{lambda_, 0.0} * p) / Pair{w_[i], 0.0};
+      fitted_[i] = Pair{points_[i].y, 0.0} - (p * lambda_) / w_[i];
     }
   }
 
   // The residual of the inner rows, r = Q'G - R S, rounded to doubles: at j = u + 1,
-  //   slope[i] = (G[i + 1] - G[i]) / H[i]
+  //   slope[i] = (G[i + 1] - G[i]) * V[i]
   //   r[u] = (slope[j] - slope[j - 1])
   //          - ((H[j-1] + H[j]) * (S[j] + S[j]) + (H[j-1] * S[j-1] + H[j] * S[j+1])) / 6
   void residual(std::vector<double>& r) {
     for (std::size_t i = 0; i + 1 < n_; ++i) {
-      slope_[i] = (fitted_[i + 1] - fitted_[i]) / width_[i];
+      slope_[i] = (fitted_[i + 1] - fitted_[i]) * reciprocal_[i];
     }
     for (std::size_t u = 0; u + 2 < n_; ++u) {
       const std::size_t j = u + 1;
       const Pair rough = ((width_[j - 1] + width_[j]) * (second_[j] + second_[j]) +
                           (width_[j - 1] * second_[j - 1] + width_[j] * second_[j + 1])) /
-                         Pair{6.0, 0.0};
+                         6.0;
       r[u] = ((slope_[j] - slope_[j - 1]) - rough).hi;
     }
   }
@@ -158,7 +173,7 @@ class Refinement {
   std::span<const double> w_;
   double lambda_;
   std::size_t n_;
-  std::vector<Pair> width_, second_, slope_, fitted_;
+  std::vector<Pair> width_, reciprocal_, second_, slope_, fitted_;
 };
 
 }  // namespace

@@ -12,7 +12,8 @@
 //
 // and for a lambda the five-diagonal matrix d = Rd + lambda * Qd, e = Re + lambda * Qe,
 // f = lambda * Qf is factorised as L D L' and solved, its inverse's three central bands are
-// found from the factors, and the fitted values follow: see the functions below.
+// found from the factors, and the fitted values follow: see the functions below. The fit
+// that is kept is then refined (spline/src/smooth_refine.cpp).
 
 #include "spline/smoothing_fit.hpp"
 
