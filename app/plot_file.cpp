@@ -87,6 +87,7 @@ std::string plotText(const Options& options, const RunAnswers& run) {
   if (run.built.smoothing.has_value()) {
     layers.curves.push_back({&curve, "smoothing spline", ""});
     layers.points.push_back({data, "data", ""});
+    picture.legend = true;  // the fit and the data told apart
     if (options.band.has_value()) {
       layers.bands.push_back(bandLayer(*run.built.smoothing, *options.band));
     }

@@ -371,6 +371,16 @@ class PyCurve {
   [[nodiscard]] const spline::Curve& curve() const { return fit_ ? fit_->curve : *curve_; }
   [[nodiscard]] spline::Extrapolate how() const { return how_; }
   [[nodiscard]] const std::optional<spline::SmoothedCurve>& fit() const { return fit_; }
+  // The names of x and y as the curve was built from them (a pandas Series' name), for its
+  // picture's axes; empty when they had none.
+  [[nodiscard]] const std::array<std::string, 2>& names() const { return names_; }
+  void setNames(const py::handle& x, const py::handle& y) {
+    const auto nameOf = [](const py::handle& values) {
+      const py::object name = py::getattr(values, "name", py::none());
+      return py::isinstance<py::str>(name) ? name.cast<std::string>() : std::string();
+    };
+    names_ = {nameOf(x), nameOf(y)};
+  }
 
   // The rule of a call: its own, or the curve's when it gives none.
   [[nodiscard]] spline::Extrapolate ruleOf(const py::handle& rule) const {
@@ -396,6 +406,7 @@ class PyCurve {
   }
 
  private:
+  std::array<std::string, 2> names_;
   std::optional<spline::Curve> curve_;  // a curve through the points; empty for a fit
   spline::Extrapolate how_;
   std::optional<spline::SmoothedCurve> fit_;
@@ -447,8 +458,14 @@ PyCurve makeCurve(const py::handle& x, const py::handle& y, const py::handle& en
   const Doubles ys = vectorOf(y, "y");
   const spline::Method chosen = methodOf(method, ends, dydx);
   try {
-    const py::gil_scoped_release unlocked;
-    return {spline::Curve(spanOf(xs), spanOf(ys), chosen, merging), how};
+    std::optional<spline::Curve> made;
+    {
+      const py::gil_scoped_release unlocked;
+      made.emplace(spanOf(xs), spanOf(ys), chosen, merging);
+    }
+    PyCurve curve(std::move(*made), how);
+    curve.setNames(x, y);
+    return curve;
   } catch (const spline::InvalidPoints& error) {
     // A point whose x is that of the point before it, refused as ties are by default.
     const std::size_t i = error.index();
@@ -666,13 +683,36 @@ class type_caster<PySmoothCurve> : public InitialisedCaster<PySmoothCurve> {};
 namespace {
 
 // The picture of the program's --plot for the curve, with data as its points when given
-// (a smoothing fit's), for notebooks.
-std::string pictureOf(const spline::Curve& curve, const std::vector<spline::Point>& data = {}) {
+// (a smoothing fit's, named in a legend as the program names them), for notebooks: the axes
+// named as the curve's x and y were (x and y when they had no names), and the options of
+// to_svg.
+std::string pictureOf(const PyCurve& self, const std::vector<spline::Point>& data,
+                      const py::handle& title, const py::handle& xLabel, const py::handle& yLabel,
+                      bool logX, bool logY, int width, int height) {
   spline::SvgOptions options;
-  options.title = "spline_report.Curve";
-  options.points = data;
+  const auto text = [](const py::handle& given, const std::string& name, const char* otherwise) {
+    return !given.is_none() ? given.cast<std::string>() : name.empty() ? otherwise : name;
+  };
+  options.title = text(title, "", "spline_report.Curve");
+  options.xTitle = text(xLabel, self.names()[0], "x");
+  options.yTitle = text(yLabel, self.names()[1], "y");
+  options.logX = logX;
+  options.logY = logY;
+  options.width = width;
+  options.height = height;
   const py::gil_scoped_release unlocked;
-  return spline::svgText(curve, options);
+  try {
+    if (data.empty()) {
+      return spline::svgText(self.curve(), options);
+    }
+    spline::SvgLayers layers;
+    layers.curves.push_back({&self.curve(), "smoothing spline", ""});
+    layers.points.push_back({data, "data", ""});
+    options.legend = true;
+    return spline::svgText(layers, options);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(withoutCaller(error.what()));
+  }
 }
 
 PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handle& w,
@@ -705,11 +745,16 @@ PySmoothCurve smoothOf(const py::handle& x, const py::handle& y, const py::handl
   if (!w.is_none()) {
     weights = vectorOf(w, "w");
   }
-  const py::gil_scoped_release unlocked;
-  std::vector<spline::Point> points = pointsOf(spanOf(xs), spanOf(ys));
-  spline::SmoothedCurve fitted =
-      weights ? spline::smooth(points, spanOf(*weights), rule) : spline::smooth(points, rule);
-  return {std::move(fitted), how, std::move(points)};
+  std::optional<PySmoothCurve> made;
+  {
+    const py::gil_scoped_release unlocked;
+    std::vector<spline::Point> points = pointsOf(spanOf(xs), spanOf(ys));
+    spline::SmoothedCurve fitted =
+        weights ? spline::smooth(points, spanOf(*weights), rule) : spline::smooth(points, rule);
+    made.emplace(std::move(fitted), how, std::move(points));
+  }
+  made->setNames(x, y);
+  return std::move(*made);
 }
 
 // The values of a vector as a new numpy array.
@@ -985,7 +1030,20 @@ PYBIND11_MODULE(_core, module) {
       .def("__len__", [](const PyCurve& self) { return self.curve().points().size(); })
       .def("__repr__", &reprOf)
       // The picture of the program's --plot, for notebooks: the curve, its points, axes.
-      .def("_repr_svg_", [](const PyCurve& self) { return pictureOf(self.curve()); })
+      .def("_repr_svg_",
+           [](const PyCurve& self) {
+             return pictureOf(self, {}, py::none(), py::none(), py::none(), false, false, 800, 500);
+           })
+      // The picture with its options: title, axes' titles, log axes, size in pixels.
+      .def(
+          "to_svg",
+          [](const PyCurve& self, const py::handle& title, const py::handle& xLabel,
+             const py::handle& yLabel, bool logX, bool logY, int width, int height) {
+            return pictureOf(self, {}, title, xLabel, yLabel, logX, logY, width, height);
+          },
+          py::kw_only(), py::arg("title") = py::none(), py::arg("x_label") = py::none(),
+          py::arg("y_label") = py::none(), py::arg("log_x") = false, py::arg("log_y") = false,
+          py::arg("width") = 800, py::arg("height") = 500)
       .def_property_readonly("x", [](const py::object& self) { return pointCoordinate(self, 0); })
       .def_property_readonly("y", [](const py::object& self) { return pointCoordinate(self, 1); })
       .def_property_readonly("c",
@@ -1032,7 +1090,19 @@ PYBIND11_MODULE(_core, module) {
   py::class_<PySmoothCurve, PyCurve>(module, "SmoothCurve")
       // Its data marked, not its fitted values, as the program's --plot marks them.
       .def("_repr_svg_",
-           [](const PySmoothCurve& self) { return pictureOf(self.curve(), self.data()); })
+           [](const PySmoothCurve& self) {
+             return pictureOf(self, self.data(), py::none(), py::none(), py::none(), false, false,
+                              800, 500);
+           })
+      .def(
+          "to_svg",
+          [](const PySmoothCurve& self, const py::handle& title, const py::handle& xLabel,
+             const py::handle& yLabel, bool logX, bool logY, int width, int height) {
+            return pictureOf(self, self.data(), title, xLabel, yLabel, logX, logY, width, height);
+          },
+          py::kw_only(), py::arg("title") = py::none(), py::arg("x_label") = py::none(),
+          py::arg("y_label") = py::none(), py::arg("log_x") = false, py::arg("log_y") = false,
+          py::arg("width") = 800, py::arg("height") = 500)
       .def_property_readonly("lam", [](const PySmoothCurve& self) { return self.chosen().lambda; })
       .def_property_readonly(
           "df", [](const PySmoothCurve& self) { return self.chosen().degreesOfFreedom; })

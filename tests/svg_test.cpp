@@ -381,6 +381,45 @@ TEST(Svg, AnAxisOfDatesHasTicksAtWholeTimes) {
   }
 }
 
+// A date axis's ticks fall on the calendar, as Python's datetime places them (the seconds of
+// each range, the weekdays and the parity of the days since 1970 from it): the finest of
+// the steps that gives at most the ticks asked for, labelled as briefly as the ticks are
+// told apart, with what they share (the year, the date) under the first that has it.
+TEST(Svg, ADateAxisHasItsTicksOnTheCalendar) {
+  spline::SvgOptions options;
+  app::useTimeAxis(options);
+  const struct {
+    double low, high;
+    int most;
+    std::vector<std::string> labels;
+  } cases[] = {
+      // 1949-01-01 to 1960-12-01: twelve years, every second one.
+      {-662688000, -286675200, 7, {"1950", "1952", "1954", "1956", "1958", "1960"}},
+      // 2019-11-20 to 2020-06-10: each month's first day.
+      {1574208000,
+       1591747200,
+       8,
+       {"2019-12", "2020-01", "2020-02", "2020-03", "2020-04", "2020-05", "2020-06"}},
+      // 2019-12-28 to 2020-01-05: nine days, every second one (the even days since 1970),
+      // the year under the first of each.
+      {1577491200, 1578182400, 8, {"Dec 28\n2019", "Dec 30", "Jan 01\n2020", "Jan 03", "Jan 05"}},
+      // 2020-01-01 to 2020-02-20: the Mondays.
+      {1577836800,
+       1582156800,
+       8,
+       {"Jan 06\n2020", "Jan 13", "Jan 20", "Jan 27", "Feb 03", "Feb 10", "Feb 17"}},
+      // 2020-01-14T22:30 to 2020-01-15T09:00: every second hour, the date under the first.
+      {1579041000, 1579078800, 8, {"00:00\n2020-01-15", "02:00", "04:00", "06:00", "08:00"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> labels;
+    for (const spline::SvgTick& tick : options.xTickLabels(c.low, c.high, c.most)) {
+      labels.push_back(tick.label);
+    }
+    EXPECT_EQ(labels, c.labels) << c.low;
+  }
+}
+
 // The title is character data of XML whatever the input's name holds: its markup characters
 // as entities, UTF-8 as it is, and a byte that is no character (a control character, or
 // one of no UTF-8 sequence: a lone 0xE9 of Latin-1, a cut or overlong sequence) as \xNN.

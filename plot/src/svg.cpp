@@ -974,6 +974,7 @@ class Picture {
       values = ticks(low, high, most);
     }
     std::vector<SvgTick> labelled;
+    labelled.reserve(values.size());
     for (const double x : values) {
       labelled.push_back({x, xLabel(x)});
     }
@@ -1030,7 +1031,7 @@ class Picture {
         const std::size_t end = std::min(text.find('\n'), text.size());
         labels += "<text class=\"x-label\" x=\"";
         appendFixed(labels, px);
-        labels += "\" y=\"" + std::to_string(static_cast<int>(bottom) + 18 + 13 * line) +
+        labels += "\" y=\"" + std::to_string(static_cast<int>(bottom) + 18 + 15 * line) +
                   "\" text-anchor=\"middle\">" + escaped(text.substr(0, end)) + "</text>\n";
         text.remove_prefix(std::min(end + 1, text.size()));
       }
@@ -1052,7 +1053,7 @@ class Picture {
     out += "<text id=\"x-title\" x=\"";
     appendFixed(out, (left_ + right) / 2.0);
     out += "\" y=\"";
-    appendFixed(out, bottom + 46.0);
+    appendFixed(out, bottom + 50.0);
     out += "\" text-anchor=\"middle\">" +
            escaped(fitted(options_.xTitle, kFontSize, options_.width - 16.0)) + "</text>\n";
     out += "<text id=\"y-title\" transform=\"translate(18,";
@@ -1324,9 +1325,9 @@ class Picture {
                        " points: each pixel column drawn from the curve's least to its greatest "
                        "value there; the points are not marked");
     }
-    const bool more = extends() || !atValues_.empty() || !options_.roots.empty() ||
-                      drawsExtrema() || layers_.curves.size() > 1 || !layers_.bands.empty() ||
-                      layers_.points.size() > 1;
+    const bool more = options_.legend || extends() || !atValues_.empty() ||
+                      !options_.roots.empty() || drawsExtrema() || layers_.curves.size() > 1 ||
+                      !layers_.bands.empty() || layers_.points.size() > 1;
     if (more) {
       for (std::size_t i = 0; i < layers_.curves.size(); ++i) {
         if (!layers_.curves[i].name.empty()) {
@@ -1393,7 +1394,7 @@ class Picture {
   // bottom right, bottom left, then the middles of its top and bottom sides, in that order
   // of preference) the one whose box covers the fewest marks (points, at values, roots and
   // extrema drawn), then the fewest of the curves' values at one x per column and of the
-  // bands' bounds; the lower left corner is left to the notes when there are any. When every
+  // bands' bounds; the bottom is left to the notes when there are any. When every
   // place covers a mark, the plot is made narrower and the legend goes to its right.
   void placeLegend() {
     planLegend();
@@ -1418,13 +1419,13 @@ class Picture {
     const int right = left_ + plotWidth_ - w - 8;
     const int bottom = kTop + plotHeight_ - h - 8;
     const int middle = left_ + (plotWidth_ - w) / 2;
-    std::vector<std::pair<int, int>> places{{right, kTop + 8},
-                                            {left_ + 8, kTop + 8},
-                                            {right, bottom},
-                                            {middle, kTop + 8},
-                                            {middle, bottom}};
+    // The bottom is left to the notes when there are any (they may span the plot's width).
+    std::vector<std::pair<int, int>> places{{right, kTop + 8}, {left_ + 8, kTop + 8}};
     if (notes_.empty()) {
-      places.insert(places.begin() + 3, {left_ + 8, bottom});
+      places.insert(places.end(),
+                    {{right, bottom}, {left_ + 8, bottom}, {middle, kTop + 8}, {middle, bottom}});
+    } else {
+      places.emplace_back(middle, kTop + 8);
     }
     std::vector<std::size_t> onMarks(places.size());
     std::vector<std::size_t> others(places.size());
@@ -1504,7 +1505,9 @@ class Picture {
       for (std::size_t at = 0; at < note.size();) {
         const std::size_t space = std::min(note.find(' ', at), note.size());
         const std::string word = note.substr(at, space - at);
-        if (!line.empty() && textWidth(line + ' ' + word, 11.0) > plotWidth_ - 12.0) {
+        // The line with the word after a space.
+        const double width = textWidth(line, 11.0) + textWidth(" ", 11.0) + textWidth(word, 11.0);
+        if (!line.empty() && width > plotWidth_ - 12.0) {
           lines.push_back(line);
           line.clear();
         }

@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Literal, Sequence, Tuple, Union, overload
+from typing import Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -54,6 +54,17 @@ class Curve:
     ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.bool_]]: ...
     def __len__(self) -> int: ...
     def _repr_svg_(self) -> str: ...
+    def to_svg(
+        self,
+        *,
+        title: Optional[str] = None,
+        x_label: Optional[str] = None,
+        y_label: Optional[str] = None,
+        log_x: bool = False,
+        log_y: bool = False,
+        width: int = 800,
+        height: int = 500,
+    ) -> str: ...
     @property
     def x(self) -> npt.NDArray[np.float64]: ...
     @property

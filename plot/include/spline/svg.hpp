@@ -36,6 +36,15 @@
 // Curve::extrema finds them), joined column to column, and the points get no markers of
 // their own; a note in the corner says so.
 //
+// The least and greatest x drawn are 10 pixels inside the plot's sides, so that no mark is
+// cut by the frame; the y axis spans what is drawn, with a twentieth to spare each side.
+//
+// On a log axis (SvgOptions::logX, logY) the map is affine in the logarithms of the values,
+// and a segment is no cubic there: it is drawn in pieces at most 6 pixels wide, each the
+// Bezier curve of the cubic of the logarithms' values and slopes at the piece's ends (from
+// the segment's own cubic: y = ((a t + b) t + c) t + d, y' = (3 a t + 2 b) t + c), the
+// logarithms by arithmetic alone.
+//
 // The writer asks the curve only through its public face (xMin, xMax, segment, points,
 // value, slope, extrema) and does no arithmetic of the curve beyond the formulas above.
 
@@ -101,6 +110,9 @@ struct SvgOptions {
   // (a smoothing fit's data less its values, say). None when empty.
   std::vector<Point> residuals;
   std::string residualTitle = "residual";
+  // A legend even for a picture of one curve and its points alone (a smoothing fit and its
+  // data, say), which otherwise has none.
+  bool legend = false;
   // Whether to mark the curve's local maxima and minima (Curve::extrema).
   bool extrema = false;
   // The curve's extrema, when the caller has found them already, as Curve::extrema() finds
@@ -113,8 +125,8 @@ struct SvgOptions {
 // roots, extrema and rule beyond the points are its (and the picture's exact-Bezier map
 // is the same for every curve). Each curve is drawn as the picture of one curve draws its
 // curve: every segment the Bezier curve of its cubic, or by pixel columns beyond four
-// segments a column. Bands are drawn first, beneath everything, then the curves in their
-// order, then the marks and the points.
+// segments a column. Bands are drawn first, beneath everything, then the sets of points,
+// then the curves in their order over them, then the marks.
 struct SvgCurve {
   // The curve, not owned: it must outlive the call.
   const Curve* curve = nullptr;
