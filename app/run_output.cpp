@@ -89,6 +89,12 @@ ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
   layout.input = run.input;
   if (run.built.smoothing.has_value()) {
     layout.smoothing = &*run.built.smoothing;
+    if (options.band.has_value()) {
+      layout.band = true;
+      layout.bandZ = spline::normalQuantile((1 + *options.band) * 0.5);
+      layout.bandStraight = options.extrapolate.kind() == spline::Extrapolate::Kind::linear ||
+                            options.extrapolate.kind() == spline::Extrapolate::Kind::cubic;
+    }
   }
   layout.beyond = run.beyond;
   layout.even = run.even;
