@@ -353,8 +353,22 @@ def _keys(by):
     return [by] if isinstance(by, (str, numbers.Number)) else list(by)
 
 
+# The columns _frame_apply numbers a frame's rows by: its partition, and the row within it.
+_PARTITION = "__spline_report_partition"
+_ROW = "__spline_report_row"
+
+
+def _numbered(part, partition_info=None):
+    """The rows of a partition with their place in the whole frame, in two columns."""
+    number = 0 if partition_info is None else partition_info["number"]
+    return part.assign(**{_PARTITION: np.full(len(part), number, dtype=np.int64),
+                          _ROW: np.arange(len(part), dtype=np.int64)})
+
+
 def _group_points(group, x, y, extra=()):
-    ordered = group.sort_values([x, y], kind="mergesort")
+    # Sorted by x, equal x in the order of the frame's rows (as --sort keeps lines), which a
+    # shuffle of the groups does not keep by itself.
+    ordered = group.sort_values([x, _PARTITION, _ROW], kind="mergesort")
     xs = _seconds(ordered[x].to_numpy())
     return xs, ordered[y].to_numpy(), [ordered[c].to_numpy() for c in extra]
 
@@ -383,6 +397,7 @@ def _frame_apply(frame, by, columns, make, dtypes):
 
     meta = pd.DataFrame({**{k: pd.Series([], dtype=frame[k].dtype) for k in keys},
                          **{name: pd.Series([], dtype=dtypes[name]) for name in columns}})
+    frame = frame.map_partitions(_numbered, meta=_numbered(frame._meta))
     return frame.groupby(keys, group_keys=False, observed=True).apply(per_group, meta=meta)
 
 

@@ -386,3 +386,22 @@ def test_frame_evaluate_refuses_a_grid_or_step_it_cannot_make(options, message):
     with pytest.raises(ValueError) as refused:
         srd.frame_evaluate(frame, "g", "x", "y", **options)
     assert str(refused.value) == message
+
+
+@pytest.mark.parametrize("ties", ["first", "last", "mean"])
+def test_ties_merge_equal_x_in_the_order_of_the_frames_rows(ties):
+    # --ties keeps the points of equal x in the order of their lines: the frame's rows, from
+    # partition to partition, whatever their y.
+    rows = [("a", 2.0, 7.0), ("a", 0.0, 0.0), ("a", 1.0, 5.0), ("b", 0.0, 1.0), ("b", 1.0, 0.3),
+            ("a", 3.0, 0.0), ("b", 1.0, 0.5), ("a", 1.0, 9.0), ("b", 2.0, 3.0), ("a", 1.0, 2.0),
+            ("b", 1.0, 0.4), ("a", 4.0, 1.0), ("b", 3.0, 0.0)]
+    frame = dd.from_pandas(pd.DataFrame(rows, columns=["g", "x", "y"]), npartitions=3)
+    table = srd.frame_evaluate(frame, "g", "x", "y", at=[1.0], method="linear",
+                               ties=ties).compute(scheduler="sync")
+    got = dict(zip(table["g"], table["y"]))
+    # By hand: the y at x = 1 of each group, in row order a 5, 9, 2 and b 0.3, 0.5, 0.4; the
+    # mean added up in that order.
+    expected = {"first": {"a": 5.0, "b": 0.3}, "last": {"a": 2.0, "b": 0.4},
+                "mean": {"a": 16.0 / 3.0, "b": ((0.3 + 0.5) + 0.4) / 3.0}}[ties]
+    for group in "ab":
+        same_bits([got[group]], [expected[group]])
