@@ -421,9 +421,20 @@ def _every_x(first, last, step):
     return first + np.arange(k + 1, dtype=np.float64) * step
 
 
+# A step of months, quarters or years, as --every's 1mo, 1q and 1y, and pandas' M and Y
+# (which it reads as a minute and 365.2425 days): not a fixed number of seconds.
+_CALENDAR_STEP = re.compile(r"\s*\+?[0-9.]+\s*(mo|q|Q|y|Y|M)\s*")
+
+
 def _step_seconds(every):
     if isinstance(every, str):
         import pandas as pd
+
+        if _CALENDAR_STEP.fullmatch(every):
+            raise ValueError(
+                f"every {every!r} is a step by the calendar (months, quarters or years), "
+                "which frame_evaluate does not take: give a duration, such as '15min', '6h', "
+                "'7d' or '2w'")
 
         every = pd.Timedelta(every)
     if hasattr(every, "total_seconds") or isinstance(every, np.timedelta64):

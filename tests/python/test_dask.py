@@ -372,11 +372,23 @@ def test_groups_of_two_key_columns_are_each_their_own_curve():
                                       method="makima")([2.5, 6.0]))
 
 
+CALENDAR_STEP = ("every {!r} is a step by the calendar (months, quarters or years), which "
+                 "frame_evaluate does not take: give a duration, such as '15min', '6h', '7d' "
+                 "or '2w'")
+
+
 @pytest.mark.parametrize("options, message", [
     ({"grid": 1}, "grid must be a whole number from 2 to 1000000000, not 1"),
     ({"grid": 2.5}, "grid must be a whole number from 2 to 1000000000, not 2.5"),
     ({"every": 0.0}, "every must be a positive step, not 0.0"),
     ({"every": "-1h"}, "every must be a positive step, not '-1h'"),
+    # pandas reads these as 365.2425 days and a minute, where --every 1y is a calendar year
+    # and 1M no step at all.
+    ({"every": "1y"}, CALENDAR_STEP.format("1y")),
+    ({"every": "2Y"}, CALENDAR_STEP.format("2Y")),
+    ({"every": "1M"}, CALENDAR_STEP.format("1M")),
+    ({"every": "3mo"}, CALENDAR_STEP.format("3mo")),
+    ({"every": "1q"}, CALENDAR_STEP.format("1q")),
     ({}, "give one of at, grid or every"),
     ({"at": [1.0], "grid": 5}, "give one of at, grid or every"),
 ])
