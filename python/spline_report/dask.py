@@ -122,11 +122,15 @@ def _fit(x, y, method, ends, dydx, extrapolate, smooth, w=None, ties=None):
     return Curve(x, y, ends=ends, method=method, dydx=dydx, extrapolate=extrapolate, ties=ties)
 
 
-def _seconds(values):
-    """datetime64 values as seconds since 1970 (whole seconds exact), or floats as they are."""
+def _seconds(values, name="x"):
+    """datetime64 values as seconds since 1970 (whole seconds exact), or floats as they are.
+    A missing date (NaT) is refused as Curve refuses it, naming it name[i]."""
     values = np.asarray(values)
     if not np.issubdtype(values.dtype, np.datetime64):
         return values
+    missing = np.flatnonzero(np.isnat(values))
+    if missing.size:
+        raise ValueError(f"{name}[{missing[0]}] is missing (NaT)")
     ns = values.astype("datetime64[ns]").astype(np.int64)
     whole, part = np.divmod(ns, 1_000_000_000)
     return whole.astype(np.float64) + part.astype(np.float64) / 1e9
@@ -257,7 +261,7 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
     import dask.array as da
 
     y, x, axis, dydx = _prepare(y, x, axis, method, ends, dydx, extrapolate, smooth, rechunk)
-    at = _seconds(np.atleast_1d(np.asarray(at)))
+    at = _seconds(np.atleast_1d(np.asarray(at)), "at")
     if at.ndim != 1:
         raise ValueError(f"at must be a scalar or one-dimensional, not of shape {at.shape}")
     at = np.asarray(at, dtype=np.float64)
@@ -459,7 +463,8 @@ def frame_evaluate(frame, by, x, y, *, at=None, grid=None, every=None, nu=0, met
     if grid is not None and (isinstance(grid, bool) or not isinstance(grid, numbers.Integral)
                              or not 2 <= grid <= 1_000_000_000):
         raise ValueError(f"grid must be a whole number from 2 to 1000000000, not {grid!r}")
-    fixed = None if at is None else np.asarray(_seconds(np.atleast_1d(at)), dtype=np.float64)
+    fixed = (None if at is None
+             else np.asarray(_seconds(np.atleast_1d(at), "at"), dtype=np.float64))
     extra = [c for c in (dydx, w) if c is not None]
 
     def make(group):

@@ -417,3 +417,19 @@ def test_ties_merge_equal_x_in_the_order_of_the_frames_rows(ties):
                 "mean": {"a": 16.0 / 3.0, "b": ((0.3 + 0.5) + 0.4) / 3.0}}[ties]
     for group in "ab":
         same_bits([got[group]], [expected[group]])
+
+
+def test_a_missing_date_is_refused_as_curve_refuses_it():
+    # NaT is numpy's missing time; read as its int64 it would be a date in 1677, a first point
+    # that the curve would take.
+    days = np.array(["NaT", "2020-01-02", "2020-01-03", "2020-01-04"], dtype="datetime64[ns]")
+    y = da.from_array(np.array([[1.0, 2.0, 3.0, 4.0]]))
+    with pytest.raises(ValueError, match=r"^x\[0\] is missing \(NaT\)$"):
+        srd.evaluate(y, days, days[1:2], method="linear")
+    with pytest.raises(ValueError, match=r"^at\[1\] is missing \(NaT\)$"):
+        srd.evaluate(y[:, 1:], days[1:], days[[2, 0]], method="linear", extrapolate="linear")
+    frame = dd.from_pandas(pd.DataFrame({"g": 1, "t": days, "y": [1.0, 2.0, 3.0, 4.0]}),
+                           npartitions=2)
+    with pytest.raises(ValueError, match=r"^group 1: x\[3\] is missing \(NaT\)$"):
+        srd.frame_evaluate(frame, "g", "t", "y", grid=3, method="linear").compute(
+            scheduler="sync")
