@@ -28,9 +28,9 @@
 //
 // Phase 2 (in chunk order, on the calling thread). The state entering a chunk is the state
 // the chunk before hands on, already final. Its doubles are compared with the chunk's guess
-// by their bits (memcmp, never ==: -0 == +0, and NaN != NaN, either of which would be
-// wrong). Equal, with equal flags: every row of the chunk is the serial row, by the
-// argument above. Not equal: the chunk's rows are recomputed from the true state (the
+// by their bits (as memcmp compares them, never ==: -0 == +0, and NaN != NaN, either of
+// which would be wrong). Equal, with equal flags: every row of the chunk is the serial row,
+// by the argument above. Not equal: the chunk's rows are recomputed from the true state (the
 // elimination's inputs from RowInputs, as the chunk overwrote them), comparing the whole
 // state after each row with the one the speculative run had there, and the recomputation
 // stops at the first agreement: from there on the speculative rows are the serial rows.
@@ -56,10 +56,10 @@
 // program refuses before it solves), recomputes every chunk after the first: the serial time
 // times about 1 + 1/T on T threads.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "last_pivot.hpp"
@@ -78,7 +78,10 @@ constexpr std::size_t kNone = SIZE_MAX;
 // comparison must stay small beside the chunk's own rows.
 constexpr std::size_t kFewestChunkRows = 4096;
 
-bool sameDoubles(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The same bits: memcmp's comparison of the two doubles, never ==.
+bool sameDoubles(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 bool differentSigns(double a, double b) { return std::signbit(a) != std::signbit(b); }
 

@@ -230,7 +230,9 @@ namespace {
 // claims no chunk (they are all taken) and so never touches the body, which may be gone.
 struct ChunkRun {
   explicit ChunkRun(std::size_t chunks, const std::function<void(std::size_t)>& work)
-      : count(chunks), body(&work), errors(chunks) {}
+      : count(chunks), body(&work) {
+    errors.resize(chunks);
+  }
 
   // Runs chunks until none is left to take.
   void drain() {
