@@ -1,5 +1,6 @@
 #include "answers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,11 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "input/number.hpp"
 #include "input/read_points.hpp"
+#include "input/read_series.hpp"
 #include "input_points.hpp"
 #include "platform/file_replacement.hpp"
 #include "platform/number_format.hpp"
 #include "platform/output.hpp"
+#include "platform/parallel.hpp"
 #include "platform/time_format.hpp"
 #include "spline/build.hpp"
 #include "spline/methods.hpp"
@@ -52,31 +56,45 @@ struct Input {
   std::vector<double> weights;  // each point's, for --smooth with --weights; empty for all 1
   std::string name;             // as messages give it
   spline::Solver solver = spline::Solver::tridiagonal;
+  std::string series{};  // with many series, the words that name this one: group 'A'
+  std::array<std::string, 2> columnNames{};  // the header's names of x and y
 };
 
 // The built-in points are solved by the dense elimination, as the report without arguments
 // solves them; for any other points the O(n) elimination gives the same bits.
 Input builtInInput() {
-  return {
-      {kInputPoints.begin(), kInputPoints.end()}, {}, {}, "built-in points", spline::Solver::dense};
+  return {{kInputPoints.begin(), kInputPoints.end()},
+          {},
+          {},
+          "built-in points",
+          spline::Solver::dense,
+          {}};
 }
 
 Input fileInput(const std::string& file, const Options& options,
                 const spline::platform::Resources& resources) {
   File owner;
   std::FILE* stream = openInput(file, owner);
+  std::array<std::string, 2> names;
+  input::ReadOptions reading = options.reading;
+  reading.columnNames = &names;
   try {
-    if (options.reading.slopes.has_value()) {
-      input::PointsWithSlopes read =
-          input::readPointsWithSlopes(stream, options.reading, resources);
-      return {std::move(read.points), std::move(read.slopes), {}, displayName(file)};
+    Input read;
+    if (reading.slopes.has_value()) {
+      input::PointsWithSlopes withSlopes = input::readPointsWithSlopes(stream, reading, resources);
+      read.points = std::move(withSlopes.points);
+      read.slopes = std::move(withSlopes.slopes);
+    } else if (reading.weights.has_value()) {
+      input::PointsWithWeights withWeights =
+          input::readPointsWithWeights(stream, reading, resources);
+      read.points = std::move(withWeights.points);
+      read.weights = std::move(withWeights.weights);
+    } else {
+      read.points = input::readPoints(stream, reading, resources);
     }
-    if (options.reading.weights.has_value()) {
-      input::PointsWithWeights read =
-          input::readPointsWithWeights(stream, options.reading, resources);
-      return {std::move(read.points), {}, std::move(read.weights), displayName(file)};
-    }
-    return {input::readPoints(stream, options.reading, resources), {}, {}, displayName(file)};
+    read.name = displayName(file);
+    read.columnNames = std::move(names);
+    return read;
   } catch (const input::InputError& error) {
     throw inputRefusal(file, error);
   }
@@ -108,8 +126,11 @@ Messages messagesOf(const Options& options, const Input& input) {
           options.reading.time ? spline::platform::timeText : spline::platform::exactText};
 }
 
+// With many series, --at-file is read once, before them (atFile), and each series checks
+// its values; with one, it is read here and its lines checked as they are read.
 Questions askedQuestions(const Options& options, std::span<const spline::Point> points,
-                         const Messages& messages, const spline::platform::Resources& resources) {
+                         const Messages& messages, const std::vector<double>* atFile,
+                         const spline::platform::Resources& resources) {
   const Messages::XText xText = messages.xText;
   // Beyond the points, an x is refused unless --extrapolate says what the curve is there.
   const bool refuseBeyond = options.extrapolate.kind() == spline::Extrapolate::Kind::refuse;
@@ -127,7 +148,15 @@ Questions askedQuestions(const Options& options, std::span<const spline::Point> 
   for (const double x : options.at) {
     checkOption("--at", x);
   }
-  if (options.atFile.has_value()) {
+  if (atFile != nullptr) {
+    for (const double x : *atFile) {
+      if (!allowed(x)) {
+        throw Refusal{messages.input + ": --at-file " + displayName(*options.atFile) + ": " +
+                      spline::detail::outsideRangeReason(x, points, "x", xText)};
+      }
+    }
+    questions.at.insert(questions.at.end(), atFile->begin(), atFile->end());
+  } else if (options.atFile.has_value()) {
     File owner;
     std::FILE* stream = openInput(*options.atFile, owner);
     try {
@@ -287,20 +316,15 @@ void checkPictureFile(const std::string& picture, const Options& options) {
   }
 }
 
-}  // namespace
-
-RunAnswers answerRun(const Options& options, const spline::platform::Resources& resources) {
-  if (options.plot.has_value()) {
-    checkPictureFile(*options.plot, options);
-  }
-  Input input =
-      options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
+// The curve of one series and its answers, all checked.
+RunAnswers answerSeries(const Options& options, Input& input, const std::vector<double>* atFile,
+                        const spline::platform::Resources& resources) {
   RunAnswers run;
   run.built = build(options, input, resources);
   run.messages = messagesOf(options, input);
   const spline::Curve& curve = run.built.curve();
   const std::span<const spline::Point> points = curve.points();
-  Questions questions = askedQuestions(options, points, run.messages, resources);
+  Questions questions = askedQuestions(options, points, run.messages, atFile, resources);
   answer(questions, options.derivatives, options.extrapolate, run);
   run.even = evenRows(options, points, run.messages);
   try {
@@ -323,10 +347,321 @@ RunAnswers answerRun(const Options& options, const spline::platform::Resources& 
   const bool ownPoints = !run.built.smoothing.has_value() &&
                          (input.points.empty() || (points.size() == input.points.size() &&
                                                    !spline::detail::hasOwnKnots(curve.method())));
+  // The picture's other methods, over the data (as the report's curve is made of them).
+  for (const spline::Method::Kind kind : options.alsoDrawn) {
+    try {
+      run.alsoDrawn.emplace_back(input.points.empty() ? points : std::span(input.points),
+                                 options.curveMethod(kind, input.slopes), options.ties);
+    } catch (const std::invalid_argument& error) {
+      throw Refusal{input.name + ": " + error.what()};
+    }
+  }
+  run.columnNames = input.columnNames;
   if (!ownPoints) {
     run.input = std::move(input.points);
   }
   run.at = std::move(questions.at);
+  return run;
+}
+
+// The input of many series, read more than once: the file named, or standard input copied
+// into a temporary file first.
+std::FILE* seekableInput(const std::string& file, File& owner) {
+  std::FILE* stream = openInput(file, owner);
+  if (stream != stdin && std::ftell(stream) >= 0) {
+    return stream;
+  }
+  File copy(std::tmpfile());
+  if (!copy) {
+    throw Refusal{displayName(file) + ": " + std::strerror(errno)};
+  }
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (std::size_t got = 0; (got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0;) {
+    if (std::fwrite(buffer.data(), 1, got, copy.get()) != got) {
+      throw Refusal{displayName(file) +
+                    ": cannot be copied to a temporary file: " + std::strerror(errno)};
+    }
+  }
+  if (std::ferror(stream) != 0) {
+    throw Refusal{displayName(file) + ": " + std::strerror(errno)};
+  }
+  std::rewind(copy.get());
+  owner = std::move(copy);
+  return owner.get();
+}
+
+// --at-file's values, read once for every series (each series checks them).
+std::vector<double> atFileValues(const Options& options,
+                                 const spline::platform::Resources& resources) {
+  if (!options.atFile.has_value()) {
+    return {};
+  }
+  File owner;
+  std::FILE* stream = openInput(*options.atFile, owner);
+  try {
+    return input::readValues(
+        stream, [](double) { return std::string(); }, options.reading, resources);
+  } catch (const input::InputError& error) {
+    throw inputRefusal(*options.atFile, error);
+  }
+}
+
+// A y column of a wide input: its field, and the series' name.
+struct YSeries {
+  input::Column column;
+  std::string name;
+};
+
+// The y columns of --columns X,Y1,Y2,...: each field listed, each of a range, and for * every
+// field of the first line of points that no other use takes (x, the slopes or weights, the row
+// names, a y listed). A series is named by its header's name, or by its field's number.
+std::vector<YSeries> ySeriesOf(const Options& options, const input::InputHead& head) {
+  const auto fieldOf = [&](const input::Column& column) -> std::optional<std::size_t> {
+    if (column.number > 0) {
+      return static_cast<std::size_t>(column.number - 1);
+    }
+    for (std::size_t f = 0; f < head.names.size(); ++f) {
+      if (head.names[f] == column.name) {
+        return f + head.firstNamed;
+      }
+    }
+    return std::nullopt;
+  };
+  const auto nameOf = [&](std::size_t field) {
+    return field >= head.firstNamed && field - head.firstNamed < head.names.size()
+               ? head.names[field - head.firstNamed]
+               : std::to_string(field + 1);
+  };
+  std::vector<std::size_t> taken;
+  const auto take = [&](const std::optional<input::Column>& column) {
+    if (column.has_value() && !column->isRowNumber()) {
+      if (const std::optional<std::size_t> field = fieldOf(*column); field.has_value()) {
+        taken.push_back(*field);
+      }
+    }
+  };
+  take((*options.reading.columns)[0]);
+  take(options.reading.slopes);
+  take(options.reading.weights);
+  for (const input::Column& column : options.slopesList) {
+    take(column);
+  }
+  for (const input::Column& column : options.weightsList) {
+    take(column);
+  }
+  if (head.firstNamed == 1 || (!head.names.empty() && head.names.front().empty())) {
+    taken.push_back(0);  // the row names
+  }
+  for (const Options::YColumns& y : options.yColumns) {
+    if (!y.rest) {
+      const int last = y.last > 0 ? y.last : y.column.number;
+      for (int number = y.column.number; number <= last && number > 0; ++number) {
+        taken.push_back(static_cast<std::size_t>(number - 1));
+      }
+      take(y.column);
+    }
+  }
+  std::vector<YSeries> series;
+  for (const Options::YColumns& y : options.yColumns) {
+    if (y.rest) {
+      for (std::size_t f = 0; f < head.fields; ++f) {
+        if (std::find(taken.begin(), taken.end(), f) == taken.end()) {
+          series.push_back({{static_cast<int>(f + 1), {}}, nameOf(f)});
+        }
+      }
+    } else if (y.last > 0) {
+      for (int number = y.column.number; number <= y.last; ++number) {
+        series.push_back({{number, {}}, nameOf(static_cast<std::size_t>(number - 1))});
+      }
+    } else {
+      series.push_back({y.column, y.column.number > 0
+                                      ? nameOf(static_cast<std::size_t>(y.column.number - 1))
+                                      : y.column.name});
+    }
+  }
+  if (series.empty()) {
+    throw Refusal{"--columns: no field is left for * to take", kUsage};
+  }
+  return series;
+}
+
+// The field of series i of a list given one for each series, or the one for all.
+std::optional<input::Column> fieldOfSeries(const char* option,
+                                           const std::optional<input::Column>& one,
+                                           const std::vector<input::Column>& each, std::size_t i,
+                                           std::size_t series) {
+  if (each.empty()) {
+    return one;
+  }
+  if (each.size() != series) {
+    throw Refusal{std::string(option) + ": " + std::to_string(each.size()) + " fields for " +
+                      std::to_string(series) +
+                      " series; give one field for all of them, or one for each",
+                  kUsage};
+  }
+  return each[i];
+}
+
+Input seriesInput(input::SeriesPoints read, const std::string& file, std::string words) {
+  return {std::move(read.points),           std::move(read.slopes),      std::move(read.weights),
+          displayName(file) + ": " + words, spline::Solver::tridiagonal, std::move(words)};
+}
+
+// The calling thread alone, which the curve of each of many series is made on: a curve keeps
+// the resources it was made with (for its extrema, say), so they outlive every curve.
+const spline::platform::Resources& oneThread() {
+  static const spline::platform::Resources calling;
+  return calling;
+}
+
+// The series read, up to the first one refused in their order (none beyond it), and that
+// refusal.
+struct ReadSeries {
+  std::vector<Input> inputs;
+  std::optional<Refusal> refused;
+};
+
+// Answers each series read on the run's threads, each on one (a series alone gives the same
+// bits on any number), and then, if none of them was refused, refuses the series that could
+// not be read: the first series refused in their order, whichever stage refused it.
+void answerRead(const Options& options, ReadSeries& read, const std::vector<double>& atFile,
+                const spline::platform::Resources& resources, RunSeries& run) {
+  run.series.resize(read.inputs.size());
+  const spline::platform::Split split(read.inputs.size(), 1, resources);
+  spline::platform::parallelFor(
+      resources, split, [&](std::size_t /*part*/, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          Input input = std::move(read.inputs[i]);
+          try {
+            run.series[i] =
+                answerSeries(options, input, options.atFile ? &atFile : nullptr, oneThread());
+          } catch (Refusal& refusal) {
+            // Every refusal names the series: after the input's name, or before the reason.
+            if (!refusal.message.starts_with(input.name)) {
+              refusal.message = input.series + ": " + refusal.message;
+            }
+            throw;
+          }
+        }
+      });
+  if (read.refused.has_value()) {
+    throw *read.refused;
+  }
+}
+
+// The series of --group or of several y columns, in order.
+RunSeries answerManySeries(const Options& options, const spline::platform::Resources& resources) {
+  const std::string& file = *options.file;
+  File owner;
+  std::FILE* stream = seekableInput(file, owner);
+  const std::vector<double> atFile = atFileValues(options, resources);
+  RunSeries run;
+  input::ReadOptions reading = options.reading;
+  if (options.group.has_value()) {
+    if (!options.group->name.empty() && !reading.header.has_value()) {
+      reading.header = true;  // a group named by the header
+    }
+    std::optional<input::GroupedInput> groups;
+    try {
+      groups.emplace(stream, reading, *options.group, resources);
+    } catch (const input::InputError& error) {
+      throw inputRefusal(file, error);
+    }
+    if (!reading.columns.has_value()) {
+      // x and y are the first two fields that are not the group's.
+      const int group = static_cast<int>(groups->field()) + 1;
+      const int x = group == 1 ? 2 : 1;
+      const int y = group <= 2 ? 3 : 2;
+      reading.columns = {input::Column{x, {}}, input::Column{y, {}}};
+    }
+    if (groups->size() == 0) {
+      throw Refusal{displayName(file) + ": no line of points, and so no group (--group)"};
+    }
+    run.names.resize(groups->size());
+    for (std::size_t i = 0; i < groups->size(); ++i) {
+      run.names[i] = groups->name(i);
+    }
+    // Every group's points read on the run's threads, then the input let go before the
+    // curves are made.
+    ReadSeries read;
+    read.inputs.resize(groups->size());
+    const spline::platform::Split split(groups->size(), 1, resources);
+    std::vector<std::optional<std::pair<std::size_t, Refusal>>> refused(split.parts);
+    spline::platform::parallelFor(
+        resources, split, [&](std::size_t part, std::size_t begin, std::size_t end) {
+          for (std::size_t i = begin; i < end; ++i) {
+            try {
+              read.inputs[i] = seriesInput(groups->read(i, reading), file,
+                                           "group " + input::quote(run.names[i]));
+            } catch (const input::InputError& error) {
+              refused[part].emplace(i, inputRefusal(file, error));
+              return;
+            }
+          }
+        });
+    for (auto& first : refused) {
+      if (first.has_value()) {
+        read.inputs.resize(first->first);
+        read.refused = std::move(first->second);
+        break;
+      }
+    }
+    groups.reset();
+    answerRead(options, read, atFile, resources, run);
+    return run;
+  }
+  std::vector<YSeries> ys;
+  try {
+    ys = ySeriesOf(options, input::readHead(stream, reading));
+  } catch (const input::InputError& error) {
+    throw inputRefusal(file, error);
+  }
+  ReadSeries read;
+  read.inputs.resize(ys.size());
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    run.names.push_back(ys[i].name);
+    input::ReadOptions own = reading;
+    own.columns = {(*reading.columns)[0], ys[i].column};
+    own.slopes = fieldOfSeries("--slopes", reading.slopes, options.slopesList, i, ys.size());
+    own.weights = fieldOfSeries("--weights", reading.weights, options.weightsList, i, ys.size());
+    const std::string words = "series " + input::quote(ys[i].name);
+    own.part.name = words;
+    std::rewind(stream);
+    try {
+      input::SeriesPoints points;
+      if (own.slopes.has_value()) {
+        input::PointsWithSlopes with = input::readPointsWithSlopes(stream, own, resources);
+        points = {std::move(with.points), std::move(with.slopes), {}};
+      } else if (own.weights.has_value()) {
+        input::PointsWithWeights with = input::readPointsWithWeights(stream, own, resources);
+        points = {std::move(with.points), {}, std::move(with.weights)};
+      } else {
+        points.points = input::readPoints(stream, own, resources);
+      }
+      read.inputs[i] = seriesInput(std::move(points), file, words);
+    } catch (const input::InputError& error) {
+      read.inputs.resize(i);
+      read.refused = inputRefusal(file, error);
+      break;
+    }
+  }
+  answerRead(options, read, atFile, resources, run);
+  return run;
+}
+
+}  // namespace
+
+RunSeries answerRun(const Options& options, const spline::platform::Resources& resources) {
+  if (options.plot.has_value()) {
+    checkPictureFile(*options.plot, options);
+  }
+  if (options.manySeries()) {
+    return answerManySeries(options, resources);
+  }
+  Input input =
+      options.file.has_value() ? fileInput(*options.file, options, resources) : builtInInput();
+  RunSeries run;
+  run.series.push_back(answerSeries(options, input, nullptr, resources));
   return run;
 }
 

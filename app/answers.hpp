@@ -4,6 +4,7 @@
 // question of the command line asked of it, each answer checked, in one record that the
 // report and the picture are written from.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,11 +49,24 @@ struct RunAnswers {
   // The curve's extrema, with --extrema or for the picture, which draws a large curve from
   // them.
   std::vector<spline::Extremum> extrema;
+  // For the picture: the curves of --method's methods after the first, over the same points,
+  // and the header's names of x and y (empty without a header).
+  std::vector<spline::Curve> alsoDrawn;
+  std::array<std::string, 2> columnNames;
 };
 
-// Reads the input (the file of options.file, or the built-in points), builds the curve and
-// asks it every question, before anything is written. Throws Refusal: a refused picture
-// file (checked first, as it names files the run reads), input, x or answer.
-RunAnswers answerRun(const Options& options, const spline::platform::Resources& resources);
+// Every series of the run, in order: the one of the points, or one for each y column
+// (--columns X,Y1,Y2,...) or each group (--group), each the curve and answers of a run on its
+// points alone.
+struct RunSeries {
+  std::vector<std::string> names;  // each series' name; empty for the run of one series
+  std::vector<RunAnswers> series;
+};
+
+// Reads the input (the file of options.file, or the built-in points), builds the curve of
+// each series and asks it every question, before anything is written; the series on the
+// run's threads. Throws Refusal: a refused picture file (checked first, as it names files the
+// run reads), input, x or answer; with many series, the first series refused, named.
+RunSeries answerRun(const Options& options, const spline::platform::Resources& resources);
 
 }  // namespace app

@@ -30,7 +30,7 @@ namespace {
 // The bounds of a block. A section's opening is at most its heading's characters three
 // times over (each name quoted and separated) and the words around them; a row is at most
 // its numbers, each with a separator, the mark ("false"), the brackets and the line end.
-constexpr std::size_t kMostColumns = 6;
+constexpr std::size_t kMostColumns = 6 + kMostExtraColumns;
 constexpr std::size_t kMaxOpeningChars = [] {
   std::size_t largest = 0;
   for (const SectionRecord& record : kSections) {
@@ -38,7 +38,7 @@ constexpr std::size_t kMaxOpeningChars = [] {
       largest = std::max(largest, record.headingWith(derivatives).size());
     }
   }
-  return 3 * largest + 96;
+  return 3 * (largest + kMostExtraChars) + 96;
 }();
 // Each x of a row perhaps a quoted date.
 constexpr std::size_t kMaxRowChars = kMostColumns * (spline::platform::kMaxNumberChars + 3) +
@@ -66,36 +66,41 @@ char* quoted(char* out, std::string_view words) {
 
 class JsonBlocks {
  public:
-  explicit JsonBlocks(const ReportBlocks& blocks) : blocks_(blocks), layout_(blocks.layout()) {}
+  explicit JsonBlocks(const ManyBlocks& many) : many_(many), layout_(many.layout()) {}
 
   char* format(const Block& block, char* out) const {
     if (block.closing) {
       return text(out, "\n]}\n}\n");
     }
     const SectionRecord& record = recordOf(block.section);
+    const ReportBlocks& blocks = many_.series(block.series);
     if (block.first) {
       out = opening(record, block.afterOther, out);
     }
     // In passes of a few rows, as the text: the values as the section's record fills them,
     // rounded, then each row placed.
-    const std::size_t columns = record.columnsWith(layout_.derivatives);
+    const std::size_t columns = columnsIn(record, layout_);
     std::array<double, kRowsPerPass * kMostValues> values;
     std::array<spline::platform::RoundedG, kRowsPerPass * kMostValues> rounded;
     std::array<std::uint8_t, kRowsPerPass> marks{};
-    Pass pass{block.walk, {}};
+    Pass pass{block.walk, {}, {}};
     spline::platform::IntCounter number(block.row);
     for (std::int64_t first = block.row; first < block.row + block.count; first += kRowsPerPass) {
       const auto count =
           static_cast<std::size_t>(std::min(kRowsPerPass, block.row + block.count - first));
       const auto begin = static_cast<std::size_t>(first);
-      record.fill(blocks_, pass, begin, count, values.data(), marks.data());
+      record.fill(blocks, pass, begin, count, values.data(), marks.data());
       if (!layout_.exact) {
         spline::platform::roundFieldsG({values.data(), count * columns}, rounded.data());
       }
       for (std::size_t r = 0; r < count; ++r, number.increment()) {
         [[maybe_unused]] const char* const rowStart = out;
         const std::size_t row = begin + r;
-        out = text(out, row == 0 ? "\n[" : ",\n[");
+        out = text(out, row == 0 && !block.rowsBefore ? "\n[" : ",\n[");
+        if (many_.named()) {
+          out = text(out, many_.named(block.series).jsonName);
+          *out++ = ',';
+        }
         if (record.rowNames.empty()) {
           out = number.write(out);
         } else {
@@ -113,7 +118,8 @@ class JsonBlocks {
           out = text(out, record.jsonMarks[marks[r]]);
         }
         *out++ = ']';
-        assert(static_cast<std::size_t>(out - rowStart) <= kMaxRowChars);
+        assert(static_cast<std::size_t>(out - rowStart) <=
+               kMaxRowChars + many_.named(block.series).jsonName.size() + 1);
       }
     }
     return out;
@@ -134,7 +140,7 @@ class JsonBlocks {
       out = quoted(out, lines.substr(formulaStart, namesStart - 1 - formulaStart));
       *out++ = ',';
     }
-    out = text(out, "\"columns\":[");
+    out = text(out, many_.named() ? "\"columns\":[\"series\"," : "\"columns\":[");
     std::string_view names = lines.substr(namesStart, lines.size() - 1 - namesStart);
     for (bool firstName = true;; firstName = false) {
       const std::size_t comma = names.find(',');
@@ -146,6 +152,18 @@ class JsonBlocks {
         break;
       }
       names.remove_prefix(comma + 1);
+    }
+    if (extraIn(record, layout_)) {
+      // ",name,name": each after its comma.
+      for (std::string_view extra = record.extraNames.substr(1);;) {
+        const std::size_t comma = extra.find(',');
+        *out++ = ',';
+        out = quoted(out, extra.substr(0, comma));
+        if (comma == std::string_view::npos) {
+          break;
+        }
+        extra.remove_prefix(comma + 1);
+      }
     }
     if (!record.markColumn.empty()) {
       *out++ = ',';
@@ -178,18 +196,27 @@ class JsonBlocks {
     return spline::platform::writeFieldsG(out, {&digits, 1});
   }
 
-  const ReportBlocks& blocks_;
+  const ManyBlocks& many_;
   const ReportLayout& layout_;
 };
 
 }  // namespace
 
-bool writeJson(ReportBlocks& blocks, const std::function<bool(std::string_view)>& write,
+bool writeJson(ManyBlocks& blocks, const std::function<bool(std::string_view)>& write,
                const spline::platform::Resources& resources) {
   const JsonBlocks json(blocks);
-  return spline::platform::writeInOrder<Block>(
-      resources, kBlockChars, [&](Block& block) { return blocks.next(block, true); },
-      [&](const Block& block, char* out) { return json.format(block, out); }, write);
+  // Each row perhaps a series' name and its comma, and the columns its name.
+  const std::size_t blockChars =
+      blocks.named() ? kBlockChars + kRowsPerBlock * (blocks.longestName() + 1) + 16 : kBlockChars;
+  return spline::platform::writeInOrder<BlockRun>(
+      resources, blockChars, [&](BlockRun& run) { return blocks.next(run, true); },
+      [&](const BlockRun& run, char* out) {
+        for (const Block& block : run.parts) {
+          out = json.format(block, out);
+        }
+        return out;
+      },
+      write);
 }
 
 }  // namespace app::detail

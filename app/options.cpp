@@ -129,16 +129,63 @@ input::Column parseColumn(std::string_view option, std::string_view item, std::s
   return column;
 }
 
-// "X,Y": each a field number from 1, or a name from the header; X may be 0, the row.
-std::array<input::Column, 2> parseColumns(std::string_view list) {
+// A y column of a list: "*" (the rest), a range of field numbers "A-B", or a field.
+Options::YColumns parseYColumn(std::string_view item) {
+  if (item == "*") {
+    return {{}, 0, true};
+  }
+  const std::size_t dash = item.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (dash != std::string_view::npos && digits(item.substr(0, dash)) &&
+      digits(item.substr(dash + 1))) {
+    const input::Column first = parseColumn("--columns", item.substr(0, dash), "y");
+    const input::Column last = parseColumn("--columns", item.substr(dash + 1), "y");
+    if (last.number < first.number) {
+      throw UsageError("--columns: the range " + input::quote(item) + " ends before it starts");
+    }
+    return {first, last.number, false};
+  }
+  return {parseColumn("--columns", item, "y"), 0, false};
+}
+
+// "X,Y": each a field number from 1, or a name from the header; X may be 0, the row. With
+// more than one y, a range A-B or the rest (*), the y columns of many series.
+void parseColumns(Options& options, std::string_view list) {
   const std::vector<std::string_view> items = splitList(list);
-  if (items.size() != 2) {
+  if (items.size() < 2) {
     throw UsageError("--columns: " + input::quote(list) +
                      " is not two fields X,Y (numbers from 1, or names from the header)");
   }
   const bool row = items[0].find_first_not_of('0') == std::string_view::npos && !items[0].empty();
-  return {row ? input::Column{} : parseColumn("--columns", items[0], "x"),
-          parseColumn("--columns", items[1], "y")};
+  const input::Column x = row ? input::Column{} : parseColumn("--columns", items[0], "x");
+  std::vector<Options::YColumns> ys;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    ys.push_back(parseYColumn(items[i]));
+  }
+  if (ys.size() == 1 && ys[0].last == 0 && !ys[0].rest) {
+    options.reading.columns = {x, ys[0].column};
+    return;
+  }
+  // Each series reads its own y; the first column stands until the series are known.
+  options.reading.columns = {x, input::Column{1, {}}};
+  options.yColumns = std::move(ys);
+}
+
+// COLUMN, or COLUMN1,COLUMN2,... one for each series: the first is the one field of every
+// series, the list each series' own.
+void parseValueColumns(std::string_view option, std::string_view list, std::string_view what,
+                       std::optional<input::Column>& one, std::vector<input::Column>& each) {
+  const std::vector<std::string_view> items = splitList(list);
+  one = parseColumn(option, items[0], what);
+  each.clear();
+  if (items.size() > 1) {
+    for (const std::string_view item : items) {
+      each.push_back(parseColumn(option, item, what));
+    }
+  }
 }
 
 // With --time, X of --columns may join two fields, A+B (date+time, year+quarter): x's
@@ -245,6 +292,28 @@ spline::Ends parseEnds(std::string_view text) {
                    listedWithAnd(kinds) + ")");
 }
 
+spline::Method::Kind parseMethod(std::string_view text);
+
+// --method KIND or a list of them, A,B,...: the first the report's, the others drawn too.
+void parseMethods(Options& options, std::string_view text) {
+  std::vector<spline::Method::Kind> kinds;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const spline::Method::Kind kind = parseMethod(text.substr(at, comma - at));
+    if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
+      throw UsageError("--method: " + input::quote(trimmed(text.substr(at, comma - at))) +
+                       " is in the list twice");
+    }
+    kinds.push_back(kind);
+    if (comma == text.size()) {
+      break;
+    }
+    at = comma + 1;
+  }
+  options.method = kinds.front();
+  options.alsoDrawn.assign(kinds.begin() + 1, kinds.end());
+}
+
 spline::Method::Kind parseMethod(std::string_view text) {
   const std::string_view name = trimmed(text);
   for (const spline::detail::MethodKind* kind : spline::detail::methodKinds()) {
@@ -260,11 +329,14 @@ spline::Method::Kind parseMethod(std::string_view text) {
                    listedWithAnd(names) + ")");
 }
 
-// "gcv", "lambda=L" (finite, at least 0) or "df=D" (finite, above 2).
+// "gcv", "cv", "lambda=L" (finite, at least 0) or "df=D" (finite, above 2).
 spline::Smoothing parseSmoothing(std::string_view text) {
   const std::string_view entry = trimmed(text);
   if (entry == "gcv") {
     return spline::Smoothing::gcv();
+  }
+  if (entry == "cv") {
+    return spline::Smoothing::cv();
   }
   const std::size_t equals = entry.find('=');
   const std::string_view name = trimmed(entry.substr(0, equals));
@@ -287,7 +359,20 @@ spline::Smoothing parseSmoothing(std::string_view text) {
     return spline::Smoothing::degreesOfFreedom(number.value);
   }
   throw UsageError("--smooth: unknown smoothing " + input::quote(text) +
-                   " (it is gcv, lambda=L or df=D)");
+                   " (it is gcv, cv, lambda=L or df=D)");
+}
+
+// A level strictly between 0 and 1.
+double parseBandLevel(std::string_view text) {
+  const std::string_view item = trimmed(text);
+  const input::Number number = input::readNumber(item);
+  if (number.status != input::NumberStatus::ok) {
+    throw UsageError("--band: " + input::describeRefusal("the level", item, number.status));
+  }
+  if (!(number.value > 0.0 && number.value < 1.0)) {
+    throw UsageError("--band: the level " + input::quote(item) + " is not between 0 and 1");
+  }
+  return number.value;
 }
 
 // "Y" or "Y@A,B".
@@ -455,10 +540,18 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "header line (--columns 1,3  or  --columns YEAR,SUNACTIVITY); with\n"
      "X 0, x is the number of the point's line, from 0 (--columns 0,1);\n"
      "with --time, X may join two fields by a space (date+time,\n"
-     "year+quarter)",
+     "year+quarter); with more y, one series each: X,Y1,Y2,..., a range\n"
+     "of numbers (--columns 1,2-9) or * for every other field\n"
+     "(--columns date,*)",
      [](Options& o, std::string_view v) {
-       o.reading.columns = parseColumns(v);
+       parseColumns(o, v);
        o.reading.xJoined = joinedX(*o.reading.columns, o.reading.time);
+     }},
+    {"--group", "COLUMN", false,
+     "one series for each value of this field (a number from 1, or a\n"
+     "name from the header line), in the order the values first appear",
+     [](Options& o, std::string_view v) {
+       o.group = parseColumn("--group", trimmed(v), "the groups");
      }},
     {"--header", "", false, "the first line is a header of column names, whatever it holds",
      [](Options& o, std::string_view) { o.reading.header = true; }},
@@ -531,23 +624,32 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "print only these sections: input, smoothing, coefficient,\n"
      "interpolation, evaluation, integral, solve, extrema (comma-separated)",
      [](Options& o, std::string_view v) { o.sections = parseSections(v); }},
-    {"--method", "KIND", false, "how the curve takes its shape (the first is the default):",
-     [](Options& o, std::string_view v) { o.method = parseMethod(v); }, methodLines},
+    {"--method", "KIND", false,
+     "how the curve takes its shape (the first is the default; a list with --plot):",
+     [](Options& o, std::string_view v) { parseMethods(o, v); }, methodLines},
     {"--slopes", "COLUMN", false,
      "with --method hermite, the field of each point's slope: a number\n"
-     "from 1, or a name from the header line",
+     "from 1, or a name from the header line; with several series, one\n"
+     "field for all or a list of one for each (COLUMN1,COLUMN2,...)",
      [](Options& o, std::string_view v) {
-       o.reading.slopes = parseColumn("--slopes", trimmed(v), "the slopes");
+       parseValueColumns("--slopes", v, "the slopes", o.reading.slopes, o.slopesList);
      }},
     {"--smooth", "RULE", false,
      "fit a smoothing spline instead of one through every point: RULE is\n"
-     "gcv (lambda by generalised cross-validation), lambda=L or df=D",
+     "gcv (lambda by generalised cross-validation), cv (by leave-one-out\n"
+     "cross-validation), lambda=L or df=D",
      [](Options& o, std::string_view v) { o.smooth = parseSmoothing(v); }},
+    {"--band", "LEVEL", false,
+     "with --smooth, give the standard error se and the confidence and\n"
+     "prediction bands of LEVEL (such as 0.95) beside each evaluated and\n"
+     "interpolated y",
+     [](Options& o, std::string_view v) { o.band = parseBandLevel(v); }},
     {"--weights", "COLUMN", false,
      "with --smooth, the field of each point's weight: a number from 1,\n"
-     "or a name from the header line",
+     "or a name from the header line; with several series, one field\n"
+     "for all or a list of one for each (COLUMN1,COLUMN2,...)",
      [](Options& o, std::string_view v) {
-       o.reading.weights = parseColumn("--weights", trimmed(v), "the weights");
+       parseValueColumns("--weights", v, "the weights", o.reading.weights, o.weightsList);
      }},
     {"--ends", "KIND", false,
      "the conditions at the ends of --method spline (the first is the default):",
@@ -575,6 +677,24 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "also draw the curve as an SVG picture in FILE (not -: standard\n"
      "output holds the report)",
      [](Options& o, std::string_view v) { o.plot = parsePlotFile(v); }},
+    {"--title", "TEXT", false, "with --plot, the picture's title (the input's name when not given)",
+     [](Options& o, std::string_view v) { o.title = std::string(v); }},
+    {"--x-label", "TEXT", false, "with --plot, the x axis's title (the header's name of x, or x)",
+     [](Options& o, std::string_view v) { o.xTitle = std::string(v); }},
+    {"--y-label", "TEXT", false, "with --plot, the y axis's title (the header's name of y, or y)",
+     [](Options& o, std::string_view v) { o.yTitle = std::string(v); }},
+    {"--log-x", "", false,
+     "with --plot, a log x axis, with ticks at powers of ten (every x\n"
+     "drawn above 0)",
+     [](Options& o, std::string_view) { o.logX = true; }},
+    {"--log-y", "", false,
+     "with --plot, a log y axis, with ticks at powers of ten (every\n"
+     "value drawn above 0)",
+     [](Options& o, std::string_view) { o.logY = true; }},
+    {"--residuals", "", false,
+     "with --plot and --smooth, a panel below the curve of each point's\n"
+     "residual, its y less the fit's value at its x",
+     [](Options& o, std::string_view) { o.residuals = true; }},
     {"--threads", "N", false,
      "read, solve and write on N threads (1 to 64) instead of one per\n"
      "processor this process may run on (at most 16); the report is\n"
@@ -626,7 +746,12 @@ const OptionSpec* findOption(std::string_view name) {
 }  // namespace
 
 spline::Method Options::curveMethod(std::span<const double> slopes) const {
-  return spline::detail::methodKinds()[static_cast<std::size_t>(method)]->make(ends, slopes);
+  return curveMethod(method, slopes);
+}
+
+spline::Method Options::curveMethod(spline::Method::Kind kind,
+                                    std::span<const double> slopes) const {
+  return spline::detail::methodKinds()[static_cast<std::size_t>(kind)]->make(ends, slopes);
 }
 
 std::vector<Section> Options::printedSections() const {
@@ -724,6 +849,20 @@ Options parseOptions(std::span<const char* const> args) {
   if (wasGiven("--time-format") && !options.reading.time) {
     throw UsageError("option '--time-format' is for --time");
   }
+  if (options.group.has_value() && !options.yColumns.empty()) {
+    throw UsageError("option '--group' takes one y column (--columns X,Y)");
+  }
+  if (options.group.has_value() &&
+      (options.slopesList.size() > 1 || options.weightsList.size() > 1)) {
+    throw UsageError(std::string("option '") +
+                     (options.slopesList.empty() ? "--weights" : "--slopes") +
+                     "' with --group takes one field, that of every group's lines");
+  }
+  if (!options.manySeries() && (options.slopesList.size() > 1 || options.weightsList.size() > 1)) {
+    throw UsageError(std::string("option '") +
+                     (options.slopesList.empty() ? "--weights" : "--slopes") +
+                     "' takes one field for one series; a list is for several y columns");
+  }
   if (wasGiven("--header") && wasGiven("--no-header")) {
     throw UsageError("option '--header' does not go with --no-header");
   }
@@ -736,7 +875,25 @@ Options parseOptions(std::span<const char* const> args) {
         "option '--ends' is for --method spline, not " +
         std::string(spline::detail::methodKinds()[static_cast<std::size_t>(options.method)]->name));
   }
-  if (options.reading.slopes.has_value() != (options.method == spline::Method::Kind::hermite)) {
+  // The picture's options, each for --plot.
+  for (const char* option :
+       {"--title", "--x-label", "--y-label", "--log-x", "--log-y", "--residuals"}) {
+    if (wasGiven(option) && !options.plot.has_value()) {
+      throw UsageError("option '" + std::string(option) + "' is for --plot");
+    }
+  }
+  if (!options.alsoDrawn.empty() && !options.plot.has_value()) {
+    throw UsageError(
+        "--method: a list of methods is for --plot, which draws each; the report is "
+        "of one curve");
+  }
+  if (options.residuals && !options.smooth.has_value()) {
+    throw UsageError("option '--residuals' is for --smooth");
+  }
+  const bool hermite = options.method == spline::Method::Kind::hermite ||
+                       std::find(options.alsoDrawn.begin(), options.alsoDrawn.end(),
+                                 spline::Method::Kind::hermite) != options.alsoDrawn.end();
+  if (options.reading.slopes.has_value() != hermite) {
     throw UsageError(options.reading.slopes.has_value()
                          ? "option '--slopes' is for --method hermite"
                          : "--method hermite needs --slopes COLUMN, the field of the slopes");
@@ -761,6 +918,7 @@ Options parseOptions(std::span<const char* const> args) {
     // The built-in points are read from no file; --decimal-comma may be for --at-file.
     const input::ReadOptions& reading = options.reading;
     const char* unused = reading.columns.has_value()                           ? "--columns"
+                         : options.group.has_value()                           ? "--group"
                          : reading.slopes.has_value()                          ? "--slopes"
                          : reading.weights.has_value()                         ? "--weights"
                          : reading.sort                                        ? "--sort"
@@ -806,6 +964,9 @@ Options parseOptions(std::span<const char* const> args) {
   }
   if (printsSection(Section::integral) && options.integrals.empty()) {
     throw UsageError("--sections: integral needs --integral");
+  }
+  if (options.band.has_value() && !options.smooth.has_value()) {
+    throw UsageError("--band needs --smooth");
   }
   if (options.derivatives && !options.hasEvaluation()) {
     throw UsageError("--derivatives needs --at, --at-file, --grid or --every");

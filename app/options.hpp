@@ -55,8 +55,11 @@ struct Options {
   spline::Method::Kind method = spline::Method::Kind::spline;  // --method
   spline::Ends ends = spline::Ends::straightLast();            // --ends, for the spline
   std::optional<spline::Smoothing> smooth;                     // --smooth
-  spline::Ties ties = spline::Ties::refuse;                    // --ties
-  bool derivatives = false;                                    // --derivatives
+  // --band LEVEL: with --smooth, the standard error and the bands of this level (in (0, 1))
+  // beside each evaluated and interpolated y.
+  std::optional<double> band;
+  spline::Ties ties = spline::Ties::refuse;  // --ties
+  bool derivatives = false;                  // --derivatives
   struct Interval {
     double a = 0.0;
     double b = 0.0;
@@ -72,6 +75,34 @@ struct Options {
   bool extrema = false;                                             // --extrema
   spline::Extrapolate extrapolate = spline::Extrapolate::refuse();  // --extrapolate
   std::optional<std::string> plot;  // --plot: the picture's file, never standard output
+  // Many series. --columns X,Y1,Y2,...: the y columns beyond a single Y, each a field (by
+  // number or name), a range of numbers A-B, or the rest of the fields (*); empty for one Y.
+  struct YColumns {
+    input::Column column;  // a field, or the first of a range
+    int last = 0;          // the last field of a range, 0 for none
+    bool rest = false;     // every field not taken otherwise
+  };
+  std::vector<YColumns> yColumns;
+  std::optional<input::Column> group;  // --group: one series for each value of this field
+  // --slopes and --weights with a list: one field for each series, in their order; a single
+  // field is reading.slopes or reading.weights, for every series.
+  std::vector<input::Column> slopesList;
+  std::vector<input::Column> weightsList;
+
+  // Whether the run makes a series for each y column or each group (its report then has a
+  // series column, however many there are).
+  [[nodiscard]] bool manySeries() const { return !yColumns.empty() || group.has_value(); }
+  // The picture's options (each for --plot): --method A,B,... draws the methods after the
+  // first beside the report's curve, which is the first's; --title, --x-label and --y-label
+  // name the picture and its axes instead of the input's name and the header's names;
+  // --log-x and --log-y; --residuals, a panel of the data's residuals from a --smooth fit.
+  std::vector<spline::Method::Kind> alsoDrawn;
+  std::optional<std::string> title;
+  std::optional<std::string> xTitle;
+  std::optional<std::string> yTitle;
+  bool logX = false;
+  bool logY = false;
+  bool residuals = false;
 
   [[nodiscard]] bool hasEvaluation() const {
     return !at.empty() || atFile.has_value() || grid.has_value() || everyText.has_value();
@@ -83,10 +114,13 @@ struct Options {
            method != spline::Method::Kind::spline || smooth.has_value() ||
            ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty() ||
            !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse ||
-           plot.has_value() || reading.time;
+           plot.has_value() || reading.time || band.has_value();
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).
   [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;
+  // The method of kind, with the options' ends and the slopes of hermite.
+  [[nodiscard]] spline::Method curveMethod(spline::Method::Kind kind,
+                                           std::span<const double> slopes) const;
   // The sections to print, in the report's order.
   [[nodiscard]] std::vector<Section> printedSections() const;
 };

@@ -13,18 +13,18 @@
 
 namespace app::detail {
 
-class ReportBlocks;
+class ManyBlocks;
 
 // Passes the report of blocks to write, piece by piece and in order, formatted on the run's
 // threads; stops at the first write that returns false, and then returns false.
-using FormatWriter = bool (*)(ReportBlocks& blocks,
+using FormatWriter = bool (*)(ManyBlocks& blocks,
                               const std::function<bool(std::string_view)>& write,
                               const spline::platform::Resources& resources);
 
 // The text of the sections (report_writer.cpp) and one JSON document (json_writer.cpp).
-bool writeText(ReportBlocks& blocks, const std::function<bool(std::string_view)>& write,
+bool writeText(ManyBlocks& blocks, const std::function<bool(std::string_view)>& write,
                const spline::platform::Resources& resources);
-bool writeJson(ReportBlocks& blocks, const std::function<bool(std::string_view)>& write,
+bool writeJson(ManyBlocks& blocks, const std::function<bool(std::string_view)>& write,
                const spline::platform::Resources& resources);
 
 struct FormatRecord {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,8 +51,15 @@ struct ReportLayout {
   // The input section's points, when they are not the curve's (a smoothing fit's curve goes
   // through its fitted values); empty for the curve's own.
   std::span<const spline::Point> input{};
-  // The smoothing section's rows: what the fit chose; null without --smooth.
+  // The smoothing section's rows: what the fit chose; null without --smooth. With it the
+  // input section gives each point's leverage and residual.
   const spline::SmoothedCurve* smoothing = nullptr;
+  // With --band (and --smooth), the evaluation and interpolation rows give the standard
+  // error and the bands of the normal quantile bandZ; beyond the points, the natural ends'
+  // lines with a straight rule (bandStraight), NaN with another.
+  bool band = false;
+  double bandZ = 0.0;
+  bool bandStraight = false;
   // For each x of the evaluation section, whether it lies beyond the points (its row is then
   // marked); empty when none does.
   std::span<const char> beyond{};
@@ -72,5 +80,26 @@ struct ReportLayout {
 bool writeReport(const spline::Curve& curve, const ReportLayout& layout,
                  const std::function<bool(std::string_view)>& write,
                  const spline::platform::Resources& resources);
+
+// One series of a report of many: its curve, its layout (the sections, the format and the
+// forms of numbers the same for every series) and its name.
+struct SeriesReport {
+  const spline::Curve* curve = nullptr;
+  ReportLayout layout;
+  std::string name;
+};
+
+// The report of many series, as writeReport writes one, but with a first column, series, in
+// every section, whose rows are those of each series in turn: each row as that series' own
+// report has it, after the series' name (a field of the text, quoted as the reader of the
+// input would need it: when it holds a separator, a quote or a blank, is empty or starts a
+// comment; a JSON string). The series are formatted on the run's threads, written in order.
+bool writeSeriesReport(std::span<const SeriesReport> series,
+                       const std::function<bool(std::string_view)>& write,
+                       const spline::platform::Resources& resources);
+
+// A series' name as a field of the text report, and as a JSON string.
+std::string textField(std::string_view name);
+std::string jsonString(std::string_view name);
 
 }  // namespace app

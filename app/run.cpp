@@ -1,5 +1,7 @@
 #include "run.hpp"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -25,6 +27,18 @@ int writeVersion() {
              std::string(kProgram) + " " SPLINE_REPORT_VERSION "\n", kProgram)
              ? kSuccess
              : kFailure;
+}
+
+// Many series allocate many small blocks on every thread at once, where one heap for all
+// (main.cpp) would have them wait on its lock most of the run: a heap for each thread, as
+// glibc makes them, at the cost of the address space each reserves. Called before the run's
+// threads allocate, as glibc settles the count of heaps at the first of them.
+void allowHeapPerThread(int threads) {
+#ifdef M_ARENA_MAX
+  mallopt(M_ARENA_MAX, threads);
+#else
+  static_cast<void>(threads);
+#endif
 }
 
 // Says why the run stops, on standard error, and returns its exit status; a wrong command
@@ -58,7 +72,10 @@ int run(std::span<const char* const> args,
       // The one thread count of the run, for every stage; the report does not depend on it.
       const spline::platform::Resources resources(
           options.threads.value_or(spline::platform::availableThreads()), startHook);
-      const RunAnswers answers = answerRun(options, resources);
+      if (options.manySeries()) {
+        allowHeapPerThread(resources.threads());
+      }
+      const RunSeries answers = answerRun(options, resources);
       return writeRunOutput(options, answers, resources) ? kSuccess : kFailure;
     }
   } catch (const UsageError& error) {

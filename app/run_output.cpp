@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/file_replacement.hpp"
 #include "platform/output.hpp"
@@ -18,21 +19,57 @@ namespace {
 
 // Below this many rows a report is written faster than threads start.
 constexpr std::int64_t kRowsForThreads = 1 << 14;
+// A picture of many series names this many in its legend, and draws at most so many.
+constexpr std::size_t kNamedSeries = 12;
+constexpr std::size_t kMostPlottedSeries = 100;
 
 // The picture, whole, before the report's first byte; the same curve as the report's.
 void writePicture(const std::string& file, const Options& options, const RunAnswers& run) {
+  std::string text;
+  try {
+    text = plotText(options, run);
+  } catch (const std::invalid_argument& error) {  // an axis wider than the doubles, or a log
+    throw Refusal{printableName(file) + ": " + error.what()};  // axis through 0
+  }
+  const std::string failure = spline::platform::replaceFile(file, text);
+  if (!failure.empty()) {
+    throw Refusal{printableName(file) + ": " + failure};
+  }
+}
+
+// The picture of many series: every curve, each in a colour of its own with its points, the
+// first kNamedSeries named in the legend (the title then says how many there are). More
+// than kMostPlottedSeries are refused, before anything is written.
+void writeSeriesPicture(const std::string& file, const Options& options, const RunSeries& run) {
+  const std::size_t count = run.series.size();
+  if (count > kMostPlottedSeries) {
+    throw Refusal{"--plot: " + std::to_string(count) +
+                      " series are too many for one picture (at most " +
+                      std::to_string(kMostPlottedSeries) +
+                      "); choose fewer y columns, or the groups' lines with grep",
+                  kUsage};
+  }
+  const RunAnswers& first = run.series.front();
   spline::SvgOptions picture;
-  picture.title = run.messages.input;
+  picture.title = first.messages.input.substr(0, first.messages.input.rfind(": "));
+  if (count > kNamedSeries) {
+    picture.title += ": " + std::to_string(count) + " series, the first " +
+                     std::to_string(kNamedSeries) + " named";
+  }
   if (options.reading.time) {
     useTimeAxis(picture);
   }
+  // The marks of --at, --solve and --extrema are each series' own: they are in the report.
   picture.extrapolate = options.extrapolate;
-  picture.at = run.at;
-  picture.extrema = options.extrema;
-  picture.points = run.input;  // the data, not the smoothed or merged values
+  std::vector<SeriesPicture> series(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const RunAnswers& one = run.series[i];
+    series[i] = {&one.built.curve(), i < kNamedSeries ? run.names[i] : std::string(),
+                 one.input.empty() ? one.built.curve().points() : std::span(one.input)};
+  }
   std::string text;
   try {
-    text = plotText(run.built.curve(), std::move(picture), run.solves, run.extrema);
+    text = plotSeriesText(series, std::move(picture), {}, first.extrema);
   } catch (const std::invalid_argument& error) {  // an axis wider than the doubles
     throw Refusal{printableName(file) + ": " + error.what()};
   }
@@ -52,6 +89,12 @@ ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
   layout.input = run.input;
   if (run.built.smoothing.has_value()) {
     layout.smoothing = &*run.built.smoothing;
+    if (options.band.has_value()) {
+      layout.band = true;
+      layout.bandZ = spline::normalQuantile((1 + *options.band) * 0.5);
+      layout.bandStraight = options.extrapolate.kind() == spline::Extrapolate::Kind::linear ||
+                            options.extrapolate.kind() == spline::Extrapolate::Kind::cubic;
+    }
   }
   layout.beyond = run.beyond;
   layout.even = run.even;
@@ -64,25 +107,46 @@ ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
   return layout;
 }
 
-}  // namespace
-
-bool writeRunOutput(const Options& options, const RunAnswers& run,
-                    const spline::platform::Resources& resources) {
-  if (options.plot.has_value()) {
-    writePicture(*options.plot, options, run);
-  }
-  const spline::Curve& curve = run.built.curve();
-  std::int64_t rows = static_cast<std::int64_t>(curve.points().size()) *
+// About the rows of a series' report, to tell whether threads would pay.
+std::int64_t rowsOf(const Options& options, const RunAnswers& run) {
+  std::int64_t rows = static_cast<std::int64_t>(run.built.curve().points().size()) *
                           (3 + std::int64_t{options.samplesPerSegment}) +
                       static_cast<std::int64_t>(run.at.size() + run.integrals.size() +
                                                 run.solves.size() + run.extrema.size());
   for (const EvenRows& part : run.even) {
     rows += part.count;
   }
+  return rows;
+}
+
+}  // namespace
+
+bool writeRunOutput(const Options& options, const RunSeries& run,
+                    const spline::platform::Resources& resources) {
+  if (options.plot.has_value() && options.manySeries()) {
+    writeSeriesPicture(*options.plot, options, run);
+  } else if (options.plot.has_value()) {
+    writePicture(*options.plot, options, run.series.front());
+  }
+  std::int64_t rows = 0;
+  for (const RunAnswers& series : run.series) {
+    rows += rowsOf(options, series);
+  }
+  const spline::platform::Resources& threads =
+      rows < kRowsForThreads ? spline::platform::Resources() : resources;
   spline::platform::StandardOutput out(kProgram);
-  const bool written = writeReport(
-      curve, layoutOf(options, run), [&](std::string_view text) { return out.write(text); },
-      rows < kRowsForThreads ? spline::platform::Resources() : resources);
+  const auto write = [&](std::string_view text) { return out.write(text); };
+  bool written = false;
+  if (!options.manySeries()) {
+    const RunAnswers& one = run.series.front();
+    written = writeReport(one.built.curve(), layoutOf(options, one), write, threads);
+  } else {
+    std::vector<SeriesReport> series(run.series.size());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      series[i] = {&run.series[i].built.curve(), layoutOf(options, run.series[i]), run.names[i]};
+    }
+    written = writeSeriesReport(series, write, threads);
+  }
   return written && out.finish();
 }
 

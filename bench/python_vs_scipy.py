@@ -4,6 +4,7 @@ one alternating run: the two take turns, round after round, so that a change of 
 machine's load or clock falls on both alike.
 
   python_vs_scipy.py [--points N] [--values M] [--rounds R] [--ends KIND,...]
+                     [--series S] [--series-points P] [--batch-only]
 
 For each kind of ends (natural, not-a-knot, clamped and periodic by default), it times
 building the curve through N points (default 10^6) on a jittered grid, and evaluating it at
@@ -11,7 +12,13 @@ M x (default 10^7), sorted and in random order, on one thread. It prints a table
 median wall time of each side over the rounds and their ratio (spline_report's time over
 scipy's), with the targets: building at most 0.25x, evaluating at most 0.5x, and the floor
 of an evaluation that returns a new array (numpy's x * 2.0). A first round, untimed, warms
-both up. Both sides get C-contiguous float64 arrays; the times are of the calls alone. Run it with the build's
+both up.
+
+Then a batch: S series (default 10^4) of P points (default 100) over one x, built in one
+call, Curve(x, Y) against CubicSpline(x, Y, axis=0), natural ends, on one thread and on one
+thread a processor (threads=0; scipy has one), and both evaluated at P sorted x, with the
+same alternating rounds; the target is a build faster than scipy's (a ratio below 1).
+--batch-only runs the batch alone. Both sides get C-contiguous float64 arrays; the times are of the calls alone. Run it with the build's
 package on PYTHONPATH (PYTHONPATH=build/python), under the Python that has scipy.
 """
 
@@ -49,18 +56,56 @@ def timed(call):
     return time.perf_counter() - start, result
 
 
+def batch(args, rng):
+    """The batch's rows: (task, ours, scipy, ratio), medians of the alternating rounds."""
+    x = np.cumsum(rng.uniform(0.5, 1.5, args.series_points))
+    wide = rng.normal(0.0, 1.0, (args.series_points, args.series)) + np.sin(x / 7.0)[:, None]
+    at = np.sort(rng.uniform(x[0], x[-1], args.series_points))
+    tasks = ("build", "build, threads=0", "evaluate")
+    times = {(side, task): [] for side in ("ours", "scipy") for task in tasks}
+    for round_number in range(args.rounds + 1):
+        t, ours = timed(lambda: spline_report.Curve(x, wide, ends="natural"))
+        times["ours", "build"].append(t)
+        t, theirs = timed(lambda: CubicSpline(x, wide, bc_type="natural"))
+        times["scipy", "build"].append(t)
+        t, _ = timed(lambda: spline_report.Curve(x, wide, ends="natural", threads=0))
+        times["ours", "build, threads=0"].append(t)
+        times["scipy", "build, threads=0"].append(times["scipy", "build"][-1])
+        t, mine = timed(lambda: ours(at))
+        times["ours", "evaluate"].append(t)
+        t, other = timed(lambda: theirs(at))
+        times["scipy", "evaluate"].append(t)
+        if round_number == 0:
+            for key in times:
+                times[key].clear()
+            # Not a check of the curves (the tests do that), only that both do the work.
+            if not np.allclose(mine, other, rtol=1e-9, atol=1e-9):
+                sys.exit("python_vs_scipy: the two batches differ")
+    rows = []
+    for task in tasks:
+        ours_s = statistics.median(times["ours", task])
+        scipy_s = statistics.median(times["scipy", task])
+        rows.append((task, ours_s, scipy_s, ours_s / scipy_s))
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--points", type=int, default=10**6)
     parser.add_argument("--values", type=int, default=10**7)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--ends", default="natural,not-a-knot,clamped,periodic")
+    parser.add_argument("--series", type=int, default=10**4)
+    parser.add_argument("--series-points", type=int, default=100)
+    parser.add_argument("--batch-only", action="store_true")
     args = parser.parse_args()
     rng = np.random.default_rng(2026)
+    if args.batch_only:
+        args.ends = ""
 
     rows = []
     floors = []
-    for ends in args.ends.split(","):
+    for ends in filter(None, args.ends.split(",")):
         ours_ends, scipy_ends = kinds(ends)
         x, y = points(args.points, ends, rng)
         at_random = rng.uniform(x[0], x[-1], args.values)
@@ -96,10 +141,23 @@ def main():
             rows.append((ends, task, ours_s, scipy_s, ours_s / scipy_s))
         floors.append((ends, statistics.median(floor)))
 
+    sizes = "" if args.batch_only else f"{args.points} points, {args.values} x, "
     print(f"spline_report {spline_report.__version__} against scipy "
           f"{__import__('scipy').__version__}, numpy {np.__version__}, Python "
-          f"{sys.version.split()[0]}: {args.points} points, {args.values} x, median of "
-          f"{args.rounds} alternating rounds, one thread")
+          f"{sys.version.split()[0]}: {sizes}median of "
+          f"{args.rounds} alternating rounds, one thread unless said")
+    batch_rows = batch(args, rng)
+    print()
+    print(f"A batch of {args.series} series of {args.series_points} points over one x, "
+          f"natural ends, evaluated at {args.series_points} sorted x:")
+    print()
+    print("| task | spline_report (s) | scipy CubicSpline (s) | ratio | target |")
+    print("| --- | ---: | ---: | ---: | --- |")
+    for task, ours_s, scipy_s, ratio in batch_rows:
+        target = "< 1 " + ("met" if ratio < 1 else "not met") if task != "evaluate" else "none"
+        print(f"| {task} | {ours_s:.4f} | {scipy_s:.4f} | {ratio:.3f} | {target} |")
+    if not rows:
+        return
     print()
     print("| ends | task | spline_report (s) | scipy CubicSpline (s) | ratio | target |")
     print("| --- | --- | ---: | ---: | ---: | --- |")

@@ -81,5 +81,7 @@ It holds the Python module too (import spline_report): the same curve on
 numpy arrays, in scipy's idiom, with the same bits.")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
       "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${spline_report_python_next_minor}), python3-numpy")
+  # spline_report.dask, for curves on Dask, imports these when it is used.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-pandas")
 endif()
 include(CPack)

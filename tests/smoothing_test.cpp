@@ -25,11 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/resources.hpp"
 #include "same_bits.hpp"
+#include "spline/build.hpp"
 #include "spline/curve.hpp"
 #include "spline/ends.hpp"
 #include "spline/point.hpp"
 #include "spline/smoothing.hpp"
+#include "spline/smoothing_fit.hpp"
+#include "spline/ties.hpp"
 
 namespace {
 
@@ -222,8 +226,9 @@ double scaleOf(const Case& c) {
   return traceR / traceQ;
 }
 
-// The whole fit, bit for bit: the same points, coefficients and numbers.
-void expectSameFit(const SmoothedCurve& got, const SmoothedCurve& want) {
+// The whole fit, bit for bit: the same points, coefficients and numbers (the score too, unless
+// the two count different observations).
+void expectSameFit(const SmoothedCurve& got, const SmoothedCurve& want, bool sameScore = true) {
   ASSERT_EQ(got.curve.segmentCount(), want.curve.segmentCount());
   for (std::size_t k = 0; k < got.curve.segmentCount(); ++k) {
     const Segment a = got.curve.segment(k);
@@ -240,7 +245,9 @@ void expectSameFit(const SmoothedCurve& got, const SmoothedCurve& want) {
   EXPECT_TRUE(sameBits(got.lambda, want.lambda));
   EXPECT_TRUE(sameBits(got.degreesOfFreedom, want.degreesOfFreedom));
   EXPECT_TRUE(sameBits(got.rss, want.rss));
-  EXPECT_TRUE(sameBits(got.gcv, want.gcv));
+  if (sameScore) {
+    EXPECT_TRUE(sameBits(got.gcv, want.gcv));
+  }
 }
 
 // The dense solution is exact before its one rounding; the library's banded L D L' solve is
@@ -401,9 +408,49 @@ TEST(SmoothingSearch, GcvChoosesTheLeastScore) {
   }
 }
 
+// The search scores its lambdas on the run's threads, and on two or more it scores the
+// golden section's next steps along every way they may go at once: the lambda it chooses,
+// and so the fit, are the same to the bit on every count, as on the calling thread alone.
+TEST(SmoothingSearch, GcvAndCvAreTheSameOnEveryThreadCount) {
+  std::vector<Point> points;
+  std::vector<double> weights;
+  unsigned state = 12345;
+  const auto uniform = [&state] {
+    state = state * 1103515245U + 12345U;
+    return static_cast<double>((state >> 8) & 0xffffU) / 65536.0;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const double x = i + (uniform() - 0.5) * 0.6;
+    points.push_back({x, std::sin(x / 40) + (uniform() - 0.5)});
+    weights.push_back(0.5 + uniform());
+  }
+  const spline::detail::MergedPoints merged =
+      spline::detail::mergeTies(points, weights, {}, spline::Ties::mean);
+  // GCV, and leave-one-out CV over the same search.
+  for (const Smoothing how : {Smoothing::gcv(), Smoothing::cv()}) {
+    const spline::detail::SmoothingFit alone = spline::detail::fitSmoothing(
+        merged, points, weights, how, 4, spline::platform::Resources());
+    for (const int threads : {1, 2, 3, 5, 6, 7, 13, 14, 16, 31, 64}) {
+      SCOPED_TRACE("threads = " + std::to_string(threads));
+      const spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
+          merged, points, weights, how, 4, spline::platform::Resources(threads));
+      EXPECT_TRUE(sameBits(fit.lambda, alone.lambda));
+      EXPECT_TRUE(sameBits(fit.degreesOfFreedom, alone.degreesOfFreedom));
+      EXPECT_TRUE(sameBits(fit.gcv, alone.gcv));
+      EXPECT_TRUE(sameBits(fit.cv, alone.cv));
+      ASSERT_EQ(fit.fitted.size(), alone.fitted.size());
+      for (std::size_t i = 0; i < fit.fitted.size(); ++i) {
+        EXPECT_TRUE(sameBits(fit.fitted[i].y, alone.fitted[i].y)) << "point " << i;
+      }
+    }
+  }
+}
+
 // Repeated x: each run merged into one point whose weight is the sum of the run's and whose
 // y is the sum of w * y over that sum, both in the order of the points, gives the fit of
-// those merged points, to the bit, for every way of choosing lambda.
+// those merged points, to the bit, for a lambda given or found by its degrees of freedom. Its
+// GCV score counts the 8 observations, R's way: with the weights scaled to sum to N = 8, the
+// rss of the merged fit plus the scatter within each x, by hand, over N, over (1 - df / N)^2.
 TEST(SmoothingMerge, EqualXAreTheFileMergedByHand) {
   const std::vector<Point> points{{0.0, 1.0},  {0.5, 2.25}, {0.5, 1.5},  {1.25, 0.3},
                                   {2.0, 0.75}, {2.0, 1.1},  {2.0, 0.45}, {3.5, 2.0}};
@@ -422,19 +469,42 @@ TEST(SmoothingMerge, EqualXAreTheFileMergedByHand) {
                                    {1.25, 0.3},
                                    {2.0, ((0.75 + 1.1) + 0.45) / 3},
                                    {3.5, 2.0}};
-  for (const Smoothing how :
-       {Smoothing::lambda(0.0), Smoothing::lambda(0.3), Smoothing::degreesOfFreedom(3.5),
-        Smoothing::degreesOfFreedom(5.0), Smoothing::gcv()}) {
+  // The weighted scatter about each run's mean, and about the plain means.
+  const double at05 = byHand[1].y;
+  const double at2 = byHand[3].y;
+  const double scatter = 0.7 * (2.25 - at05) * (2.25 - at05) + 2.25 * (1.5 - at05) * (1.5 - at05) +
+                         0.3 * (0.75 - at2) * (0.75 - at2) + 1.9 * (1.1 - at2) * (1.1 - at2) +
+                         0.6 * (0.45 - at2) * (0.45 - at2);
+  const double m05 = byCount[1].y;
+  const double m2 = byCount[3].y;
+  const double countScatter = (2.25 - m05) * (2.25 - m05) + (1.5 - m05) * (1.5 - m05) +
+                              (0.75 - m2) * (0.75 - m2) + (1.1 - m2) * (1.1 - m2) +
+                              (0.45 - m2) * (0.45 - m2);
+  double weightSum = 0.0;
+  for (const double w : weights) {
+    weightSum += w;
+  }
+  const auto observed = [](double rss, double df, double spread, double scale) {
+    const double share = 1 - df / 8;
+    return ((rss + spread) * scale / 8) / (share * share);
+  };
+  for (const Smoothing how : {Smoothing::lambda(0.0), Smoothing::lambda(0.3),
+                              Smoothing::degreesOfFreedom(3.5), Smoothing::degreesOfFreedom(5.0)}) {
     SCOPED_TRACE("kind " + std::to_string(static_cast<int>(how.kind())) + ", value " +
                  std::to_string(how.value()));
     const SmoothedCurve merged = spline::smooth(points, weights, how);
     EXPECT_EQ(merged.merged, 3U);
     const SmoothedCurve hand = spline::smooth(byHand, byHandWeights, how);
     EXPECT_EQ(hand.merged, 0U);
-    expectSameFit(merged, hand);
+    expectSameFit(merged, hand, false);
+    EXPECT_NEAR(merged.gcv, observed(hand.rss, hand.degreesOfFreedom, scatter, 8 / weightSum),
+                1e-13 * merged.gcv);
     const SmoothedCurve unweighted = spline::smooth(points, how);
     EXPECT_EQ(unweighted.merged, 3U);
-    expectSameFit(unweighted, spline::smooth(byCount, countWeights, how));
+    const SmoothedCurve counted = spline::smooth(byCount, countWeights, how);
+    expectSameFit(unweighted, counted, false);
+    EXPECT_NEAR(unweighted.gcv, observed(counted.rss, counted.degreesOfFreedom, countScatter, 1.0),
+                1e-13 * unweighted.gcv);
   }
 }
 
@@ -533,34 +603,27 @@ const std::vector<Refusal>& refusals() {
        false,
        0,
        "spline::smooth: the system for lambda = 1e+300 is not positive definite in doubles"},
-      {"weight 0",
-       kFive,
-       {1.0, 1.0, 0.0, 1.0, 1.0},
-       Smoothing::gcv(),
-       true,
-       2,
-       "spline::smooth: point 2: the weight 0 is not a positive finite number"},
       {"weight negative",
        kFive,
        {1.0, 1.0, 1.0, -2.0, 1.0},
        Smoothing::gcv(),
        true,
        3,
-       "spline::smooth: point 3: the weight -2 is not a positive finite number"},
+       "spline::smooth: point 3: the weight -2 is not a finite number of at least 0"},
       {"weight NaN",
        kFive,
        {kNaN, 1.0, 1.0, 1.0, 1.0},
        Smoothing::lambda(1.0),
        true,
        0,
-       "spline::smooth: point 0: the weight nan is not a positive finite number"},
+       "spline::smooth: point 0: the weight nan is not a finite number of at least 0"},
       {"weight inf",
        kFive,
        {1.0, 1.0, 1.0, 1.0, kInf},
        Smoothing::lambda(1.0),
        true,
        4,
-       "spline::smooth: point 4: the weight inf is not a positive finite number"},
+       "spline::smooth: point 4: the weight inf is not a finite number of at least 0"},
       {"fewer weights",
        kFive,
        {1.0, 1.0, 1.0, 1.0},
@@ -646,3 +709,81 @@ TEST(SmoothingRefusals, EdgesThatAreTaken) {
 }
 
 }  // namespace
+
+// Uneven gaps (1e-3 to 10) and lambda 1e8 and 1e11 times the data's scale, where the system
+// in doubles keeps few digits: the refined fit's values and second derivatives are within
+// a unit in the last place of the largest of them from the exact minimiser. The expected
+// numbers are a 60-digit solution of Reinsch's system in mpmath (the solver of
+// tests/peer/smoothing_exact.py), each rounded once to a double.
+TEST(SmoothingRefinement, IllConditionedFitIsTheExactOne) {
+  const std::vector<double> x{0.0,    0.001,  2.501,  2.511,  9.511,  19.511, 19.515, 22.515,
+                              23.015, 33.015, 33.017, 39.017, 40.017, 40.067, 49.067, 53.067};
+  const std::vector<double> y{-0.4,  0.699,  -2.338, -1.245, -4.437, 2.174,  1.078,  5.783,
+                              5.371, 25.486, 24.391, 41.701, 43.653, 44.908, 75.818, 93.745};
+  struct Expected {
+    double lambda;
+    std::array<double, 16> g;
+    std::array<double, 16> S;
+  };
+  const std::array<Expected, 2> cases{{
+      {1e3,
+       {-0x1.2e7903a59808cp+1, -0x1.2e7bddfeecfafp+1, -0x1.48ab293a14171p+1, -0x1.48c285b1ee9adp+1,
+        -0x1.30e07442b58b5p+1, 0x1.8b42a4a6685fdp+1, 0x1.8bc49302bddbap+1, 0x1.a2a394f244f60p+2,
+        0x1.cd71749378788p+2, 0x1.a25cef15c3f8ep+4, 0x1.a270a4f121557p+4, 0x1.51ff9a2a926f1p+5,
+        0x1.69d1e1d0f536dp+5, 0x1.6b06df5f1d431p+5, 0x1.2b51eeecdb3b9p+6, 0x1.62db55ef6c12ep+6},
+       {0.0, 0x1.077a814791984p-19, 0x1.9bbb0936f94a3p-7, 0x1.9d73da557826fp-7,
+        0x1.e0980bc888d45p-5, 0x1.a9918e5ba322ep-4, 0x1.a9a0b1c5dfd5cp-4, 0x1.bd3b27266f78cp-4,
+        0x1.bef20791af0e0p-4, 0x1.95e7ba52291d7p-4, 0x1.95e43d28203d5p-4, 0x1.41b71089347b9p-4,
+        0x1.3170122c34346p-4, 0x1.304d2c5257a63p-4, 0x1.49b2e6edb2478p-6, 0.0}},
+      {1e6,
+       {-0x1.ceaf7b0395f6bp+3, -0x1.cea315fee4598p+3, -0x1.5597f482cc2cap+3, -0x1.551c00678df7dp+3,
+        -0x1.03e2893ee2488p-4, 0x1.e391109c58e73p+3, 0x1.e3c2e709c32ecp+3, 0x1.3af220d99ab39p+4,
+        0x1.4722a9bb4b2dcp+4, 0x1.1dd04c9d4f92cp+5, 0x1.1dd6930b0dcc7p+5, 0x1.6778b5436ac94p+5,
+        0x1.73c2a1a9ee9bdp+5, 0x1.745ff474aa53dp+5, 0x1.e31ca23b83457p+5, 0x1.0a2efadd59529p+6},
+       {0.0, 0x1.e30f939a85ee8p-27, 0x1.326765a43bfaep-14, 0x1.33fa9c25346fcp-14,
+        0x1.a5bb86b010dc3p-12, 0x1.b22d72cd0f0d1p-11, 0x1.b23d5ea94a489p-11, 0x1.cacd4ceb9eb71p-11,
+        0x1.cb4066a7905aap-11, 0x1.8535239cb0d3ap-11, 0x1.852ecdcb9a7efp-11, 0x1.1745f3fbfc4a6p-11,
+        0x1.03428f64f5ccfp-11, 0x1.022f7c55f3cefp-11, 0x1.c85355f8e6d96p-14, 0.0}},
+  }};
+  std::vector<Point> points;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    points.push_back({x[i], y[i]});
+  }
+  for (const Expected& e : cases) {
+    SCOPED_TRACE("lambda = " + std::to_string(e.lambda));
+    const SmoothedCurve s = spline::smooth(points, Smoothing::lambda(e.lambda));
+    const double gUnit = std::ldexp(maxAbs(e.g), -52);
+    const double sUnit = std::ldexp(maxAbs(e.S), -52);
+    const std::span<const Point> fitted = s.curve.points();
+    ASSERT_EQ(fitted.size(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      EXPECT_NEAR(fitted[i].y, e.g[i], gUnit) << "point " << i;
+      EXPECT_NEAR(s.curve.secondDerivative(x[i]), e.S[i], sUnit) << "point " << i;
+    }
+  }
+}
+
+// Values near the top of double's range: the refinement's split of a double into halves
+// (a product with 2^27 + 1) overflows there, so the fit stays the solve's in doubles, which
+// scales with the data: 2^1018 times the fit of the same points at their own size, within
+// 1e-13 of the largest y (the solve's rounding on so small a system), and finite, not
+// refused.
+TEST(SmoothingRefinement, HugeValuesKeepTheFitInDoubles) {
+  const std::vector<double> x{0.0, 0.7, 1.9, 2.4, 3.8, 4.1, 5.5, 6.0, 7.2, 8.9};
+  const std::vector<double> y{3.0, 4.5, 2.5, 6.0, 5.5, 7.5, 6.5, 9.0, 8.0, 9.5};
+  std::vector<Point> small;
+  std::vector<Point> huge;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    small.push_back({x[i], y[i]});
+    huge.push_back({x[i], std::ldexp(y[i], 1018)});
+  }
+  const SmoothedCurve s = spline::smooth(small, Smoothing::lambda(0.5));
+  const SmoothedCurve h = spline::smooth(huge, Smoothing::lambda(0.5));
+  const std::span<const Point> gs = s.curve.points();
+  const std::span<const Point> gh = h.curve.points();
+  ASSERT_EQ(gh.size(), gs.size());
+  for (std::size_t i = 0; i < gs.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(gh[i].y)) << "point " << i;
+    EXPECT_NEAR(std::ldexp(gh[i].y, -1018), gs[i].y, 1e-13 * 9.5) << "point " << i;
+  }
+}

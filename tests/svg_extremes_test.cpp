@@ -338,10 +338,12 @@ TEST(SvgExtremes, EachPictureOfAnExtremeCurveIsWellFormedAndFinite) {
 
 // A segment, or a piece beyond the points, wider than half the doubles has its control points
 // a third and two thirds of the way across, as for any other width. By hand (Python's
-// fractions), on the plot from pixel 80 to 776: the piece beyond x = 3 to the at value
-// 1.7e308, at 80 + 696 / 3 and 80 + 2 (696 / 3) (3 is far below a hundredth of a pixel); the
-// segment from 0 to 1e308 of points to 1.7e308, at 80 + 696 (1e308 / 3) / 1.7e308 = 216.47
-// and 80 + 696 (2e308 / 3) / 1.7e308 = 352.94, and its end at 489.41.
+// fractions), the x drawn 10 pixels inside the plot's sides: the piece beyond x = 3 to the
+// at value 1.7e308, on a plot from pixel 81 to 776 (its y labels up to 8e+307, six
+// characters, take a pixel more than the least margin) so from 91 to 766, at 91 + 675 / 3
+// and 91 + 2 (675 / 3) (3 is far below a hundredth of a pixel); the segment from 0 to 1e308
+// of points to 1.7e308, from 90 to 766, at 90 + 676 (1e308 / 3) / 1.7e308 = 222.55 and
+// 90 + 676 (2e308 / 3) / 1.7e308 = 355.10, and its end at 487.65.
 TEST(SvgExtremes, APieceWiderThanHalfTheDoublesHasItsControlPointsInPlace) {
   spline::SvgOptions beyond;
   beyond.extrapolate = spline::Extrapolate::linear();
@@ -352,11 +354,11 @@ TEST(SvgExtremes, APieceWiderThanHalfTheDoublesHasItsControlPointsInPlace) {
     const char* path;
     std::vector<std::string> controlX;
   } cases[] = {
-      {curveOf({0, 1, 2, 3}, {0, 0.5, 1, 1.5}), beyond, "beyond", {"312.00", "544.00", "776.00"}},
+      {curveOf({0, 1, 2, 3}, {0, 0.5, 1, 1.5}), beyond, "beyond", {"316.00", "541.00", "766.00"}},
       {curveOf({0, 1e308, 1.7e308}, {0, 1, 0}, spline::Method::spline(spline::Ends::natural())),
        {},
        "curve",
-       {"216.47", "352.94", "489.41"}},
+       {"222.55", "355.10", "487.65"}},
   };
   for (const auto& c : cases) {
     const std::string svg = spline::svgText(c.curve, c.options);

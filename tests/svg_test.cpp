@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -53,8 +54,8 @@ StatedMap statedMap(const std::string& svg) {
 }
 
 // The numbers of the curve's path, in order: "M x,y C x,y x,y x,y ..." without its letters.
-std::vector<double> curvePathNumbers(const std::string& svg) {
-  const std::size_t path = svg.find("<path id=\"curve\"");
+std::vector<double> curvePathNumbers(const std::string& svg, const std::string& id = "curve") {
+  const std::size_t path = svg.find("<path id=\"" + id + "\"");
   EXPECT_NE(path, std::string::npos);
   std::string d = attribute(svg, "d", path);
   std::replace_if(
@@ -81,8 +82,30 @@ struct BezierCase {
   std::vector<std::vector<double>> controlY;
 };
 
-TEST(Svg, EachSegmentIsTheBezierOfItsCubic) {
-  const std::vector<BezierCase> cases{
+// Checks that the path id of svg is, segment by segment, the Bezier curve of case c.
+void expectBeziersOf(const std::string& svg, const std::string& id, const BezierCase& c) {
+  const StatedMap map = statedMap(svg);
+  const std::vector<double> numbers = curvePathNumbers(svg, id);
+  ASSERT_EQ(numbers.size(), 2 + 6 * (c.x.size() - 1)) << c.name;
+  EXPECT_NEAR(numbers[0], map.px(c.x[0]), kWritten) << c.name;
+  EXPECT_NEAR(numbers[1], map.py(c.y[0]), kWritten) << c.name;
+  for (std::size_t k = 0; k + 1 < c.x.size(); ++k) {
+    const double x0 = c.x[k];
+    const double h = c.x[k + 1] - x0;
+    const std::vector<double> controlX{x0 + h / 3.0, x0 + 2.0 * h / 3.0, c.x[k + 1]};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t at = 2 + 6 * k + 2 * i;
+      EXPECT_NEAR(numbers[at], map.px(controlX[i]), kWritten) << c.name << " segment " << k;
+      // Hermite coefficients of a polynomial are its own up to rounding: a few ulps of
+      // values near 30, far below a pixel's hundredth.
+      EXPECT_NEAR(numbers[at + 1], map.py(c.controlY[k][i + 1]), kWritten)
+          << c.name << " segment " << k << " control " << i + 1;
+    }
+  }
+}
+
+const std::vector<BezierCase>& bezierCases() {
+  static const std::vector<BezierCase> cases{
       {"cubic",
        {-1.0, 0.0, 0.5, 2.0},
        {-1.0, 0.0, 0.125, 8.0},
@@ -95,28 +118,99 @@ TEST(Svg, EachSegmentIsTheBezierOfItsCubic) {
        // [1, 4]: 1 + 2, 1 + 4 + 3; [4, 5.5]: 16 + 4, 16 + 8 + 0.75
        {{1.0, 3.0, 8.0, 16.0}, {16.0, 20.0, 24.75, 30.25}}},
   };
-  for (const BezierCase& c : cases) {
+  return cases;
+}
+
+TEST(Svg, EachSegmentIsTheBezierOfItsCubic) {
+  for (const BezierCase& c : bezierCases()) {
     const spline::Curve curve(c.x, c.y, spline::Method::hermite(c.slopes));
-    const std::string svg = spline::svgText(curve, {});
-    const StatedMap map = statedMap(svg);
-    const std::vector<double> numbers = curvePathNumbers(svg);
-    ASSERT_EQ(numbers.size(), 2 + 6 * (c.x.size() - 1)) << c.name;
-    EXPECT_NEAR(numbers[0], map.px(c.x[0]), kWritten) << c.name;
-    EXPECT_NEAR(numbers[1], map.py(c.y[0]), kWritten) << c.name;
-    for (std::size_t k = 0; k + 1 < c.x.size(); ++k) {
-      const double x0 = c.x[k];
-      const double h = c.x[k + 1] - x0;
-      const std::vector<double> controlX{x0 + h / 3.0, x0 + 2.0 * h / 3.0, c.x[k + 1]};
-      for (std::size_t i = 0; i < 3; ++i) {
-        const std::size_t at = 2 + 6 * k + 2 * i;
-        EXPECT_NEAR(numbers[at], map.px(controlX[i]), kWritten) << c.name << " segment " << k;
-        // Hermite coefficients of a polynomial are its own up to rounding: a few ulps of
-        // values near 30, far below a pixel's hundredth.
-        EXPECT_NEAR(numbers[at + 1], map.py(c.controlY[k][i + 1]), kWritten)
-            << c.name << " segment " << k << " control " << i + 1;
-      }
-    }
+    expectBeziersOf(spline::svgText(curve, {}), "curve", c);
   }
+}
+
+// A picture of layers: both curves exact Beziers by the one map, the band's corners and each
+// set's dots where they are, the axes over all of them, and the legend naming each layer.
+TEST(Svg, APictureOfLayersDrawsEachWhereItIs) {
+  const BezierCase& cubic = bezierCases()[0];   // x from -1 to 2, y from -1 to 8
+  const BezierCase& square = bezierCases()[1];  // x from 1 to 5.5, y from 1 to 30.25
+  const spline::Curve first(cubic.x, cubic.y, spline::Method::hermite(cubic.slopes));
+  const spline::Curve second(square.x, square.y, spline::Method::hermite(square.slopes));
+  const std::vector<spline::Point> data{{-3.0, 2.0}, {0.0, -4.0}};
+  const std::vector<spline::Point> more{{5.0, 1.0}};
+  spline::SvgLayers layers;
+  layers.curves = {{&first, "a <cubic>", ""}, {&second, "a square & more", "#123456"}};
+  layers.points = {{data, "data", ""}, {more, "\"more\"", ""}};
+  layers.bands = {{{0.0, 1.0, 6.0}, {-2.0, 0.0, 20.0}, {1.0, 3.0, 40.0}, "band", ""}};
+  const std::string svg = spline::svgText(layers, {});
+  const StatedMap map = statedMap(svg);
+  // x over the curves and the points, -3 to 6, drawn 10 pixels inside the plot's 696 on
+  // each side: 9 * 10 / 676 to spare on each; y over everything, -4 to 40, a twentieth of
+  // the span, 2.2, to spare on each side.
+  EXPECT_NEAR(map.xLow, -3.0 - 90.0 / 676.0, 1e-12);
+  EXPECT_NEAR(map.xHigh, 6.0 + 90.0 / 676.0, 1e-12);
+  EXPECT_EQ(map.width, 696.0);
+  EXPECT_NEAR(map.yLow, -6.2, 1e-12);
+  EXPECT_NEAR(map.yHigh, 42.2, 1e-12);
+  expectBeziersOf(svg, "curve", cubic);
+  expectBeziersOf(svg, "curve-2", square);
+  EXPECT_NE(svg.find("<path id=\"curve-2\" fill=\"none\" stroke=\"#123456\""), std::string::npos);
+  // The band: along its upper line, then back along its lower.
+  const std::size_t band = svg.find("<path id=\"band-1\"");
+  ASSERT_NE(band, std::string::npos);
+  EXPECT_LT(band, svg.find("<path id=\"curve\""));  // beneath the curves
+  std::string d = attribute(svg, "d", band);
+  std::replace_if(
+      d.begin(), d.end(), [](char c) { return c == ',' || c == 'M' || c == 'L' || c == 'Z'; }, ' ');
+  std::istringstream in(d);
+  const std::vector<std::pair<double, double>> corners{{0.0, 1.0},  {1.0, 3.0}, {6.0, 40.0},
+                                                       {6.0, 20.0}, {1.0, 0.0}, {0.0, -2.0}};
+  for (const auto& [x, y] : corners) {
+    double px = 0.0;
+    double py = 0.0;
+    ASSERT_TRUE(in >> px >> py) << d;
+    EXPECT_NEAR(px, map.px(x), kWritten) << x << ' ' << y;
+    EXPECT_NEAR(py, map.py(y), kWritten) << x << ' ' << y;
+  }
+  double extra = 0.0;
+  EXPECT_FALSE(in >> extra) << d;
+  for (const auto& [group, points] : {std::pair{"points", data}, std::pair{"points-2", more}}) {
+    std::size_t from = svg.find(std::string("<g id=\"") + group + "\"");
+    ASSERT_NE(from, std::string::npos) << group;
+    for (const spline::Point& p : points) {
+      from = svg.find("<circle", from + 1);
+      EXPECT_NEAR(std::strtod(attribute(svg, "cx", from).c_str(), nullptr), map.px(p.x), kWritten);
+      EXPECT_NEAR(std::strtod(attribute(svg, "cy", from).c_str(), nullptr), map.py(p.y), kWritten);
+    }
+    EXPECT_GT(svg.find("<circle", from + 1), svg.find("</g>", from)) << group;
+  }
+  const std::size_t legend = svg.find("<g id=\"legend\"");
+  ASSERT_NE(legend, std::string::npos);
+  std::size_t from = legend;
+  for (const char* name :
+       {"a &lt;cubic&gt;", "a square &amp; more", "band", "data", "&quot;more&quot;"}) {
+    const std::size_t at = svg.find(std::string(">") + name + "</text>", legend);
+    EXPECT_NE(at, std::string::npos) << name;
+    EXPECT_GT(at, from) << name << " in the legend's order";
+    from = at;
+  }
+}
+
+TEST(Svg, RefusesLayersItCannotDraw) {
+  const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
+                            std::vector<double>{0.0, 1.0, 0.0, 1.0});
+  const std::vector<spline::Point> notFinite{{0.5, std::numeric_limits<double>::infinity()}};
+  const auto refused = [&](const spline::SvgLayers& layers) {
+    EXPECT_THROW((void)spline::svgText(layers, {}), std::invalid_argument);
+  };
+  refused({});                             // no curve
+  refused({{{nullptr, "", ""}}, {}, {}});  // a null one
+  refused({{{&curve, "", ""}, {nullptr, "", ""}}, {}, {}});
+  refused({{{&curve, "", ""}}, {{notFinite, "", ""}}, {}});
+  refused({{{&curve, "", ""}}, {}, {{{0.0, 1.0}, {0.0}, {1.0, 2.0}, "", ""}}});  // lengths
+  refused({{{&curve, "", ""}}, {}, {{{0.0, 1.0}, {0.0, std::nan("")}, {1.0, 2.0}, "", ""}}});
+  EXPECT_NO_THROW((void)spline::svgText(
+      spline::SvgLayers{{{&curve, "", ""}}, {}, {{{0.0, 1.0}, {0.0, 0.5}, {1.0, 2.0}, "", ""}}},
+      {}));
 }
 
 // A random walk of n points with uneven gaps, as bench/make_points writes them.
@@ -154,8 +248,10 @@ TEST(Svg, ALargeCurveIsDrawnAsEachColumnsLeastAndGreatestValue) {
   // Two places per column: (cx, one end of its range), (cx, the other).
   ASSERT_EQ(numbers.size() % 4, 0U);
   const std::size_t columns = numbers.size() / 4;
-  EXPECT_GE(columns, static_cast<std::size_t>(map.width) - 1);
-  EXPECT_LE(columns, static_cast<std::size_t>(map.width));
+  // The curve spans the plot but for 10 pixels on each side: the columns it covers whole,
+  // and a part of one at each end.
+  EXPECT_GE(columns, static_cast<std::size_t>(map.width) - 20);
+  EXPECT_LE(columns, static_cast<std::size_t>(map.width) - 18);
   const double xPerPixel = (map.xHigh - map.xLow) / map.width;
   for (std::size_t j = 0; j < columns; ++j) {
     const double cx = numbers[4 * j];
@@ -163,8 +259,9 @@ TEST(Svg, ALargeCurveIsDrawnAsEachColumnsLeastAndGreatestValue) {
     const double top = std::min(numbers[4 * j + 1], numbers[4 * j + 3]);
     const double bottom = std::max(numbers[4 * j + 1], numbers[4 * j + 3]);
     // The column's x, from its centre: [xLow + (cx - 0.5 - left) w, ... + w].
-    const double a = std::max(curve.xMin(), map.xLow + (cx - 0.5 - map.left) * xPerPixel);
-    const double b = std::min(curve.xMax(), a + xPerPixel);
+    const double start = map.xLow + (cx - 0.5 - map.left) * xPerPixel;
+    const double a = std::max(curve.xMin(), start);
+    const double b = std::min(curve.xMax(), start + xPerPixel);
     // A fine sample of the curve over the column, 4000 values (100 to a segment).
     double sampleTop = map.py(curve.value(a));
     double sampleBottom = sampleTop;
@@ -284,6 +381,45 @@ TEST(Svg, AnAxisOfDatesHasTicksAtWholeTimes) {
   }
 }
 
+// A date axis's ticks fall on the calendar, as Python's datetime places them (the seconds of
+// each range, the weekdays and the parity of the days since 1970 from it): the finest of
+// the steps that gives at most the ticks asked for, labelled as briefly as the ticks are
+// told apart, with what they share (the year, the date) under the first that has it.
+TEST(Svg, ADateAxisHasItsTicksOnTheCalendar) {
+  spline::SvgOptions options;
+  app::useTimeAxis(options);
+  const struct {
+    double low, high;
+    int most;
+    std::vector<std::string> labels;
+  } cases[] = {
+      // 1949-01-01 to 1960-12-01: twelve years, every second one.
+      {-662688000, -286675200, 7, {"1950", "1952", "1954", "1956", "1958", "1960"}},
+      // 2019-11-20 to 2020-06-10: each month's first day.
+      {1574208000,
+       1591747200,
+       8,
+       {"2019-12", "2020-01", "2020-02", "2020-03", "2020-04", "2020-05", "2020-06"}},
+      // 2019-12-28 to 2020-01-05: nine days, every second one (the even days since 1970),
+      // the year under the first of each.
+      {1577491200, 1578182400, 8, {"Dec 28\n2019", "Dec 30", "Jan 01\n2020", "Jan 03", "Jan 05"}},
+      // 2020-01-01 to 2020-02-20: the Mondays.
+      {1577836800,
+       1582156800,
+       8,
+       {"Jan 06\n2020", "Jan 13", "Jan 20", "Jan 27", "Feb 03", "Feb 10", "Feb 17"}},
+      // 2020-01-14T22:30 to 2020-01-15T09:00: every second hour, the date under the first.
+      {1579041000, 1579078800, 8, {"00:00\n2020-01-15", "02:00", "04:00", "06:00", "08:00"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> labels;
+    for (const spline::SvgTick& tick : options.xTickLabels(c.low, c.high, c.most)) {
+      labels.push_back(tick.label);
+    }
+    EXPECT_EQ(labels, c.labels) << c.low;
+  }
+}
+
 // The title is character data of XML whatever the input's name holds: its markup characters
 // as entities, UTF-8 as it is, and a byte that is no character (a control character, or
 // one of no UTF-8 sequence: a lone 0xE9 of Latin-1, a cut or overlong sequence) as \xNN.
@@ -296,6 +432,239 @@ TEST(Svg, TheTitleIsAlwaysCharacterData) {
                      "\\x01 cut\\xe2\\x82 over\\xc0\\xaf</title>"),
             std::string::npos)
       << svg.substr(0, 400);
+}
+
+}  // namespace
+
+namespace {
+
+// The text of each <text> element of class cls, in order.
+std::vector<std::string> textsOf(const std::string& svg, const std::string& cls) {
+  std::vector<std::string> texts;
+  const std::string key = "<text class=\"" + cls + "\"";
+  for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
+    const std::size_t begin = svg.find('>', at) + 1;
+    texts.push_back(svg.substr(begin, svg.find("</text>", begin) - begin));
+  }
+  return texts;
+}
+
+// On log axes y = x^2 is the straight line log y = 2 log x: the Hermite curve of x^2 (its
+// own cubic) is drawn as pieces whose control points all lie on that line, as the map the
+// picture states it (with log10 of the C library here, independent of the writer's), with
+// ticks at the powers of ten, labelled as the report writes numbers (%g with at least three
+// digits of exponent).
+TEST(Svg, OnLogAxesEachValueIsDrawnAtItsLogarithm) {
+  const std::vector<double> x{1.0, 10.0, 100.0, 1000.0};
+  const std::vector<double> y{1.0, 100.0, 1e4, 1e6};
+  const std::vector<double> slopes{2.0, 20.0, 200.0, 2000.0};
+  const spline::Curve curve(x, y, spline::Method::hermite(slopes));
+  spline::SvgOptions options;
+  options.logX = true;
+  options.logY = true;
+  const std::string svg = spline::svgText(curve, options);
+  EXPECT_NE(svg.find(" x-scale=\"log\" y-scale=\"log\"/>"), std::string::npos);
+  const StatedMap map = statedMap(svg);
+  const auto px = [&](double v) {
+    return map.left + (std::log10(v) - std::log10(map.xLow)) *
+                          (map.width / (std::log10(map.xHigh) - std::log10(map.xLow)));
+  };
+  const auto py = [&](double v) {
+    return map.top + (std::log10(map.yHigh) - std::log10(v)) *
+                         (map.height / (std::log10(map.yHigh) - std::log10(map.yLow)));
+  };
+  // y from 1 to 10^6: six decades, a twentieth (0.3) to spare; x from 1 to 1000 drawn 10
+  // pixels inside the plot's 696 on each side.
+  EXPECT_NEAR(std::log10(map.yLow), -0.3, 1e-12);
+  EXPECT_NEAR(std::log10(map.yHigh), 6.3, 1e-12);
+  EXPECT_NEAR(px(1.0), map.left + 10.0, 1e-9);
+  EXPECT_NEAR(px(1000.0), map.left + map.width - 10.0, 1e-9);
+  const std::vector<double> numbers = curvePathNumbers(svg);
+  ASSERT_GE(numbers.size(), 2 + 6 * 3U);
+  ASSERT_EQ(numbers.size() % 2, 0U);
+  // The line through (px(1), py(1)) and (px(1000), py(10^6)).
+  const double slope = (py(1e6) - py(1.0)) / (px(1000.0) - px(1.0));
+  for (std::size_t i = 0; i < numbers.size(); i += 2) {
+    EXPECT_NEAR(numbers[i + 1], py(1.0) + slope * (numbers[i] - px(1.0)), 0.02) << i;
+  }
+  EXPECT_NEAR(numbers.front(), px(1.0), kWritten);
+  EXPECT_NEAR(numbers[numbers.size() - 2], px(1000.0), kWritten);
+  EXPECT_EQ(textsOf(svg, "y-label"),
+            (std::vector<std::string>{"1", "10", "100", "1000", "10000", "100000", "1e+006"}));
+  EXPECT_EQ(textsOf(svg, "x-label"), (std::vector<std::string>{"1", "10", "100", "1000"}));
+  // The dots at the points' logarithms.
+  std::size_t from = svg.find("<g id=\"points\"");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    from = svg.find("<circle", from + 1);
+    EXPECT_NEAR(std::strtod(attribute(svg, "cx", from).c_str(), nullptr), px(x[i]), kWritten);
+    EXPECT_NEAR(std::strtod(attribute(svg, "cy", from).c_str(), nullptr), py(y[i]), kWritten);
+  }
+}
+
+// A log axis of less than three decades has its ticks at 1, 2 and 5 times the powers of ten;
+// a value at or below 0 has no place on it, and is refused.
+TEST(Svg, ALogAxisOfFewDecadesAndItsRefusals) {
+  const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
+                            std::vector<double>{3.0, 40.0, 150.0, 90.0});
+  spline::SvgOptions options;
+  options.logY = true;
+  EXPECT_EQ(textsOf(spline::svgText(curve, options), "y-label"),
+            (std::vector<std::string>{"5", "10", "20", "50", "100"}));
+  options.logX = true;  // x = 0 has no place
+  try {
+    (void)spline::svgText(curve, options);
+    ADD_FAILURE() << "a log x axis through 0 was drawn";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(),
+                 "the picture's log x axis has no place for 0: every value it shows must be "
+                 "above 0");
+  }
+  const spline::Curve below(std::vector<double>{1.0, 2.0, 3.0, 4.0},
+                            std::vector<double>{3.0, -0.5, 1.0, 2.0});
+  options.logX = false;
+  EXPECT_THROW((void)spline::svgText(below, options), std::invalid_argument);
+}
+
+// The picture as its reader takes it in: the axes' titles as given, escaped; the dots of data
+// beneath the curve, those it passes through and the marks over it; no dot cut by the frame
+// (10 pixels inside it at the sides).
+TEST(Svg, TitlesAndTheOrderOfWhatIsDrawn) {
+  const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
+                            std::vector<double>{0.0, 1.0, 0.0, 1.0});
+  spline::SvgOptions options;
+  options.xTitle = "<&\"'";
+  options.yTitle =
+      "temperature (\xC2\xB0"
+      "C)";
+  options.extrema = true;
+  const std::string svg = spline::svgText(curve, options);
+  EXPECT_NE(svg.find(">&lt;&amp;&quot;'</text>"), std::string::npos);
+  EXPECT_NE(svg.find(" rotate(-90)\" text-anchor=\"middle\">temperature (\xC2\xB0"
+                     "C)</text>"),
+            std::string::npos);
+  // The curve's own points over it, the marks over both.
+  EXPECT_GT(svg.find("<g id=\"points\""), svg.find("<path id=\"curve\""));
+  EXPECT_GT(svg.find("<g id=\"extrema\""), svg.find("<g id=\"points\""));
+  // Data off the curve (a smoothing fit's) beneath it.
+  options.points = {{0.0, 0.5}, {1.5, 0.25}, {3.0, 0.75}};
+  const std::string data = spline::svgText(curve, options);
+  EXPECT_LT(data.find("<g id=\"points\""), data.find("<path id=\"curve\""));
+  EXPECT_GT(data.find("<g id=\"extrema\""), data.find("<path id=\"curve\""));
+  const StatedMap map = statedMap(svg);
+  EXPECT_NEAR(map.px(0.0), map.left + 10.0, 1e-9);
+  EXPECT_NEAR(map.px(3.0), map.left + map.width - 10.0, 1e-9);
+}
+
+// The legend covers no dot: where every place inside the plot would (points along its top
+// and bottom the whole way), it goes to the right of a narrower plot; where a corner is
+// free, it goes there.
+TEST(Svg, TheLegendCoversNoPoint) {
+  std::vector<double> x;
+  std::vector<double> y;
+  for (int i = 0; i < 40; ++i) {
+    x.push_back(i);
+    y.push_back(i % 2 == 0 ? 0.0 : 10.0);
+  }
+  const spline::Curve zigzag(x, y, spline::Method::linear());
+  std::vector<double> rising;
+  for (int i = 0; i < 40; ++i) {
+    rising.push_back(i * 0.25);
+  }
+  const spline::Curve line(x, rising, spline::Method::linear());
+  for (const spline::Curve* curve : {&zigzag, &line}) {
+    spline::SvgOptions options;
+    options.extrema = true;  // a legend: curve, points, maxima and minima
+    options.extremaFound.emplace();
+    const std::string svg = spline::svgText(*curve, options);
+    const StatedMap map = statedMap(svg);
+    const std::string key = "<g id=\"legend\" transform=\"translate(";
+    const std::size_t legend = svg.find(key);
+    ASSERT_NE(legend, std::string::npos);
+    const std::size_t from = legend + key.size();
+    const std::string at = svg.substr(from, svg.find(')', from) - from);
+    const double left = std::strtod(at.c_str(), nullptr);
+    const double top = std::strtod(at.substr(at.find(',') + 1).c_str(), nullptr);
+    const double width = std::strtod(attribute(svg, "width", legend).c_str(), nullptr);
+    const double height = std::strtod(attribute(svg, "height", legend).c_str(), nullptr);
+    if (curve == &zigzag) {
+      EXPECT_GE(left, map.left + map.width);
+      EXPECT_LE(left + width, 800.0);
+    } else {
+      EXPECT_LT(left, map.left + map.width / 2);  // the upper left, above the rising line
+      EXPECT_LT(top, map.top + map.height / 2);
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double px = map.px(x[i]);
+      const double py = map.py(curve->points()[i].y);
+      EXPECT_FALSE(px >= left - 3 && px <= left + width + 3 && py >= top - 3 &&
+                   py <= top + height + 3)
+          << "point " << i;
+    }
+  }
+}
+
+// On a curve drawn by columns the dots are not drawn, and the y axis is the curve's: an
+// outlier among the data that are not drawn does not stretch it.
+TEST(Svg, TheYAxisSpansWhatIsDrawn) {
+  const spline::Curve curve = walk(12000);
+  std::vector<spline::Point> data(curve.points().begin(), curve.points().end());
+  double high = data.front().y;
+  for (const spline::Point& p : data) {
+    high = std::max(high, p.y);
+  }
+  data[100].y = high + 1000.0;
+  spline::SvgOptions options;
+  options.points = data;
+  const StatedMap map = statedMap(spline::svgText(curve, options));
+  // The same axis as the curve's alone, below the outlier.
+  const StatedMap plain = statedMap(spline::svgText(curve, {}));
+  EXPECT_EQ(map.yLow, plain.yLow);
+  EXPECT_EQ(map.yHigh, plain.yHigh);
+  EXPECT_LT(map.yHigh, high + 1000.0);
+  EXPECT_GE(map.yHigh, high);
+}
+
+}  // namespace
+
+namespace {
+
+// The residuals' panel: below the plot, of the same x, its y symmetric about 0 over the
+// largest residual with a tenth to spare (2 here: from -2.2 to 2.2), each residual's dot where
+// it is by that map of the panel's frame, and a dashed line at 0 halfway down.
+TEST(Svg, TheResidualsPanelIsBelowThePlot) {
+  const spline::Curve curve(std::vector<double>{0.0, 1.0, 2.0, 3.0},
+                            std::vector<double>{0.0, 1.0, 0.0, 1.0});
+  spline::SvgOptions options;
+  options.residuals = {{0.0, 0.5}, {1.0, -2.0}, {2.5, 1.25}};
+  const std::string svg = spline::svgText(curve, options);
+  const StatedMap map = statedMap(svg);
+  const std::size_t frame = svg.find("<rect id=\"residual-frame\"");
+  ASSERT_NE(frame, std::string::npos);
+  const auto number = [&](const char* name, std::size_t from) {
+    return std::strtod(attribute(svg, name, from).c_str(), nullptr);
+  };
+  const double top = number("y", frame);
+  const double height = number("height", frame);
+  EXPECT_EQ(number("x", frame), map.left);
+  EXPECT_EQ(number("width", frame), map.width);
+  EXPECT_GT(top, map.top + map.height);   // below the plot
+  EXPECT_LE(top + height, 500.0 - 40.0);  // room left for the x labels and title below
+  std::size_t from = svg.find("<g id=\"residuals\"");
+  ASSERT_NE(from, std::string::npos);
+  for (const spline::Point& r : options.residuals) {
+    from = svg.find("<circle", from + 1);
+    EXPECT_NEAR(number("cx", from), map.px(r.x), kWritten);
+    EXPECT_NEAR(number("cy", from), top + (2.2 - r.y) * (height / 4.4), kWritten) << r.y;
+  }
+  const std::size_t zero = svg.find("<path id=\"residual-zero\"");
+  ASSERT_NE(zero, std::string::npos);
+  const std::string d = attribute(svg, "d", zero);
+  EXPECT_NEAR(std::strtod(d.substr(d.find(',') + 1).c_str(), nullptr), top + height / 2.0,
+              kWritten);
+  // The x labels below the panel.
+  const std::size_t label = svg.find("<text class=\"x-label\"");
+  ASSERT_NE(label, std::string::npos);
+  EXPECT_GT(number("y", label), top + height);
 }
 
 }  // namespace

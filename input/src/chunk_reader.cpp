@@ -215,7 +215,8 @@ bool ChunkReader::next(std::string_view& text) {
   // aligned: the system copies into an unaligned destination several times slower.
   constexpr std::size_t kAlign = spline::platform::kReadAlignment;
   const std::size_t pad = (kAlign - tail_.size() % kAlign) % kAlign;
-  const std::size_t grown = std::max(kFirstChunk, std::min(buffer.capacity * 2, chunkBytes_));
+  const std::size_t grown =
+      std::max(std::min(kFirstChunk, chunkBytes_), std::min(buffer.capacity * 2, chunkBytes_));
   reserve(buffer, std::max(grown, tail_.size() * 2) + pad, 0);
   if (!tail_.empty()) {
     std::memcpy(buffer.data.data() + pad, tail_.data(), tail_.size());

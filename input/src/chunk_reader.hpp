@@ -25,6 +25,8 @@ bool needsChunkReader(std::string_view head);
 
 class ChunkReader {
  public:
+  // The buffers start at 64 KiB, or at chunkBytes when smaller (for a short input whose size
+  // is known), and double up to chunkBytes.
   ChunkReader(std::FILE* stream, std::size_t chunkBytes);
 
   // The next run of whole lines, each with its LF; at the end of the input the last line

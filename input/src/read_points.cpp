@@ -7,6 +7,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "platform/file_reading.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parsing_threads.hpp"
+#include "read_head.hpp"
 
 namespace input {
 namespace {
@@ -43,6 +45,8 @@ constexpr std::size_t kMinRowsForThreads = std::size_t{1} << 14;
 constexpr std::uint64_t kMinBytesForRanges = std::uint64_t{1} << 22;
 constexpr std::size_t kRangeReadBytes = std::size_t{1} << 18;
 constexpr std::size_t kPrefixBytes = std::size_t{1} << 16;
+// The room beyond a short input's size that its buffers are given.
+constexpr std::size_t kShortInputRoom = 4096;
 
 // Skipped lines: blank, or a comment.
 bool isSkipped(std::string_view line) {
@@ -112,6 +116,14 @@ struct Layout {
   // is split at to tell whether the header is one field short (for hints, without them).
   Separator columnsSeparator = Separator::none;
   std::optional<FieldSeparator> given;  // the separator, when given rather than fixed
+  // Of a part of a longer input (ReadOptions::part): its lines' numbers there, and its name.
+  std::function<std::int64_t(std::int64_t)> lineNumber;
+  std::string part;
+
+  // The number a refusal gives a line of the input read (0, the input as a whole, stays 0).
+  [[nodiscard]] std::int64_t lineOf(std::int64_t line) const {
+    return line > 0 && lineNumber ? lineNumber(line) : line;
+  }
 };
 
 // The names of the separators that can be given, in FieldSeparator's order.
@@ -400,8 +412,8 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
       return layout.format.timePattern.empty()
                  ? describeTimeRefusal(name, text, found.timeStatus)
                  : describePatternRefusal(name, text, layout.format.timePattern);
-    case Fault::notPositive:
-      return name + " is not positive: " + quote(text);
+    case Fault::negative:
+      return name + " is negative: " + quote(text);
     case Fault::none:
       break;
   }
@@ -417,7 +429,11 @@ std::string xText(double x, const Layout& layout) {
 Words tiesHint() { return " (to merge points of equal x, use " + option(Option::ties) + ")"; }
 
 // The one place that puts a refusal into words, and throws it.
-[[noreturn]] void refuse(const Refusal& refusal, const Layout& layout) {
+[[noreturn]] void refuse(const Refusal& found, const Layout& layout) {
+  // A part of a longer input names the lines of that input.
+  Refusal refusal = found;
+  refusal.line = layout.lineOf(found.line);
+  refusal.otherLine = layout.lineOf(found.otherLine);
   Words words;
   switch (refusal.kind) {
     case Kind::line:
@@ -482,6 +498,9 @@ Words tiesHint() { return " (to merge points of equal x, use " + option(Option::
               option(Option::columns) + " (such as " + Suggestion{Option::columns, {"1", "2"}} +
               ")";
       break;
+  }
+  if (!layout.part.empty()) {
+    words = Words(layout.part + ": ") + words;
   }
   throw InputError(refusal.line, std::move(words).reason());
 }
@@ -865,6 +884,20 @@ void settleColumns(std::optional<std::string_view> next, const ReadOptions& opti
     }
     layout.format.fields[2] = third;
   }
+  // The header's names of x and y, for the caller that asks (a picture's axis titles); of x
+  // joined of two fields, their two names joined by +, as --columns joins them.
+  if (options.columnNames != nullptr && points) {
+    const auto nameOf = [&](std::size_t f) {
+      return header && f >= shift && f - shift < layout.header.size() ? layout.header[f - shift]
+                                                                      : std::string();
+    };
+    for (std::size_t v = layout.format.rowAsX ? 1 : 0; v < 2; ++v) {
+      (*options.columnNames)[v] = nameOf(layout.format.fields[v]);
+    }
+    if (layout.format.joinedField != RowFormat::kNoField && !(*options.columnNames)[0].empty()) {
+      (*options.columnNames)[0] += '+' + nameOf(layout.format.joinedField);
+    }
+  }
 }
 
 // Settles the layout from the input's first line that is not skipped: its separator, and
@@ -1152,6 +1185,9 @@ bool readRowsInRanges(std::FILE* stream, std::uint64_t start, std::uint64_t size
 // once; a piece's first row is checked against the row before it when the pieces are
 // joined. The first line that is not skipped is read first, alone: it settles the layout,
 // and it is the only line that can be a header.
+// The bytes from the stream's position to its end, when it can tell; else 0.
+std::size_t bytesLeft(std::FILE* stream);
+
 template <typename Row, typename Check>
 void readRows(std::FILE* stream, const ReadOptions& options,
               const spline::platform::Resources& resources, Layout& layout, const Check& check,
@@ -1179,7 +1215,11 @@ void readRows(std::FILE* stream, const ReadOptions& options,
       }
     }
   }
-  detail::ChunkReader reader(stream, kPieceBytes * threads);
+  // A short input (a group of a long one, say) read in buffers little larger than itself.
+  const std::size_t left = bytesLeft(stream);
+  const std::size_t chunk =
+      left > 0 ? std::min(kPieceBytes * threads, left + kShortInputRoom) : kPieceBytes * threads;
+  detail::ChunkReader reader(stream, chunk);
   std::int64_t linesBefore = 0;      // in the text already read
   std::int64_t previousLine = 0;     // of the last row merged
   std::int64_t dataLinesBefore = 0;  // lines read as points, in the pieces merged
@@ -1338,9 +1378,8 @@ std::vector<Row> sortedRows(std::vector<Numbered<Row>>& rows, bool equalTaken,
 
 // The points of a stream (each with its third value, for PointAndValue), x strictly
 // increasing, or never decreasing with options.equalX.
-template <typename Row>
-std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
-                               const spline::platform::Resources& resources) {
+// The layout of the points' input before its first line is read, as the options make it.
+Layout layoutOf(const ReadOptions& options) {
   if (options.slopes.has_value() && options.weights.has_value()) {
     throw std::invalid_argument("the points are read with slopes or with weights, not both");
   }
@@ -1349,6 +1388,8 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   }
   Layout layout;
   layout.given = options.separator;
+  layout.lineNumber = options.part.lineNumber;
+  layout.part = options.part.name;
   layout.format.decimalComma = options.decimalComma;
   layout.format.skipMissing = options.skipMissing;
   layout.format.exact = !options.columns.has_value();
@@ -1357,7 +1398,7 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   } else if (options.weights.has_value()) {
     layout.third = options.weights;
     layout.names[2] = "weight";
-    layout.format.positive[2] = true;
+    layout.format.notNegative[2] = true;
   }
   layout.format.valueCount = layout.third.has_value() ? 3 : 2;
   layout.format.timeX = options.time;
@@ -1370,6 +1411,13 @@ std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
   layout.columnsChosen = options.columns.has_value();
   layout.sortable = true;
   layout.skippable = true;
+  return layout;
+}
+
+template <typename Row>
+std::vector<Row> readPointRows(std::FILE* stream, const ReadOptions& options,
+                               const spline::platform::Resources& resources) {
+  Layout layout = layoutOf(options);
   // Room for as many points as the file could hold at 16 bytes a line (up to a bound), so
   // that the points are not moved as they arrive; room never filled is never touched, so it
   // costs no memory.
@@ -1406,6 +1454,50 @@ std::pair<std::vector<spline::Point>, std::vector<double>> readPointsAndValues(
 }
 
 }  // namespace
+
+namespace detail {
+
+Head readHeadOf(std::FILE* stream, const ReadOptions& options) {
+  Layout layout = layoutOf(options);
+  ChunkReader reader(stream, kPieceBytes);
+  std::int64_t lineNumber = 0;
+  // The lines that are not skipped, one after another, copied out of the reader's text.
+  std::string_view text;
+  bool more = reader.next(text);
+  const auto nextLine = [&]() -> std::optional<std::string> {
+    while (more) {
+      while (!text.empty()) {
+        const std::string_view line = takeLine(text);
+        ++lineNumber;
+        if (!isSkipped(line)) {
+          return std::string(line);
+        }
+      }
+      more = reader.next(text);
+    }
+    return std::nullopt;
+  };
+  Head head;
+  const std::optional<std::string> first = nextLine();
+  if (!first.has_value()) {
+    return head;
+  }
+  std::optional<std::string> data = first;
+  if (readFirstLine(*first, lineNumber, options, layout)) {
+    head.headerLine = lineNumber;
+    data = nextLine();
+    settleColumns(data.has_value() ? std::optional<std::string_view>(*data) : std::nullopt, options,
+                  layout);
+    head.names = layout.header;
+    head.firstNamed = layout.rowNames == RowNames::shortHeader ? 1 : 0;
+  }
+  head.separator = layout.format.fixedSeparator ? layout.format.separator : layout.columnsSeparator;
+  head.fields = data.has_value() ? fieldsOf(*data, layout, options.time).size()
+                                 : head.names.size() + head.firstNamed;
+  return head;
+}
+
+}  // namespace detail
 
 FieldSeparator fieldSeparatorNamed(std::string_view name) {
   const auto* found = std::find(kSeparatorNames.begin(), kSeparatorNames.end(), name);

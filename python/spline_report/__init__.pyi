@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Literal, Sequence, Tuple, Union, overload
+from typing import Any, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -28,6 +28,9 @@ class Curve:
         dydx: npt.ArrayLike | None = None,
         extrapolate: _Extrapolate = None,
         ties: _Ties | None = None,
+        axis: int = 0,
+        skip_missing: bool = False,
+        threads: int | None = None,
     ) -> None: ...
     @overload
     def __call__(
@@ -41,7 +44,9 @@ class Curve:
         extrapolate: _Extrapolate = None,
         threads: int | None = None,
     ) -> npt.NDArray[np.float64]: ...
-    def integrate(self, a: _Real, b: _Real, extrapolate: _Extrapolate = None) -> float: ...
+    def integrate(
+        self, a: _Real, b: _Real, extrapolate: _Extrapolate = None
+    ) -> float | npt.NDArray[np.float64]: ...
     def solve(
         self,
         y: _Real = 0.0,
@@ -53,7 +58,26 @@ class Curve:
         self,
     ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.bool_]]: ...
     def __len__(self) -> int: ...
-    def _repr_svg_(self) -> str: ...
+    def __reduce__(self) -> Tuple[type, Tuple[object, ...]]: ...
+    def _repr_svg_(self) -> str | None: ...
+    def derivative(self, nu: int = 1) -> Curve | Derivative: ...
+    def antiderivative(self, nu: int = 1) -> Antiderivative: ...
+    def to_ppoly(self) -> Any: ...
+    @property
+    def shape(self) -> Tuple[int, ...]: ...
+    @property
+    def axis(self) -> int: ...
+    def to_svg(
+        self,
+        *,
+        title: Optional[str] = None,
+        x_label: Optional[str] = None,
+        y_label: Optional[str] = None,
+        log_x: bool = False,
+        log_y: bool = False,
+        width: int = 800,
+        height: int = 500,
+    ) -> str: ...
     @property
     def x(self) -> npt.NDArray[np.float64]: ...
     @property
@@ -68,25 +92,77 @@ class Curve:
     def extrapolate(self) -> str | None: ...
 
 class SmoothCurve(Curve):
+    def __init__(
+        self,
+        x: npt.ArrayLike,
+        y: npt.ArrayLike,
+        w: npt.ArrayLike | None = None,
+        lam: _Real | None = None,
+        df: _Real | None = None,
+        extrapolate: _Extrapolate = None,
+        axis: int = 0,
+        skip_missing: bool = False,
+        threads: int | None = None,
+    ) -> None: ...
     @property
-    def lam(self) -> float: ...
+    def lam(self) -> float | npt.NDArray[np.float64]: ...
     @property
-    def df(self) -> float: ...
+    def df(self) -> float | npt.NDArray[np.float64]: ...
     @property
-    def gcv(self) -> float: ...
+    def gcv(self) -> float | npt.NDArray[np.float64]: ...
     @property
-    def rss(self) -> float: ...
+    def rss(self) -> float | npt.NDArray[np.float64]: ...
     @property
-    def merged(self) -> int: ...
+    def merged(self) -> int | npt.NDArray[np.float64]: ...
+    @property
+    def cv(self) -> float: ...
+    @property
+    def sigma2(self) -> float: ...
+    @property
+    def leverages(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def residuals(self) -> npt.NDArray[np.float64]: ...
+    @overload
+    def se(self, x: _Real, *, extrapolate: _Extrapolate = None) -> float: ...
+    @overload
+    def se(self, x: npt.ArrayLike, *, extrapolate: _Extrapolate = None) -> npt.NDArray[np.float64]: ...
+    def band(
+        self,
+        x: npt.ArrayLike,
+        level: float = 0.95,
+        *,
+        kind: Literal["confidence", "prediction"] = "confidence",
+        extrapolate: _Extrapolate = None,
+    ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
+
+class Derivative:
+    curve: Curve
+    nu: int
+    def __init__(self, curve: Curve, nu: int) -> None: ...
+    def __call__(
+        self, x: npt.ArrayLike, nu: int = 0, extrapolate: _Extrapolate = None,
+        threads: int | None = None,
+    ) -> Any: ...
+    def derivative(self, nu: int = 1) -> Curve | Derivative: ...
+    def antiderivative(self, nu: int = 1) -> Derivative: ...
+
+class Antiderivative:
+    curve: Curve
+    def __init__(self, curve: Curve) -> None: ...
+    def __call__(self, x: npt.ArrayLike, nu: int = 0, extrapolate: _Extrapolate = None) -> Any: ...
+    def derivative(self, nu: int = 1) -> Curve | Derivative: ...
 
 def smooth(
     x: npt.ArrayLike,
     y: npt.ArrayLike,
     w: npt.ArrayLike | None = None,
     *,
-    lam: _Real | None = None,
+    lam: _Real | Literal["gcv", "cv"] | None = None,
     df: _Real | None = None,
     extrapolate: _Extrapolate = None,
+    axis: int = 0,
+    skip_missing: bool = False,
+    threads: int | None = None,
 ) -> SmoothCurve: ...
 def read_points(
     path: Union[str, bytes, PathLike[str], PathLike[bytes]],
@@ -98,4 +174,10 @@ def read_points(
     equal_x: bool = False,
     header: bool | None = None,
     separator: Literal["comma", "semicolon", "tab", "blanks"] | None = None,
-) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
+    *,
+    time: bool = False,
+    missing: Sequence[str] | None = None,
+    weights: _Column | Sequence[_Column] | None = None,
+    slopes: _Column | Sequence[_Column] | None = None,
+    group: _Column | None = None,
+) -> Any: ...

@@ -151,9 +151,9 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
   for (std::size_t i = 0; i < points.size(); ++i) {
     checkValues(points, i);
     const Point& p = points[i];
-    if (!(weight(i) > 0.0 && std::isfinite(weight(i)))) {
+    if (!(weight(i) >= 0.0 && std::isfinite(weight(i)))) {
       throw InvalidPoints(pointName(i) + ": the weight " + exactText(weight(i)) +
-                              " is not a positive finite number",
+                              " is not a finite number of at least 0",
                           i);
     }
     if (i > 0 && p.x < points[i - 1].x) {
@@ -200,7 +200,8 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
           sumWS = sumWS + weight(k) * slopes[k];
         }
       }
-      const double y = sumWY / sumW;
+      // A run whose weights are all 0 pulls nothing: its y is its first point's.
+      const double y = sumW == 0.0 ? points[i].y : sumWY / sumW;
       if (!std::isfinite(y)) {
         refuseSum(weights.empty() ? "y" : "weighted y");
       }
@@ -215,6 +216,20 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
     }
     merged.weights.push_back(end == i + 1 ? weight(i) : sumW);
     merged.merged += end - i - 1;
+    if (end > i + 1 && ties == Ties::mean) {
+      // The weighted scatter of the run about its mean, sum of w * (y - mean)^2.
+      const double mean = merged.points.back().y;
+      for (std::size_t k = i; k < end; ++k) {
+        const double apart = points[k].y - mean;
+        merged.scatter = merged.scatter + weight(k) * (apart * apart);
+      }
+    }
+    for (std::size_t k = i; k < end; ++k) {
+      merged.weightSum = merged.weightSum + weight(k);
+      if (weight(k) > 0.0) {
+        merged.observations = merged.observations + 1;
+      }
+    }
     i = end;
   }
   return merged;

@@ -321,7 +321,17 @@ std::vector<std::byte> toBytes(const SmoothedCurve& fit) { return fit.curve.byte
 
 SmoothedCurve smoothedFromBytes(std::span<const std::byte> bytes) {
   // A curve with no points, for the bytes' to replace.
-  SmoothedCurve fit{Curve({}, nullptr, Method::spline(Ends::natural()), true)};
+  SmoothedCurve fit{Curve({}, nullptr, Method::spline(Ends::natural()), true),
+                    0.0,
+                    0.0,
+                    0.0,
+                    0.0,
+                    0,
+                    0.0,
+                    0.0,
+                    {},
+                    {},
+                    nullptr};
   fit.curve = Curve::fromBytesOf(bytes, &fit, "spline::smoothedFromBytes");
   return fit;
 }

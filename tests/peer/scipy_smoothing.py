@@ -39,11 +39,12 @@ import numpy as np
 import scipy.interpolate._bsplines as bsplines
 from scipy.interpolate import make_smoothing_spline
 
-# Both fits lose accuracy as lambda grows past the data's own scale, the condition numbers of
-# their systems growing with it: against a solution in exact rationals, at offset_40 and
-# lambda = 1e6 the program's values are 7.9e-13 of max |y| off and scipy's 3.8e-11 (at 1e7,
-# 6.7e-12 and 1.7e-10; at sine_20 and lambda = 1e3, 3.9e-12 and 5.0e-11). The lambdas of
-# each set stop where the two agree within 1e-10, a tenth of this.
+# scipy's fit loses accuracy as lambda grows past the data's own scale, the condition number
+# of its system growing with it; the program's refined fit does not: against a 60-digit
+# solution (tests/peer/smoothing_exact.py's), at offset_40 and lambda = 1e6 the program's
+# values are 5.1e-17 of max |y| off and scipy's 3.8e-11 (at 1e7, 5.5e-17 and 1.7e-10; at
+# sine_20 and lambda = 1e3, 2.5e-17 and 5.0e-11). The lambdas of each set stop where the
+# two agree within 1e-10, a tenth of this.
 TOLERANCE = 1e-9
 GCV_TOLERANCE = 1e-9
 
@@ -66,8 +67,9 @@ def data_sets():
     # scipy's own example: x^3 + x^2 sin 4x on [-2, 2] with noise of deviation 1.5, at 200
     # random x. The narrowest of their gaps is 3.7e-5 of a largest 0.2, and the system the
     # program solves, R + lambda Q'Q, has a condition number of 8.6e9 at lambda = 0.05: its
-    # fitted values are then 1.5e-9 of max |y| from a dense solution in long double (scipy's
-    # 5e-11), so here lambda stays at most 1e-3, where both are within 1e-10.
+    # fitted values before refinement were then 1.5e-9 of max |y| from the exact ones, and
+    # are 5.6e-17 refined (scipy's 5.9e-11), so here lambda stays at most 1e-3, where both
+    # are within 1e-10.
     x = sorted(rng.uniform(-2, 2) for _ in range(200))
     y = [v ** 3 + v * v * math.sin(4 * v) + rng.gauss(0, 1.5) for v in x]
     sets.append(("cubic_sine_200", x, y, [1e-6, 1e-4, 1e-3]))

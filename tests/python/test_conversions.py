@@ -110,6 +110,8 @@ def test_non_finite_numbers_are_refused(bad):
         spline_report.Curve([0.0, 1.0, bad, 3.0, 4.0], Y[:5])
     with pytest.raises(ValueError, match="point 3: y is not a finite number"):
         spline_report.Curve(X, [0.0, 1.0, 2.0, bad, 4.0, 5.0])
+    if np.isnan(bad):
+        return  # a NaN x is answered with NaN: test_nan_x_gives_nan
     with pytest.raises(ValueError, match="is outside the points' range"):
         curve(bad)
     with pytest.raises(ValueError, match=r"x\[1\] = "):
@@ -223,10 +225,8 @@ def test_pandas_series_and_index_give_an_array():
     assert len(set(frame.fit)) == 3
     # The nullable dtypes hand numpy Python objects: read one by one, pd.NA refused.
     check_array_like(curve, pd.array([0.5, 2.0], dtype="Float64"))
-    with pytest.raises(TypeError, match=r"x\[1\] must be a real number, not NAType"):
+    with pytest.raises(ValueError, match=r"x\[1\] is missing \(NAType\)"):
         curve(pd.array([0.5, None], dtype="Float64"))
-    with pytest.raises(TypeError, match="datetime64"):
-        curve(pd.Series(pd.to_datetime(["2020-01-01", "2020-01-02"])))
 
 
 def test_objects_of_other_number_types_are_read_one_by_one():
@@ -238,8 +238,11 @@ def test_objects_of_other_number_types_are_read_one_by_one():
     assert curve(query).tolist() == [curve(0.5), curve(2.5), curve(4.0)]
     with pytest.raises(OverflowError, match=r"x\[1\]: an int too large for a double"):
         curve(np.array([1.0, 10**400], dtype=object))
-    with pytest.raises(TypeError, match=r"x\[2\] must be a real number, not NoneType"):
+    # None is a missing value: refused by its index, wherever it is.
+    with pytest.raises(ValueError, match=r"x\[2\] is missing \(NoneType\)"):
         curve([1.0, 2.0, None])
+    with pytest.raises(ValueError, match=r"x\[2\] is missing \(NoneType\)"):
+        spline_report.Curve([0.0, 1.0, None, 3.0], [0.0, 1.0, 2.0, 3.0])
 
 
 def not_a_curve(*args, **keywords):
@@ -271,7 +274,7 @@ NOT_REAL = [
      r"x\[1\] must be a real number, not complex"),
     ("complex slope", lambda c: not_a_curve(X, Y, ends=("clamped", 0.0, 1j)), "ends: sn"),
     ("complex level", lambda c: c.solve(np.complex64(1.0)), "y must be a real number"),
-    ("dates", lambda c: c(np.array(["2020-01-01"], dtype="datetime64[D]")), "datetime64"),
+    ("durations", lambda c: c(np.array([1], dtype="timedelta64[s]")), "timedelta64"),
 ]
 
 

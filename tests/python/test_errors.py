@@ -70,7 +70,7 @@ def test_smoothing_refusals():
     with pytest.raises(ValueError, match="lambda"):
         spline_report.smooth(X, Y, lam=-1.0)
     with pytest.raises(ValueError, match="weight"):
-        spline_report.smooth(X, Y, [1.0, 1.0, 0.0, 1.0, 1.0])
+        spline_report.smooth(X, Y, [1.0, 1.0, -1.0, 1.0, 1.0])
 
 
 READ_REFUSALS = [
@@ -104,7 +104,7 @@ def test_read_options_accept_what_they_name(tmp_path):
     with pytest.raises(FileNotFoundError):
         spline_report.read_points(tmp_path / "none.txt")
     with pytest.raises(ValueError, match="columns"):
-        spline_report.read_points(path, columns=(1, 2, 3))
+        spline_report.read_points(path, columns=(1,))  # (1, 2, 3) is two y columns
 
 
 def curve_and_file(tmp_path):

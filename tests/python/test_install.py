@@ -27,7 +27,7 @@ def test_pip_installs_the_module_offline(tmp_path):
     assert done.returncode == 0, done.stdout + done.stderr
     package = target / "spline_report"
     names = {path.name for path in package.iterdir()}
-    assert {"__init__.py", "__init__.pyi", "py.typed"} <= names
+    assert {"__init__.py", "__init__.pyi", "py.typed", "dask.py"} <= names
     assert [name for name in names if name.startswith("_core.") and name.endswith(".so")]
     # The installed module, alone on the path, against the build tree's.
     probe = ("import spline_report, sys; "
@@ -62,6 +62,7 @@ def test_the_binding_includes_no_arithmetic_of_the_curve():
     with open(os.path.join(SOURCE, "python", "core.cpp"), encoding="utf-8") as source:
         included = [line.split('"')[1] for line in source if line.startswith('#include "')]
     assert included and set(included) <= {
-        "input/read_points.hpp", "platform/escape.hpp", "platform/floating_point.hpp",
+        "input/read_points.hpp", "input/read_series.hpp", "platform/escape.hpp",
+        "platform/floating_point.hpp",
         "platform/parallel.hpp", "platform/resources.hpp", "spline/curve.hpp", "spline/names.hpp",
         "spline/smoothing.hpp", "spline/svg.hpp", "spline/ties.hpp"}

@@ -61,3 +61,31 @@ def test_python_objects_are_released():
     finally:
         tracemalloc.stop()
     assert after - before < 64 * 1024, after - before
+
+
+def test_batches_and_their_pickles_leak_nothing():
+    import pickle
+
+    x = np.array([0.0, 1.0, 2.5, 3.0, 4.5])
+    y = np.array([[1.0, -1.0, 2.0], [0.5, 3.0, 1.0], [2.0, 0.0, -1.0], [1.0, 1.0, 1.0],
+                  [0.0, 2.0, 0.5]])
+    at = np.array([0.5, 2.0, 4.0])
+    counts = (sys.getrefcount(x), sys.getrefcount(y), sys.getrefcount(at))
+
+    def churn(count):
+        for _ in range(count):
+            curve = spline_report.Curve(x, y, ends="natural", skip_missing=True)
+            again = pickle.loads(pickle.dumps(curve))
+            again(at)
+            fit = pickle.loads(pickle.dumps(spline_report.smooth(x, y, lam=0.5)))
+            fit(at)
+            del curve, again, fit
+
+    churn(5_000)
+    gc.collect()
+    before = resident_bytes()
+    churn(50_000)
+    gc.collect()
+    grown = resident_bytes() - before
+    assert grown < 512 * 1024, grown  # a leak of 10 bytes a round would be 0.5 MB
+    assert (sys.getrefcount(x), sys.getrefcount(y), sys.getrefcount(at)) == counts

@@ -6,6 +6,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
+import pytest
+
 import spline_report
 from conftest import write_points
 
@@ -49,6 +51,8 @@ NEAR = 0.30000000000000004  # 0.3 and the next double up
 PICTURE = """
 import sys, resource, xml.etree.ElementTree as ElementTree
 resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+import pytest
+
 import spline_report
 curve = spline_report.Curve([0.0, 1.0, 2.0, 3.0], [float(v) for v in sys.argv[1:]])
 root = ElementTree.fromstring(curve._repr_svg_())
@@ -69,3 +73,72 @@ def test_the_notebook_picture_of_a_curve_equal_but_for_rounding_ends():
                               text=True, timeout=60, check=False)
         assert done.returncode == 0, done.stderr
         assert done.stdout.split() == [repr(low), repr(high)], y
+
+
+# to_svg takes the picture's options as the program's options take them: the same picture,
+# byte for byte, as --title, --x-label, --y-label, --log-x and --log-y draw (the y of these
+# points are above 0 for the log axis), markup escaped.
+def test_to_svg_is_the_programs_picture_with_its_options(tmp_path, program):
+    x = [1.0, 2.0, 4.0, 8.0, 16.0]
+    y = [3.0, 40.0, 150.0, 90.0, 7.0]
+    write_points(tmp_path / "points.txt", x, y)
+    odd = "<&\"'"
+    done = subprocess.run([program, "--title", "T " + odd, "--x-label", odd, "--y-label", "Y",
+                           "--log-x", "--log-y", "--plot", "curve.svg", "points.txt"],
+                          cwd=tmp_path, capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    ours = spline_report.Curve(x, y).to_svg(title="T " + odd, x_label=odd, y_label="Y",
+                                            log_x=True, log_y=True)
+    assert ours == (tmp_path / "curve.svg").read_text(encoding="utf-8")
+    assert "&lt;&amp;&quot;'" in ours
+    root = ElementTree.fromstring(ours)
+    assert root.find(f"{SVG}metadata")[0].get("y-scale") == "log"
+
+
+# A notebook's picture names its axes as the curve was built: the names of pandas Series,
+# x and y otherwise; to_svg's labels instead of them; a log axis through 0 is refused.
+def test_the_picture_names_its_axes_as_the_curve_was_built():
+    pandas = pytest.importorskip("pandas")
+    hours = pandas.Series([0.0, 1.0, 2.0, 3.0], name="hour")
+    degrees = pandas.Series([7.5, 8.0, 6.0, 9.5], name="temperature")
+    for curve in (spline_report.Curve(hours, degrees), spline_report.smooth(hours, degrees)):
+        root = ElementTree.fromstring(curve._repr_svg_())
+        texts = {t.get("id"): t.text for t in root.iter(f"{SVG}text") if t.get("id")}
+        assert (texts["x-title"], texts["y-title"]) == ("hour", "temperature")
+        root = ElementTree.fromstring(curve.to_svg(x_label="h", y_label="C"))
+        texts = {t.get("id"): t.text for t in root.iter(f"{SVG}text") if t.get("id")}
+        assert (texts["x-title"], texts["y-title"]) == ("h", "C")
+    plain = ElementTree.fromstring(spline_report.Curve(X, Y)._repr_svg_())
+    texts = {t.get("id"): t.text for t in plain.iter(f"{SVG}text") if t.get("id")}
+    assert (texts["x-title"], texts["y-title"]) == ("x", "y")
+    with pytest.raises(ValueError, match="log y axis has no place for -2"):
+        spline_report.Curve(X, Y, method="linear").to_svg(log_y=True)
+
+
+# The program's picture names its axes after the header's names of the columns of x and y:
+# a file of two fields, those --columns chooses (by number or name), two joined by +, x and
+# y without a header; --x-label and --y-label instead of them.
+def test_the_programs_axes_are_named_after_the_header(tmp_path, program):
+    (tmp_path / "named.csv").write_text(
+        "hour,temperature,wind\n0,7.5,3\n1,8.0,4\n2,6.0,2\n3,9.5,5\n", encoding="ascii")
+    (tmp_path / "two.csv").write_text("hour,temperature\n0,7.5\n1,8.0\n2,6.0\n3,9.5\n",
+                                      encoding="ascii")
+    (tmp_path / "joined.csv").write_text(
+        "date,time,temp\n2020-01-15,06:00,3.5\n2020-01-15,12:00,7\n2020-01-15,18:00,5.5\n"
+        "2020-01-16,00:00,2\n", encoding="ascii")
+    write_points(tmp_path / "plain.txt", X, Y)
+    cases = [
+        (["two.csv"], ("hour", "temperature")),
+        (["--columns", "1,3", "named.csv"], ("hour", "wind")),
+        (["--sort", "--columns", "wind,temperature", "named.csv"], ("wind", "temperature")),
+        (["--time", "--columns", "date+time,temp", "joined.csv"], ("date+time", "temp")),
+        (["plain.txt"], ("x", "y")),
+        (["--x-label", "h", "--y-label", "<&\"'", "two.csv"], ("h", "<&\"'")),
+    ]
+    for args, titles in cases:
+        done = subprocess.run([program, *args, "--plot", "curve.svg"], cwd=tmp_path,
+                              capture_output=True, text=True, check=False)
+        assert done.returncode == 0, (args, done.stderr)
+        root = ElementTree.parse(tmp_path / "curve.svg").getroot()
+        texts = {t.get("id"): t.text for t in root.iter(f"{SVG}text") if t.get("id")}
+        assert (texts["x-title"], texts["y-title"]) == titles, args

@@ -70,3 +70,73 @@ def test_natural_against_exact_fractions():
     assert curve.integrate(0.0, 4.0) == pytest.approx(
         float(sum((y[i] + y[i + 1]) * h[i] / 2 - (m[i] + m[i + 1]) * h[i] ** 3 / 24
                   for i in range(3))), rel=1e-15)
+
+
+def test_derivative_and_antiderivative_are_curves():
+    interpolate = pytest.importorskip("scipy.interpolate")
+    x = np.array([0.0, 0.7, 1.5, 2.0, 3.2, 4.0, 5.5])
+    y = np.array([1.0, -0.5, 2.0, 0.25, 1.5, -1.0, 0.5])
+    curve = spline_report.Curve(x, y, ends="natural")
+    theirs = interpolate.CubicSpline(x, y, bc_type="natural")
+    at = np.linspace(0.0, 5.5, 23)
+    slope = curve.derivative()
+    assert slope(at).tobytes() == curve(at, nu=1).tobytes()
+    assert slope.derivative(2)(at).tobytes() == curve(at, nu=3).tobytes()
+    assert curve.derivative(2)(at, nu=1).tobytes() == curve(at, nu=3).tobytes()
+    np.testing.assert_allclose(slope(at), theirs.derivative()(at), rtol=1e-12, atol=1e-12)
+    area = curve.antiderivative()
+    np.testing.assert_allclose(area(at), theirs.antiderivative()(at), rtol=1e-12, atol=1e-12)
+    assert area(at).tolist() == [curve.integrate(0.0, a) for a in at]
+    assert area(2.5) == curve.integrate(0.0, 2.5)
+    assert area.derivative() is curve
+    assert area(at, nu=1).tobytes() == curve(at).tobytes()
+    with pytest.raises(ValueError, match="nu: 4 is not a derivative the curve has"):
+        curve.derivative(4)
+
+
+def test_to_ppoly_hands_scipy_a_writable_copy():
+    interpolate = pytest.importorskip("scipy.interpolate")
+    x = np.linspace(0.0, 4.0, 9)
+    y = np.stack([np.sin(x), np.cos(x), x**2], axis=0)
+    curve = spline_report.Curve(x, y, axis=1, ends="not-a-knot", extrapolate=True)
+    theirs = interpolate.CubicSpline(x, y, axis=1, bc_type="not-a-knot")
+    ppoly = curve.to_ppoly()
+    assert ppoly.c.flags.writeable and not curve.c.flags.writeable
+    at = np.linspace(-1.0, 5.0, 13)
+    assert ppoly(at).shape == theirs(at).shape == curve(at).shape == (3, 13)
+    np.testing.assert_allclose(ppoly(at), theirs(at), rtol=1e-11, atol=1e-11)
+    np.testing.assert_allclose(ppoly(at), curve(at), rtol=1e-13, atol=1e-13)
+    ppoly.c[:] = 0.0  # scipy's copy, not the curve's memory
+    assert curve(2.0).tolist() != [0.0, 0.0, 0.0]
+    assert np.isnan(spline_report.Curve(x, x**2).to_ppoly()(5.0))  # refusing: NaN in PPoly
+    with pytest.raises(ValueError, match="no rule 'linear'"):
+        spline_report.Curve(x, x**2, extrapolate="linear").to_ppoly()
+
+
+@pytest.mark.parametrize("name", ["Curve", "SmoothCurve", "smooth", "read_points",
+                                  "Curve.__call__", "Curve.integrate", "Curve.solve",
+                                  "Curve.extrema", "Curve.derivative", "Curve.antiderivative",
+                                  "Curve.to_ppoly", "Curve.c", "SmoothCurve.lam",
+                                  "Derivative", "Antiderivative"])
+def test_every_function_says_what_it_takes_and_gives(name):
+    import pydoc
+
+    thing = spline_report
+    for part in name.split("."):
+        thing = getattr(thing, part)
+    assert thing.__doc__ and len(thing.__doc__.strip()) > 40, name
+    text = pydoc.render_doc(thing)
+    if name in ("smooth", "read_points", "Curve.__call__"):
+        assert "Returns" in text and "threads" in text
+
+
+def test_the_antiderivative_of_many_series_has_scipys_shape():
+    interpolate = pytest.importorskip("scipy.interpolate")
+    x = np.linspace(0.0, 3.0, 7)
+    y = np.stack([np.sin(x), x**3 - x], axis=0)
+    curve = spline_report.Curve(x, y, axis=1, ends="natural")
+    theirs = interpolate.CubicSpline(x, y, axis=1, bc_type="natural")
+    at = np.array([[0.5, 1.0, 2.75], [0.0, 3.0, 1.5]])
+    assert curve.antiderivative()(at).shape == theirs.antiderivative()(at).shape == (2, 2, 3)
+    np.testing.assert_allclose(curve.antiderivative()(at), theirs.antiderivative()(at),
+                               rtol=1e-12, atol=1e-12)

@@ -72,6 +72,6 @@ def test_threads_argument(threads):
     assert (curve(inside, nu=3, extrapolate="refuse", threads=threads).tobytes()
             == curve(inside, nu=3, extrapolate="refuse").tobytes())
     # A refused x far into the array is named by its index in the whole array.
-    at[250_000] = np.nan
-    with pytest.raises(ValueError, match=r"x\[250000\] = nan"):
+    at[250_000] = np.inf
+    with pytest.raises(ValueError, match=r"x\[250000\] = inf"):
         curve(at, threads=threads)

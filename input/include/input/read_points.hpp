@@ -85,6 +85,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -175,6 +176,17 @@ struct ReadOptions {
   // What separates the fields of the points' lines, instead of what the first line settles.
   // Not for a list of x values; a comma does not go with decimalComma.
   std::optional<FieldSeparator> separator;
+  // When the input is a part of a longer one (the lines of one group, say): the number a
+  // line of it, counted from 1, has there (a refusal names that line, and the lines it speaks
+  // of), and the words that name the part, put before a refusal's reason. Empty for an input
+  // of its own.
+  struct Part {
+    std::function<std::int64_t(std::int64_t)> lineNumber;
+    std::string name;
+  } part;
+  // When set, receives the header's names of the fields of x and y (an empty name where
+  // there is no header, or for x as the line's number). Not for a list of x values.
+  std::array<std::string, 2>* columnNames = nullptr;
 };
 
 // Why the options cannot be read together, or an empty text when they can: a separator of
@@ -205,9 +217,9 @@ PointsWithSlopes readPointsWithSlopes(std::FILE* stream, const ReadOptions& opti
 
 // The points, as readPoints reads them, and the weight of each, from the field that
 // options.weights names (sorted with its point, with options.sort): every weight finite and
-// greater than zero. Throws std::invalid_argument when options.weights is not set (or
+// at least zero. Throws std::invalid_argument when options.weights is not set (or
 // options.slopes is set too), and InputError as readPointsWithSlopes does, and for a weight that is
-// not positive.
+// negative.
 struct PointsWithWeights {
   std::vector<spline::Point> points;
   std::vector<double> weights;  // weights[i] is the weight of points[i]

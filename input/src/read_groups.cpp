@@ -1,0 +1,278 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "chunk_reader.hpp"
+#include "input/number.hpp"
+#include "input/read_points.hpp"
+#include "input/read_series.hpp"
+#include "line_parser.hpp"
+#include "platform/parallel.hpp"
+#include "read_head.hpp"
+
+namespace input {
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Below this many bytes, the lines are split on the calling thread alone.
+constexpr std::size_t kMinBytesPerThread = std::size_t{1} << 20;
+
+// Skipped lines: blank, or a comment (as the reader skips them).
+bool isSkipped(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos || line[first] == '#';
+}
+
+// The line at offset in text, without its LF (or CR LF).
+std::string_view lineFrom(std::string_view text, std::size_t offset) {
+  std::size_t end = text.find('\n', offset);
+  end = end == std::string_view::npos ? text.size() : end;
+  std::string_view line = text.substr(offset, end - offset);
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+// A transparent hash, so that a group's name is looked up as it stands in the line.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+// Why a line of a range is refused: found first in its range, at offset.
+struct LineFault {
+  std::uint64_t offset = 0;
+  enum class Kind { unsplit, noField, missing } kind = Kind::noField;
+  std::size_t fields = 0;
+  std::string value;
+};
+
+}  // namespace
+
+InputHead readHead(std::FILE* stream, const ReadOptions& options) {
+  return detail::readHeadOf(stream, options);
+}
+
+GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const Column& group,
+                           const spline::platform::Resources& resources) {
+  const long start = std::ftell(stream);
+  const detail::Head head = detail::readHeadOf(stream, options);
+  if (start < 0 || std::fseek(stream, start, SEEK_SET) != 0) {
+    throw InputError(0, "cannot go back to the start of the input");
+  }
+  if (group.number > 0) {
+    field_ = static_cast<std::size_t>(group.number - 1);
+  } else {
+    std::optional<std::size_t> found;
+    for (std::size_t f = 0; f < head.names.size(); ++f) {
+      if (head.names[f] == group.name) {
+        found = f + head.firstNamed;
+      }
+    }
+    if (!found.has_value()) {
+      throw InputError(head.headerLine, "the header has no column " + quote(group.name) +
+                                            " for the groups (--group)");
+    }
+    field_ = *found;
+  }
+  headerLine_ = head.headerLine;
+  // The whole input, as the reader takes it, in room for all of it when its size is known.
+  if (const long here = std::ftell(stream); here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+    const long size = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) {
+      throw InputError(0, "cannot go back to the start of the input");
+    }
+    text_.reserve(size > here ? static_cast<std::size_t>(size - here) + 1 : 0);
+  }
+  detail::ChunkReader reader(stream, kChunkBytes);
+  for (std::string_view chunk; reader.next(chunk);) {
+    text_.append(chunk);
+    if (!chunk.empty() && chunk.back() != '\n') {
+      text_ += '\n';
+    }
+  }
+  // The lines after the header (and the comments and blank lines before it).
+  std::size_t first = 0;
+  for (std::int64_t line = 1; line <= headerLine_ && first < text_.size(); ++line) {
+    const std::size_t end = text_.find('\n', first);
+    if (line == headerLine_) {
+      header_ = std::string(lineFrom(text_, first)) + '\n';
+    }
+    first = end == std::string::npos ? text_.size() : end + 1;
+  }
+  // Ranges of whole lines, one a thread.
+  const std::string_view text = text_;
+  const spline::platform::Resources threads = resources.atMost(
+      static_cast<int>(std::max<std::size_t>(1, (text.size() - first) / kMinBytesPerThread)));
+  const auto count = static_cast<std::size_t>(threads.threads());
+  std::vector<std::size_t> bounds{first};
+  for (std::size_t i = 1; i < count; ++i) {
+    std::size_t at = first + (text.size() - first) * i / count;
+    at = std::max(at, bounds.back());
+    const std::size_t newline = text.find('\n', at == 0 ? 0 : at - 1);
+    bounds.push_back(newline == std::string_view::npos ? text.size() : newline + 1);
+  }
+  bounds.push_back(text.size());
+  ranges_.resize(count);
+  std::vector<std::vector<std::string_view>> found(count);  // each range's groups, in order
+  std::vector<std::optional<LineFault>> faults(count);
+  std::vector<std::deque<std::string>> owned(count);  // names unquoted from doubled quotes
+  spline::platform::parallelFor(
+      threads, {count, 1, threads}, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+          Range& range = ranges_[r];
+          std::unordered_map<std::string_view, std::uint32_t, NameHash, std::equal_to<>> index;
+          std::string unquotedName;
+          for (std::size_t at = bounds[r]; at < bounds[r + 1];) {
+            // Every line of the text ends with its LF.
+            const std::size_t offset = at;
+            const std::string_view line = lineFrom(text, at);
+            at = text.find('\n', at) + 1;
+            if (isSkipped(line)) {
+              continue;
+            }
+            detail::FieldCursor cursor(line, head.separator, options.time);
+            detail::Field field;
+            std::size_t fields = 0;
+            bool has = false;
+            while (cursor.next(field)) {
+              if (fields++ == field_) {
+                has = true;
+                break;
+              }
+            }
+            if (!has) {
+              faults[r] = {offset,
+                           cursor.fault() != detail::Fault::none ? LineFault::Kind::unsplit
+                                                                 : LineFault::Kind::noField,
+                           fields,
+                           {}};
+              break;
+            }
+            std::string_view name = field.text;
+            if (field.quoted && name.find('"') != std::string_view::npos) {
+              unquotedName = detail::unquoted(field);
+              name = unquotedName;
+            }
+            if (detail::isMissing(name, options.missing)) {
+              if (options.skipMissing) {
+                continue;
+              }
+              faults[r] = {offset, LineFault::Kind::missing, 0, std::string(name)};
+              break;
+            }
+            auto place = index.find(name);
+            if (place == index.end()) {
+              // The key outlives the line: a name unquoted is kept apart.
+              const std::string_view key =
+                  name.data() == unquotedName.data() ? owned[r].emplace_back(name) : name;
+              found[r].push_back(key);
+              place = index.emplace(key, static_cast<std::uint32_t>(range.lines.size())).first;
+              range.lines.emplace_back();
+            }
+            range.lines[place->second].push_back(offset);
+          }
+        }
+      });
+  for (std::size_t r = 0; r < count; ++r) {
+    if (const std::optional<LineFault>& fault = faults[r]; fault.has_value()) {
+      const std::int64_t line = lineAt(fault->offset);
+      const std::string number = std::to_string(field_ + 1);
+      switch (fault->kind) {
+        case LineFault::Kind::unsplit:
+          throw InputError(line, "the line cannot be split into its fields up to field " + number +
+                                     ", the group's: a quote is not closed, or text follows a "
+                                     "closing quote");
+        case LineFault::Kind::noField:
+          throw InputError(line, "the line has " + std::to_string(fault->fields) +
+                                     (fault->fields == 1 ? " field" : " fields") +
+                                     ", and no field " + number + " for its group (--group)");
+        case LineFault::Kind::missing:
+          throw InputError(line, "the group's field " + number + " is missing (" +
+                                     quote(fault->value) +
+                                     "); to leave such lines out, use --skip-missing");
+      }
+    }
+  }
+  // The groups of the whole, in the order of their first lines: range after range.
+  std::unordered_map<std::string_view, std::size_t, NameHash, std::equal_to<>> groups;
+  for (std::size_t r = 0; r < count; ++r) {
+    ranges_[r].local.assign(names_.size(), Range::kNone);
+    for (std::size_t l = 0; l < found[r].size(); ++l) {
+      const auto [place, added] = groups.try_emplace(found[r][l], names_.size());
+      if (added) {
+        names_.emplace_back(found[r][l]);
+      }
+      if (ranges_[r].local.size() <= place->second) {
+        ranges_[r].local.resize(place->second + 1, Range::kNone);
+      }
+      ranges_[r].local[place->second] = static_cast<std::uint32_t>(l);
+    }
+  }
+}
+
+std::int64_t GroupedInput::lineAt(std::uint64_t offset) const {
+  const auto end = static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(offset, text_.size()));
+  return std::count(text_.begin(), text_.begin() + end, '\n') + 1;
+}
+
+SeriesPoints GroupedInput::read(std::size_t group, const ReadOptions& options) const {
+  // The group's lines gathered: the header, then each range's lines in order.
+  std::string text = header_;
+  std::vector<std::uint64_t> offsets;  // of each line after the header
+  for (const Range& range : ranges_) {
+    if (group < range.local.size() && range.local[group] != Range::kNone) {
+      for (const std::uint64_t offset : range.lines[range.local[group]]) {
+        text.append(lineFrom(text_, offset));
+        text += '\n';
+        offsets.push_back(offset);
+      }
+    }
+  }
+  const bool header = headerLine_ > 0;
+  ReadOptions own = options;
+  own.header = header;
+  own.part.name = "group " + quote(names_[group]);
+  own.part.lineNumber = [&](std::int64_t line) {
+    if (header && line == 1) {
+      return headerLine_;
+    }
+    const auto index = static_cast<std::size_t>(line - (header ? 2 : 1));
+    return index < offsets.size() ? lineAt(offsets[index]) : line;
+  };
+  const std::unique_ptr<std::FILE, FileCloser> stream(fmemopen(text.data(), text.size(), "rb"));
+  if (!stream) {
+    throw std::bad_alloc();
+  }
+  SeriesPoints read;
+  if (options.slopes.has_value()) {
+    PointsWithSlopes with = readPointsWithSlopes(stream.get(), own);
+    read.points = std::move(with.points);
+    read.slopes = std::move(with.slopes);
+  } else if (options.weights.has_value()) {
+    PointsWithWeights with = readPointsWithWeights(stream.get(), own);
+    read.points = std::move(with.points);
+    read.weights = std::move(with.weights);
+  } else {
+    read.points = readPoints(stream.get(), own);
+  }
+  return read;
+}
+
+}  // namespace input
