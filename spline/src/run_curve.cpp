@@ -16,7 +16,7 @@ Curve RunCurves::curve(std::vector<Point> points, Method method, Ties ties, Solv
     points = std::move(tied.points);
     method = std::move(tied.method);
   }
-  checkPoints(points, method);
+  checkPoints(points, method, resources);
   points = knotsOf(std::move(points), method);
   std::unique_ptr<CubicSpline> coefficients =
       solveCurve(points, method, solver, samplesPerSegment, resources);

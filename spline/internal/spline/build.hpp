@@ -28,6 +28,9 @@ namespace spline::detail {
 // method asks: a spline's ends (periodic: the first and the last y equal; clamped: finite
 // slopes), hermite's slopes (one per point, each finite).
 void checkPoints(std::span<const Point> points, const Method& method);
+// The same, the points looked at on the resources' threads: the same refusal.
+void checkPoints(std::span<const Point> points, const Method& method,
+                 const platform::Resources& resources);
 
 // Throws InvalidPoints naming point i unless its x and y are finite.
 void checkValues(std::span<const Point> points, std::size_t i);
