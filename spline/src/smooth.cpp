@@ -19,8 +19,7 @@ SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weig
                                                     kSamplesPerSegment, platform::Resources());
     return detail::smoothedCurve(
         Curve(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true),
-        fit,
-        merged.merged);
+        fit, merged.merged);
   } catch (const InvalidPoints& refusal) {
     throw InvalidPoints(std::string("spline::smooth: ") + refusal.what(), refusal.index());
   } catch (const std::invalid_argument& refusal) {

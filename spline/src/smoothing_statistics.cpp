@@ -324,7 +324,9 @@ namespace {
 std::vector<double> errorsAndValues(const SmoothedCurve& fit, std::span<const double> x,
                                     Extrapolate how, std::vector<double>& values, const char* who) {
   if (!fit.band) {
-    throw std::invalid_argument(std::string(who) + ": the fit has no band (it was moved from, or made from bytes, which keep none)");
+    throw std::invalid_argument(
+        std::string(who) +
+        ": the fit has no band (it was moved from, or made from bytes, which keep none)");
   }
   values.resize(x.size());
   fit.curve.values(x, values, how);
