@@ -593,6 +593,7 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
             try {
               read.inputs[i] = seriesInput(groups->read(i, reading), file,
                                            "group " + input::quote(run.names[i]));
+              groups->release(i);
             } catch (const input::InputError& error) {
               refused[part].emplace(i, inputRefusal(file, error));
               return;

@@ -25,6 +25,9 @@ namespace {
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 // Below this many bytes, the lines are split on the calling thread alone.
 constexpr std::size_t kMinBytesPerThread = std::size_t{1} << 20;
+// A range's lines are kept as their offsets from its start, in 32 bits: ranges are cut at
+// most this long, half of that, so that the end of the line a cut moves to stays within it.
+constexpr std::size_t kMaxRangeBytes = std::size_t{1} << 31;
 
 // Skipped lines: blank, or a comment (as the reader skips them).
 bool isSkipped(std::string_view line) {
@@ -120,7 +123,8 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
   const std::string_view text = text_;
   const spline::platform::Resources threads = resources.atMost(
       static_cast<int>(std::max<std::size_t>(1, (text.size() - first) / kMinBytesPerThread)));
-  const auto count = static_cast<std::size_t>(threads.threads());
+  const auto count = std::max(static_cast<std::size_t>(threads.threads()),
+                              (text.size() - first + kMaxRangeBytes - 1) / kMaxRangeBytes);
   std::vector<std::size_t> bounds{first};
   for (std::size_t i = 1; i < count; ++i) {
     std::size_t at = first + (text.size() - first) * i / count;
@@ -137,6 +141,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
       threads, {count, 1, threads}, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
           Range& range = ranges_[r];
+          range.start = bounds[r];
           std::unordered_map<std::string_view, std::uint32_t, NameHash, std::equal_to<>> index;
           std::string unquotedName;
           for (std::size_t at = bounds[r]; at < bounds[r + 1];) {
@@ -186,7 +191,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
               place = index.emplace(key, static_cast<std::uint32_t>(range.lines.size())).first;
               range.lines.emplace_back();
             }
-            range.lines[place->second].push_back(offset);
+            range.lines[place->second].push_back(static_cast<std::uint32_t>(offset - range.start));
           }
         }
       });
@@ -238,7 +243,8 @@ SeriesPoints GroupedInput::read(std::size_t group, const ReadOptions& options) c
   std::vector<std::uint64_t> offsets;  // of each line after the header
   for (const Range& range : ranges_) {
     if (group < range.local.size() && range.local[group] != Range::kNone) {
-      for (const std::uint64_t offset : range.lines[range.local[group]]) {
+      for (const std::uint32_t place : range.lines[range.local[group]]) {
+        const std::uint64_t offset = range.start + place;
         text.append(lineFrom(text_, offset));
         text += '\n';
         offsets.push_back(offset);
@@ -272,7 +278,21 @@ SeriesPoints GroupedInput::read(std::size_t group, const ReadOptions& options) c
   } else {
     read.points = readPoints(stream.get(), own);
   }
+  // The reader makes room for as many points as the text could hold, far more than a group's
+  // lines give; room a small block leaves unfilled is still the heap's, held as long as the
+  // points are, for every group at once.
+  read.points.shrink_to_fit();
+  read.slopes.shrink_to_fit();
+  read.weights.shrink_to_fit();
   return read;
+}
+
+void GroupedInput::release(std::size_t group) {
+  for (Range& range : ranges_) {
+    if (group < range.local.size() && range.local[group] != Range::kNone) {
+      std::vector<std::uint32_t>().swap(range.lines[range.local[group]]);
+    }
+  }
 }
 
 }  // namespace input
