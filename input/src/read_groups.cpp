@@ -217,6 +217,11 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
   }
   // The groups of the whole, in the order of their first lines: range after range.
   std::unordered_map<std::string_view, std::size_t, NameHash, std::equal_to<>> groups;
+  std::size_t most = 0;  // groups found in the ranges, counting each once a range
+  for (const std::vector<std::string_view>& names : found) {
+    most += names.size();
+  }
+  groups.reserve(most);
   for (std::size_t r = 0; r < count; ++r) {
     ranges_[r].local.assign(names_.size(), Range::kNone);
     for (std::size_t l = 0; l < found[r].size(); ++l) {
