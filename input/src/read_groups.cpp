@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
@@ -35,16 +36,51 @@ bool isSkipped(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
-// The line at offset in text, without its LF (or CR LF).
-std::string_view lineFrom(std::string_view text, std::size_t offset) {
+// The line at offset in text, without its LF (or CR LF); next, if given, becomes the offset
+// of the line after it.
+std::string_view lineFrom(std::string_view text, std::size_t offset, std::size_t* next = nullptr) {
   std::size_t end = text.find('\n', offset);
   end = end == std::string_view::npos ? text.size() : end;
+  if (next != nullptr) {
+    *next = end + 1;
+  }
   std::string_view line = text.substr(offset, end - offset);
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
   return line;
 }
+
+// The room a thread keeps for the text of a group from one group to the next, and the places
+// of its lines: given back when it grows beyond kKeptTextBytes, so that one great group does
+// not hold its room for the rest of the run.
+constexpr std::size_t kKeptTextBytes = std::size_t{1} << 20;
+struct GroupText {
+  std::string text;
+  std::vector<std::uint64_t> offsets;
+};
+class KeptText {
+ public:
+  KeptText() : kept_(room()) {
+    kept_.text.clear();
+    kept_.offsets.clear();
+  }
+  KeptText(const KeptText&) = delete;
+  KeptText& operator=(const KeptText&) = delete;
+  ~KeptText() {
+    if (kept_.text.capacity() > kKeptTextBytes) {
+      kept_ = GroupText{};
+    }
+  }
+  GroupText& operator*() { return kept_; }
+
+ private:
+  static GroupText& room() {
+    thread_local GroupText kept;
+    return kept;
+  }
+  GroupText& kept_;
+};
 
 struct FileCloser {
   void operator()(std::FILE* stream) const { std::fclose(stream); }
@@ -147,8 +183,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
           for (std::size_t at = bounds[r]; at < bounds[r + 1];) {
             // Every line of the text ends with its LF.
             const std::size_t offset = at;
-            const std::string_view line = lineFrom(text, at);
-            at = text.find('\n', at) + 1;
+            const std::string_view line = lineFrom(text, offset, &at);
             if (isSkipped(line)) {
               continue;
             }
@@ -243,9 +278,12 @@ std::int64_t GroupedInput::lineAt(std::uint64_t offset) const {
 }
 
 SeriesPoints GroupedInput::read(std::size_t group, const ReadOptions& options) const {
-  // The group's lines gathered: the header, then each range's lines in order.
-  std::string text = header_;
-  std::vector<std::uint64_t> offsets;  // of each line after the header
+  // The group's lines gathered: the header, then each range's lines in order, in room each
+  // thread keeps from one group to the next.
+  KeptText kept;
+  std::string& text = (*kept).text;
+  std::vector<std::uint64_t>& offsets = (*kept).offsets;  // of each line after the header
+  text = header_;
   for (const Range& range : ranges_) {
     if (group < range.local.size() && range.local[group] != Range::kNone) {
       for (const std::uint32_t place : range.lines[range.local[group]]) {
