@@ -598,6 +598,7 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
               read.inputs[i] =
                   seriesInput(groups->read(i, named), file, "group " + input::quote(run.names[i]));
               read.inputs[i].columnNames = names;
+              groups->release(i);
             } catch (const input::InputError& error) {
               refused[part].emplace(i, inputRefusal(file, error));
               return;

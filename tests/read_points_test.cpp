@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "input/number.hpp"
+#include "input/read_series.hpp"
 #include "read_text.hpp"
 #include "same_bits.hpp"
 
@@ -1608,6 +1609,45 @@ TEST(ReadPoints, AStreamThatCannotBeReadIsRefused) {
   } catch (const input::InputError& error) {
     EXPECT_EQ(error.line(), 0);
     EXPECT_STREQ(error.what(), "Bad file descriptor");
+  }
+}
+
+void expectPoints(const std::vector<Point>& points, const std::vector<Point>& expected) {
+  ASSERT_EQ(points.size(), expected.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(points[i].x, expected[i].x) << i;
+    EXPECT_EQ(points[i].y, expected[i].y) << i;
+  }
+}
+
+// A group's points keep no more room than they fill: the reader makes room for as many points
+// as the group's text could hold at 16 bytes a line (long lines here: room for 8 points), and
+// with 10^5 groups held at once that room was most of the run's memory. Letting one group go
+// leaves the others to be read, each from its own lines.
+TEST(GroupedInputTest, PointsKeepNoSpareRoomAndGroupsAreLetGoAlone) {
+  const std::string text =
+      "g,x,y\n"
+      "a,0.000000000000000000,1.000000000000000000\n"
+      "b,10.00000000000000000,-1.00000000000000000\n"
+      "a,1.000000000000000000,2.500000000000000000\n"
+      "b,11.00000000000000000,-2.00000000000000000\n"
+      "a,2.000000000000000000,4.000000000000000000\n"
+      "b,12.00000000000000000,-3.25000000000000000\n";
+  input::ReadOptions options;
+  options.header = true;
+  options.columns = {input::Column{2, {}}, input::Column{3, {}}};
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    input::GroupedInput groups(streamOf(text).get(), options, input::Column{1, {}},
+                               spline::platform::Resources(threads));
+    ASSERT_EQ(groups.size(), 2U);
+    const input::SeriesPoints a = groups.read(0, options);
+    expectPoints(a.points, {{0, 1}, {1, 2.5}, {2, 4}});
+    EXPECT_EQ(a.points.capacity(), a.points.size());
+    groups.release(0);
+    const input::SeriesPoints b = groups.read(1, options);
+    expectPoints(b.points, {{10, -1}, {11, -2}, {12, -3.25}});
+    EXPECT_EQ(b.points.capacity(), b.points.size());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "chunk_reader.hpp"
 #include "input/number.hpp"
@@ -25,6 +26,9 @@ namespace {
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 // Below this many bytes, the lines are split on the calling thread alone.
 constexpr std::size_t kMinBytesPerThread = std::size_t{1} << 20;
+// A range's lines are kept as their offsets from its start, in 32 bits: ranges are cut at
+// most this long, half of that, so that the end of the line a cut moves to stays within it.
+constexpr std::size_t kMaxRangeBytes = std::size_t{1} << 31;
 
 // Skipped lines: blank, or a comment (as the reader skips them).
 bool isSkipped(std::string_view line) {
@@ -32,16 +36,51 @@ bool isSkipped(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
-// The line at offset in text, without its LF (or CR LF).
-std::string_view lineFrom(std::string_view text, std::size_t offset) {
+// The line at offset in text, without its LF (or CR LF); next, if given, becomes the offset
+// of the line after it.
+std::string_view lineFrom(std::string_view text, std::size_t offset, std::size_t* next = nullptr) {
   std::size_t end = text.find('\n', offset);
   end = end == std::string_view::npos ? text.size() : end;
+  if (next != nullptr) {
+    *next = end + 1;
+  }
   std::string_view line = text.substr(offset, end - offset);
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
   return line;
 }
+
+// The room a thread keeps for the text of a group from one group to the next, and the places
+// of its lines: given back when it grows beyond kKeptTextBytes, so that one great group does
+// not hold its room for the rest of the run.
+constexpr std::size_t kKeptTextBytes = std::size_t{1} << 20;
+struct GroupText {
+  std::string text;
+  std::vector<std::uint64_t> offsets;
+};
+class KeptText {
+ public:
+  KeptText() : kept_(room()) {
+    kept_.text.clear();
+    kept_.offsets.clear();
+  }
+  KeptText(const KeptText&) = delete;
+  KeptText& operator=(const KeptText&) = delete;
+  ~KeptText() {
+    if (kept_.text.capacity() > kKeptTextBytes) {
+      kept_ = GroupText{};
+    }
+  }
+  GroupText& operator*() { return kept_; }
+
+ private:
+  static GroupText& room() {
+    thread_local GroupText kept;
+    return kept;
+  }
+  GroupText& kept_;
+};
 
 struct FileCloser {
   void operator()(std::FILE* stream) const { std::fclose(stream); }
@@ -120,7 +159,8 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
   const std::string_view text = text_;
   const spline::platform::Resources threads = resources.atMost(
       static_cast<int>(std::max<std::size_t>(1, (text.size() - first) / kMinBytesPerThread)));
-  const auto count = static_cast<std::size_t>(threads.threads());
+  const auto count = std::max(static_cast<std::size_t>(threads.threads()),
+                              (text.size() - first + kMaxRangeBytes - 1) / kMaxRangeBytes);
   std::vector<std::size_t> bounds{first};
   for (std::size_t i = 1; i < count; ++i) {
     std::size_t at = first + (text.size() - first) * i / count;
@@ -137,13 +177,13 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
       threads, {count, 1, threads}, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
           Range& range = ranges_[r];
+          range.start = bounds[r];
           std::unordered_map<std::string_view, std::uint32_t, NameHash, std::equal_to<>> index;
           std::string unquotedName;
           for (std::size_t at = bounds[r]; at < bounds[r + 1];) {
             // Every line of the text ends with its LF.
             const std::size_t offset = at;
-            const std::string_view line = lineFrom(text, at);
-            at = text.find('\n', at) + 1;
+            const std::string_view line = lineFrom(text, offset, &at);
             if (isSkipped(line)) {
               continue;
             }
@@ -186,7 +226,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
               place = index.emplace(key, static_cast<std::uint32_t>(range.lines.size())).first;
               range.lines.emplace_back();
             }
-            range.lines[place->second].push_back(offset);
+            range.lines[place->second].push_back(static_cast<std::uint32_t>(offset - range.start));
           }
         }
       });
@@ -212,6 +252,11 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
   }
   // The groups of the whole, in the order of their first lines: range after range.
   std::unordered_map<std::string_view, std::size_t, NameHash, std::equal_to<>> groups;
+  std::size_t most = 0;  // groups found in the ranges, counting each once a range
+  for (const std::vector<std::string_view>& names : found) {
+    most += names.size();
+  }
+  groups.reserve(most);
   for (std::size_t r = 0; r < count; ++r) {
     ranges_[r].local.assign(names_.size(), Range::kNone);
     for (std::size_t l = 0; l < found[r].size(); ++l) {
@@ -233,12 +278,16 @@ std::int64_t GroupedInput::lineAt(std::uint64_t offset) const {
 }
 
 SeriesPoints GroupedInput::read(std::size_t group, const ReadOptions& options) const {
-  // The group's lines gathered: the header, then each range's lines in order.
-  std::string text = header_;
-  std::vector<std::uint64_t> offsets;  // of each line after the header
+  // The group's lines gathered: the header, then each range's lines in order, in room each
+  // thread keeps from one group to the next.
+  KeptText kept;
+  std::string& text = (*kept).text;
+  std::vector<std::uint64_t>& offsets = (*kept).offsets;  // of each line after the header
+  text = header_;
   for (const Range& range : ranges_) {
     if (group < range.local.size() && range.local[group] != Range::kNone) {
-      for (const std::uint64_t offset : range.lines[range.local[group]]) {
+      for (const std::uint32_t place : range.lines[range.local[group]]) {
+        const std::uint64_t offset = range.start + place;
         text.append(lineFrom(text_, offset));
         text += '\n';
         offsets.push_back(offset);
@@ -272,7 +321,21 @@ SeriesPoints GroupedInput::read(std::size_t group, const ReadOptions& options) c
   } else {
     read.points = readPoints(stream.get(), own);
   }
+  // The reader makes room for as many points as the text could hold, far more than a group's
+  // lines give; room a small block leaves unfilled is still the heap's, held as long as the
+  // points are, for every group at once.
+  read.points.shrink_to_fit();
+  read.slopes.shrink_to_fit();
+  read.weights.shrink_to_fit();
   return read;
+}
+
+void GroupedInput::release(std::size_t group) {
+  for (Range& range : ranges_) {
+    if (group < range.local.size() && range.local[group] != Range::kNone) {
+      std::vector<std::uint32_t>().swap(range.lines[range.local[group]]);
+    }
+  }
 }
 
 }  // namespace input

@@ -61,14 +61,18 @@ class GroupedInput {
   // refusal names the line of the whole input and, before its reason, the group:
   // group 'A': ... Throws InputError. Groups may be read on several threads at once.
   [[nodiscard]] SeriesPoints read(std::size_t group, const ReadOptions& options) const;
+  // Lets go of the places of the group's lines, once its points are read: the group cannot
+  // be read again. Groups may be let go on several threads at once, each group on one.
+  void release(std::size_t group);
 
  private:
   // The lines of one range of the input, split on a thread of their own: the offset of each
-  // line of each group found there, in the order found, and for each group of the whole, its
-  // index among the range's (kNone when it has no line there).
+  // line of each group found there from the range's start, in the order found, and for each
+  // group of the whole, its index among the range's (kNone when it has no line there).
   struct Range {
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    std::vector<std::vector<std::uint64_t>> lines;
+    std::uint64_t start = 0;
+    std::vector<std::vector<std::uint32_t>> lines;
     std::vector<std::uint32_t> local;
   };
   // The number of the line at offset in the input.
