@@ -1,6 +1,8 @@
 #include "spline/batch.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "spline/batches.hpp"
 #include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/extrapolation.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/methods.hpp"
 #include "spline/smoothing_fit.hpp"
@@ -58,6 +61,106 @@ Curve curveOf(std::vector<Point> points, Method method, Ties ties) {
   std::unique_ptr<CubicSpline> coefficients = solveCurve(knots, tied.method, Solver::tridiagonal,
                                                          kSamplesPerSegment, platform::Resources());
   return Batches::made(std::move(knots), std::move(coefficients), std::move(tied.method));
+}
+
+// Whether every curve has the points' x of the first, to the bit: then every x has the same
+// segment in each of them. Compared in parts on the run's threads.
+bool shareX(std::span<const Curve> curves, const platform::Resources& resources) {
+  const std::span<const Point> first = curves[0].points();
+  const platform::Split split = seriesSplit(curves.size(), first.size(), resources);
+  std::vector<char> differs(split.parts, 0);
+  platform::parallelFor(resources, split, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    for (std::size_t s = begin; s < end && differs[part] == 0; ++s) {
+      const std::span<const Point> own = curves[s].points();
+      bool same = own.size() == first.size();
+      for (std::size_t i = 0; same && i < own.size(); ++i) {
+        same = std::bit_cast<std::uint64_t>(own[i].x) == std::bit_cast<std::uint64_t>(first[i].x);
+      }
+      differs[part] = same ? 0 : 1;
+    }
+  });
+  return std::find(differs.begin(), differs.end(), 1) == differs.end();
+}
+
+// What evaluateMany computes at x in a segment (the single calls' SegmentAt) and beyond the
+// points (their rule's formulas).
+double inSegment(const SegmentAt& segment, double at, Quantity what) {
+  switch (what) {
+    case Quantity::value:
+      return segment.value(at);
+    case Quantity::slope:
+      return segment.slope(at);
+    case Quantity::secondDerivative:
+      break;
+  }
+  return segment.secondDerivative(at);
+}
+
+double beyondPoints(const CubicSpline& curve, std::span<const Point> points, double at,
+                    Quantity what, Extrapolate how) {
+  switch (what) {
+    case Quantity::value:
+      return valueWith(curve, points, at, how);
+    case Quantity::slope:
+      return slopeWith(curve, points, at, how);
+    case Quantity::secondDerivative:
+      break;
+  }
+  return secondDerivativeWith(curve, points, at, how);
+}
+
+// evaluateMany for curves that share their points' x (shareX), checked: each x's segment
+// found once, from the first curve's points, as segmentOf finds it in each (the x are the
+// same bits), and every curve's coefficients evaluated there by the single calls' formulas;
+// the x beyond the points by each curve's rule. So each answer has the bits of the curve's
+// own call, and only the segment search is shared. coefficients[s] is curve s's.
+void evaluateShared(std::span<const Curve> curves, std::span<const CubicSpline* const> coefficients,
+                    std::span<const double> x, std::span<double> out, Quantity what,
+                    Extrapolate how, Layout layout, const platform::Resources& resources) {
+  constexpr std::size_t kBeyond = std::numeric_limits<std::size_t>::max();
+  const std::size_t count = curves.size();
+  const std::size_t nx = x.size();
+  const std::span<const Point> knots = curves[0].points();
+  const double first = knots.front().x;
+  const double last = knots.back().x;
+  std::vector<std::size_t> segments(nx, kBeyond);
+  {
+    const SegmentIndex index(*coefficients[0], knots);
+    for (std::size_t i = 0; i < nx; ++i) {
+      if (first <= x[i] && x[i] <= last) {
+        segments[i] = index.segmentOf(x[i]);
+      }
+    }
+  }
+  const auto answer = [&](std::size_t s, std::size_t i) {
+    const std::span<const Point> points = curves[s].points();
+    return segments[i] == kBeyond
+               ? beyondPoints(*coefficients[s], points, x[i], what, how)
+               : inSegment(SegmentAt(*coefficients[s], points, segments[i]), x[i], what);
+  };
+  platform::parallelFor(resources, seriesSplit(count, nx, resources),
+                        [&](std::size_t, std::size_t begin, std::size_t end) {
+                          const platform::IeeeModes modes;
+                          if (layout == Layout::bySeries) {
+                            for (std::size_t s = begin; s < end; ++s) {
+                              for (std::size_t i = 0; i < nx; ++i) {
+                                out[s * nx + i] = answer(s, i);
+                              }
+                            }
+                            return;
+                          }
+                          // A block of series at a time, each row of the block written
+                          // whole, while the block's coefficients stay in the cache.
+                          constexpr std::size_t kBlock = 64;
+                          for (std::size_t from = begin; from < end; from += kBlock) {
+                            const std::size_t to = std::min(end, from + kBlock);
+                            for (std::size_t i = 0; i < nx; ++i) {
+                              for (std::size_t s = from; s < to; ++s) {
+                                out[i * count + s] = answer(s, i);
+                              }
+                            }
+                          }
+                        });
 }
 
 InvalidSeries seriesRefusal(const char* who, std::size_t s, const InvalidPoints& refusal) {
@@ -239,6 +342,21 @@ void Batches::evaluate(std::span<const Curve> curves, std::span<const double> x,
   const char* call = what == Quantity::value   ? "values"
                      : what == Quantity::slope ? "slopes"
                                                : "secondDerivatives";
+  if (count > 1 && nx > 0 && shareX(curves, resources)) {
+    // The x are checked once, on the first curve: its range is every curve's; and, for the
+    // periodic rule, each curve's method against it.
+    curves[0].checkBatch(x, x, std::string(who) + " (" + call + "): curve 0: ", how);
+    std::vector<const CubicSpline*> coefficients(count);
+    for (std::size_t s = 0; s < count; ++s) {
+      if (how.kind() == Extrapolate::Kind::periodic) {
+        curves[s].checkBatch({}, {}, std::string(who) + " (" + call + "): curve " +
+                                         std::to_string(s) + ": ", how);
+      }
+      coefficients[s] = curves[s].coefficients_.get();
+    }
+    evaluateShared(curves, coefficients, x, out, what, how, layout, resources);
+    return;
+  }
   const platform::Split split = seriesSplit(count, nx, resources);
   // Every curve checked before anything is written.
   platform::parallelFor(resources, split, [&](std::size_t, std::size_t begin, std::size_t end) {

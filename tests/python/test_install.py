@@ -64,5 +64,6 @@ def test_the_binding_includes_no_arithmetic_of_the_curve():
     assert included and set(included) <= {
         "input/read_points.hpp", "input/read_series.hpp", "platform/escape.hpp",
         "platform/floating_point.hpp",
-        "platform/parallel.hpp", "platform/resources.hpp", "spline/curve.hpp", "spline/names.hpp",
+        "platform/parallel.hpp", "platform/resources.hpp", "spline/batch.hpp", "spline/curve.hpp",
+        "spline/names.hpp",
         "spline/smoothing.hpp", "spline/svg.hpp", "spline/ties.hpp"}
