@@ -1964,8 +1964,8 @@ extrapolate: the rule beyond the points: None (refuse), True ("cubic"), "linear"
 ties: None or "refuse", "mean", "first" or "last", as the program's --ties.
 skip_missing: leave out of each series the points whose x, y (or slope) is NaN, masked or
    missing (None, pandas.NA), as --skip-missing; otherwise such a point is refused.
-threads: the threads the series are built on (None: one; 0: one a processor); the curves
-   are the same bits whatever their number.
+threads: the threads the series are built on (None: one a processor for many series, one
+   for one; 0: one a processor); the curves are the same bits whatever their number.
 
 Returns a curve: call it for values and derivatives; pickle and copy make it again with
 the same bits. Raises ValueError for points the library refuses, TypeError for text.)";
@@ -2017,7 +2017,8 @@ x: a number, numpy.datetime64 or pandas.Timestamp (a float back for one series),
    series, and for many the shape scipy's CubicSpline gives, y.shape[:axis] + x.shape +
    y.shape[axis+1:]. NaN x gives NaN.
 extrapolate: this call's rule beyond the points (None: the curve's own).
-threads: the threads a large array is split over (None: one; 0: one a processor).
+threads: the threads a large array is split over (None: one a processor for many series,
+   one for one; 0: one a processor).
 
 Returns a float or a float64 array. Raises ValueError for an x beyond the points that the
 rule refuses.)")
@@ -2162,7 +2163,8 @@ w: the weights, one a point: of x's shape (for every series) or of y's.
 lam: the lambda; df: the degrees of freedom to fit; neither: each series' lambda by GCV.
 extrapolate: the rule beyond the points, as Curve's.
 skip_missing: leave out of each series the points with a NaN or missing x, y or weight.
-threads: the threads the series are fitted on (None: one; 0: one a processor).
+threads: the threads the series are fitted on (None: one a processor for many series, one
+   for one; 0: one a processor).
 
 Returns a SmoothCurve with lam, df, gcv, rss and merged (floats for one series, arrays of
 the series' shape for many).)");
