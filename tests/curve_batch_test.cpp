@@ -352,10 +352,10 @@ TEST(ManyCurves, EvaluateManyOfCurvesSharingXHasEachCurvesBits) {
                 spline::evaluateMany(curves, at, what, how, Batch{threads, layout});
             for (std::size_t s = 0; s < kCount; ++s) {
               for (std::size_t i = 0; i < at.size(); ++i) {
-                const double single = what == Quantity::value   ? curves[s].value(at[i], how)
-                                      : what == Quantity::slope ? curves[s].slope(at[i], how)
-                                                                : curves[s].secondDerivative(
-                                                                      at[i], how);
+                const double single = what == Quantity::value ? curves[s].value(at[i], how)
+                                      : what == Quantity::slope
+                                          ? curves[s].slope(at[i], how)
+                                          : curves[s].secondDerivative(at[i], how);
                 const std::size_t place =
                     layout == Layout::bySeries ? s * at.size() + i : i * kCount + s;
                 ASSERT_TRUE(sameBits(out[place], single))

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -153,46 +153,45 @@ void evaluateShared(std::span<const Curve> curves, std::span<const CubicSpline* 
   const auto at = [&](std::size_t s, std::size_t i) -> double& {
     return layout == Layout::bySeries ? out[s * nx + i] : out[i * count + s];
   };
-  platform::parallelFor(
-      resources, seriesSplit(count, nx, resources),
-      [&](std::size_t, std::size_t begin, std::size_t end) {
-        const platform::IeeeModes modes;
-        std::vector<double> scratch;
-        // A block of series at a time, the x of each compared with the first's (which
-        // brings its points into the cache for the answers), then, in byPoint's layout,
-        // each row of the block written whole while the block's coefficients stay in the
-        // cache.
-        constexpr std::size_t kBlock = 64;
-        std::vector<char> shares(kBlock);
-        for (std::size_t from = begin; from < end; from += kBlock) {
-          const std::size_t to = std::min(end, from + kBlock);
-          for (std::size_t s = from; s < to; ++s) {
-            shares[s - from] = sameX(curves[s].points(), knots) ? 1 : 0;
-            if (shares[s - from] == 0) {
-              scratch.resize(nx);
-              own(s, scratch);
-              for (std::size_t i = 0; i < nx; ++i) {
-                at(s, i) = scratch[i];
-              }
-            }
-          }
-          if (layout == Layout::bySeries) {
-            for (std::size_t s = from; s < to; ++s) {
-              for (std::size_t i = 0; shares[s - from] != 0 && i < nx; ++i) {
-                out[s * nx + i] = answer(s, i);
-              }
-            }
-            continue;
-          }
-          for (std::size_t i = 0; i < nx; ++i) {
-            for (std::size_t s = from; s < to; ++s) {
-              if (shares[s - from] != 0) {
-                out[i * count + s] = answer(s, i);
-              }
-            }
-          }
-        }
-      });
+  platform::parallelFor(resources, seriesSplit(count, nx, resources),
+                        [&](std::size_t, std::size_t begin, std::size_t end) {
+                          const platform::IeeeModes modes;
+                          std::vector<double> scratch;
+                          // A block of series at a time, the x of each compared with the first's
+                          // (which brings its points into the cache for the answers), then, in
+                          // byPoint's layout, each row of the block written whole while the block's
+                          // coefficients stay in the cache.
+                          constexpr std::size_t kBlock = 64;
+                          std::vector<char> shares(kBlock);
+                          for (std::size_t from = begin; from < end; from += kBlock) {
+                            const std::size_t to = std::min(end, from + kBlock);
+                            for (std::size_t s = from; s < to; ++s) {
+                              shares[s - from] = sameX(curves[s].points(), knots) ? 1 : 0;
+                              if (shares[s - from] == 0) {
+                                scratch.resize(nx);
+                                own(s, scratch);
+                                for (std::size_t i = 0; i < nx; ++i) {
+                                  at(s, i) = scratch[i];
+                                }
+                              }
+                            }
+                            if (layout == Layout::bySeries) {
+                              for (std::size_t s = from; s < to; ++s) {
+                                for (std::size_t i = 0; shares[s - from] != 0 && i < nx; ++i) {
+                                  out[s * nx + i] = answer(s, i);
+                                }
+                              }
+                              continue;
+                            }
+                            for (std::size_t i = 0; i < nx; ++i) {
+                              for (std::size_t s = from; s < to; ++s) {
+                                if (shares[s - from] != 0) {
+                                  out[i * count + s] = answer(s, i);
+                                }
+                              }
+                            }
+                          }
+                        });
 }
 
 InvalidSeries seriesRefusal(const char* who, std::size_t s, const InvalidPoints& refusal) {
@@ -387,8 +386,8 @@ void Batches::evaluate(std::span<const Curve> curves, std::span<const double> x,
                                 const std::string named = std::string(who) + " (" + call +
                                                           "): curve " + std::to_string(s) + ": ";
                                 curves[s].checkBatch(same ? std::span<const double>() : x,
-                                                     same ? std::span<const double>() : x,
-                                                     named, how);
+                                                     same ? std::span<const double>() : x, named,
+                                                     how);
                               }
                             }
                           });
