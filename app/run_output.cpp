@@ -9,6 +9,7 @@
 
 #include "platform/file_replacement.hpp"
 #include "platform/output.hpp"
+#include "plot/time_axis.hpp"
 #include "plot_file.hpp"
 #include "refusal.hpp"
 #include "report_writer.hpp"
@@ -57,7 +58,7 @@ void writeSeriesPicture(const std::string& file, const Options& options, const R
                      std::to_string(kNamedSeries) + " named";
   }
   if (options.reading.time) {
-    useTimeAxis(picture);
+    spline::useTimeAxis(picture);
   }
   // The marks of --at, --solve and --extrema are each series' own: they are in the report.
   picture.extrapolate = options.extrapolate;
