@@ -40,6 +40,7 @@
 #include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
+#include "plot/time_axis.hpp"
 #include "spline/batch.hpp"
 #include "spline/curve.hpp"
 #include "spline/names.hpp"
@@ -290,6 +291,27 @@ bool isMissingObject(const py::handle& value) {
   }
   const std::string type = typeNameOf(value);
   return type == "NAType" || type == "NaTType";
+}
+
+// Whether values are times, as realArray reads them: numpy's datetime64, or objects of
+// which the first that is not missing is a time (pandas' Timestamp, numpy.datetime64).
+bool isTimes(const py::handle& values) {
+  if (isText(values)) {
+    return false;
+  }
+  const py::array array = py::module_::import("numpy").attr("asarray")(values);
+  if (array.dtype().kind() == 'M') {
+    return true;
+  }
+  if (array.dtype().kind() != 'O') {
+    return false;
+  }
+  for (const py::handle item : py::list(array.attr("ravel")().attr("tolist")())) {
+    if (!isMissingObject(item)) {
+      return timeScalarOf(item).has_value();
+    }
+  }
+  return false;
 }
 
 // Real numbers as a float64 array of their shape: an ndarray, or whatever numpy.asarray
@@ -746,6 +768,10 @@ class PyCurve {
     names_ = {nameOf(x), nameOf(y)};
   }
 
+  // Whether x were times (numpy's datetime64, pandas' Timestamp): then x are seconds since
+  // 1970, and the picture's x axis one of dates.
+  bool timeX = false;
+
   // The rule of a call: its own, or the curve's when it gives none.
   [[nodiscard]] Rule ruleOf(const py::handle& rule) const {
     return rule.is_none() ? rule_ : ruleNamed(rule);
@@ -980,6 +1006,7 @@ PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& en
   PyCurve made(std::move(curves), ys.shape, ys.batched, rule);
   made.axis = ys.axis;
   made.setNames(x, y);
+  made.timeX = isTimes(x);
   // The points as given, when merging or leaving out made the curves' own points other than
   // them; without, the curves' points are the recipe's, read when it is asked for.
   const bool given = merging != spline::Ties::refuse || skipMissing;
@@ -1554,6 +1581,9 @@ std::string pictureOf(const PyCurve& self, const std::vector<spline::Point>& dat
   options.title = text(title, "", "spline_report.Curve");
   options.xTitle = text(xLabel, self.names()[0], "x");
   options.yTitle = text(yLabel, self.names()[1], "y");
+  if (self.timeX) {
+    spline::useTimeAxis(options);  // the program's date axis, as --time draws it
+  }
   options.logX = logX;
   options.logY = logY;
   options.width = width;
@@ -1663,6 +1693,7 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
   PySmoothCurve made(std::move(fits), ys.shape, ys.batched, rule, std::move(data));
   made.axis = ys.axis;
   made.setNames(x, y);
+  made.timeX = isTimes(x);
   const auto given = [](const py::handle& value) -> py::object {
     return value.is_none() ? py::object(py::none()) : py::object(py::float_(realOf(value, "")));
   };
