@@ -589,10 +589,15 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
     std::vector<std::optional<std::pair<std::size_t, Refusal>>> refused(split.parts);
     spline::platform::parallelFor(
         resources, split, [&](std::size_t part, std::size_t begin, std::size_t end) {
+          // The header's names of x and y, for the picture's axes: this thread's own.
+          std::array<std::string, 2> names;
+          input::ReadOptions named = reading;
+          named.columnNames = &names;
           for (std::size_t i = begin; i < end; ++i) {
             try {
-              read.inputs[i] = seriesInput(groups->read(i, reading), file,
-                                           "group " + input::quote(run.names[i]));
+              read.inputs[i] =
+                  seriesInput(groups->read(i, named), file, "group " + input::quote(run.names[i]));
+              read.inputs[i].columnNames = names;
             } catch (const input::InputError& error) {
               refused[part].emplace(i, inputRefusal(file, error));
               return;
@@ -626,6 +631,8 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
     own.weights = fieldOfSeries("--weights", reading.weights, options.weightsList, i, ys.size());
     const std::string words = "series " + input::quote(ys[i].name);
     own.part.name = words;
+    std::array<std::string, 2> names;
+    own.columnNames = &names;
     std::rewind(stream);
     try {
       input::SeriesPoints points;
@@ -639,6 +646,7 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
         points.points = input::readPoints(stream, own, resources);
       }
       read.inputs[i] = seriesInput(std::move(points), file, words);
+      read.inputs[i].columnNames = std::move(names);
     } catch (const input::InputError& error) {
       read.inputs.resize(i);
       read.refused = inputRefusal(file, error);

@@ -30,7 +30,7 @@ namespace {
 // The bounds of a block. A section's opening is at most its heading's characters three
 // times over (each name quoted and separated) and the words around them; a row is at most
 // its numbers, each with a separator, the mark ("false"), the brackets and the line end.
-constexpr std::size_t kMostColumns = 6;
+constexpr std::size_t kMostColumns = 6 + kMostExtraColumns;
 constexpr std::size_t kMaxOpeningChars = [] {
   std::size_t largest = 0;
   for (const SectionRecord& record : kSections) {
@@ -38,7 +38,7 @@ constexpr std::size_t kMaxOpeningChars = [] {
       largest = std::max(largest, record.headingWith(derivatives).size());
     }
   }
-  return 3 * largest + 96;
+  return 3 * (largest + kMostExtraChars) + 96;
 }();
 // Each x of a row perhaps a quoted date.
 constexpr std::size_t kMaxRowChars = kMostColumns * (spline::platform::kMaxNumberChars + 3) +
@@ -79,11 +79,11 @@ class JsonBlocks {
     }
     // In passes of a few rows, as the text: the values as the section's record fills them,
     // rounded, then each row placed.
-    const std::size_t columns = record.columnsWith(layout_.derivatives);
+    const std::size_t columns = columnsIn(record, layout_);
     std::array<double, kRowsPerPass * kMostValues> values;
     std::array<spline::platform::RoundedG, kRowsPerPass * kMostValues> rounded;
     std::array<std::uint8_t, kRowsPerPass> marks{};
-    Pass pass{block.walk, {}};
+    Pass pass{block.walk, {}, {}};
     spline::platform::IntCounter number(block.row);
     for (std::int64_t first = block.row; first < block.row + block.count; first += kRowsPerPass) {
       const auto count =
@@ -152,6 +152,18 @@ class JsonBlocks {
         break;
       }
       names.remove_prefix(comma + 1);
+    }
+    if (extraIn(record, layout_)) {
+      // ",name,name": each after its comma.
+      for (std::string_view extra = record.extraNames.substr(1);;) {
+        const std::size_t comma = extra.find(',');
+        *out++ = ',';
+        out = quoted(out, extra.substr(0, comma));
+        if (comma == std::string_view::npos) {
+          break;
+        }
+        extra.remove_prefix(comma + 1);
+      }
     }
     if (!record.markColumn.empty()) {
       *out++ = ',';

@@ -329,11 +329,14 @@ spline::Method::Kind parseMethod(std::string_view text) {
                    listedWithAnd(names) + ")");
 }
 
-// "gcv", "lambda=L" (finite, at least 0) or "df=D" (finite, above 2).
+// "gcv", "cv", "lambda=L" (finite, at least 0) or "df=D" (finite, above 2).
 spline::Smoothing parseSmoothing(std::string_view text) {
   const std::string_view entry = trimmed(text);
   if (entry == "gcv") {
     return spline::Smoothing::gcv();
+  }
+  if (entry == "cv") {
+    return spline::Smoothing::cv();
   }
   const std::size_t equals = entry.find('=');
   const std::string_view name = trimmed(entry.substr(0, equals));
@@ -356,7 +359,20 @@ spline::Smoothing parseSmoothing(std::string_view text) {
     return spline::Smoothing::degreesOfFreedom(number.value);
   }
   throw UsageError("--smooth: unknown smoothing " + input::quote(text) +
-                   " (it is gcv, lambda=L or df=D)");
+                   " (it is gcv, cv, lambda=L or df=D)");
+}
+
+// A level strictly between 0 and 1.
+double parseBandLevel(std::string_view text) {
+  const std::string_view item = trimmed(text);
+  const input::Number number = input::readNumber(item);
+  if (number.status != input::NumberStatus::ok) {
+    throw UsageError("--band: " + input::describeRefusal("the level", item, number.status));
+  }
+  if (!(number.value > 0.0 && number.value < 1.0)) {
+    throw UsageError("--band: the level " + input::quote(item) + " is not between 0 and 1");
+  }
+  return number.value;
 }
 
 // "Y" or "Y@A,B".
@@ -620,8 +636,14 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      }},
     {"--smooth", "RULE", false,
      "fit a smoothing spline instead of one through every point: RULE is\n"
-     "gcv (lambda by generalised cross-validation), lambda=L or df=D",
+     "gcv (lambda by generalised cross-validation), cv (by leave-one-out\n"
+     "cross-validation), lambda=L or df=D",
      [](Options& o, std::string_view v) { o.smooth = parseSmoothing(v); }},
+    {"--band", "LEVEL", false,
+     "with --smooth, give the standard error se and the confidence and\n"
+     "prediction bands of LEVEL (such as 0.95) beside each evaluated and\n"
+     "interpolated y",
+     [](Options& o, std::string_view v) { o.band = parseBandLevel(v); }},
     {"--weights", "COLUMN", false,
      "with --smooth, the field of each point's weight: a number from 1,\n"
      "or a name from the header line; with several series, one field\n"
@@ -942,6 +964,9 @@ Options parseOptions(std::span<const char* const> args) {
   }
   if (printsSection(Section::integral) && options.integrals.empty()) {
     throw UsageError("--sections: integral needs --integral");
+  }
+  if (options.band.has_value() && !options.smooth.has_value()) {
+    throw UsageError("--band needs --smooth");
   }
   if (options.derivatives && !options.hasEvaluation()) {
     throw UsageError("--derivatives needs --at, --at-file, --grid or --every");

@@ -55,8 +55,11 @@ struct Options {
   spline::Method::Kind method = spline::Method::Kind::spline;  // --method
   spline::Ends ends = spline::Ends::straightLast();            // --ends, for the spline
   std::optional<spline::Smoothing> smooth;                     // --smooth
-  spline::Ties ties = spline::Ties::refuse;                    // --ties
-  bool derivatives = false;                                    // --derivatives
+  // --band LEVEL: with --smooth, the standard error and the bands of this level (in (0, 1))
+  // beside each evaluated and interpolated y.
+  std::optional<double> band;
+  spline::Ties ties = spline::Ties::refuse;  // --ties
+  bool derivatives = false;                  // --derivatives
   struct Interval {
     double a = 0.0;
     double b = 0.0;
@@ -111,7 +114,7 @@ struct Options {
            method != spline::Method::Kind::spline || smooth.has_value() ||
            ends.kind() != spline::Ends::Kind::straightLast || !integrals.empty() ||
            !solves.empty() || extrema || extrapolate.kind() != spline::Extrapolate::Kind::refuse ||
-           plot.has_value() || reading.time;
+           plot.has_value() || reading.time || band.has_value();
   }
   // The method of the curve, with the slopes of hermite (the input's, from --slopes).
   [[nodiscard]] spline::Method curveMethod(std::span<const double> slopes) const;

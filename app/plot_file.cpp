@@ -8,11 +8,45 @@
 #include <utility>
 #include <vector>
 
+#include "platform/number_format.hpp"
 #include "plot/time_axis.hpp"
 #include "spline/curve.hpp"
 #include "spline/methods.hpp"
+#include "spline/smoothing.hpp"
 
 namespace app {
+namespace {
+
+// The band of a smoothing fit for --plot with --band: its confidence band of that level at
+// 8 even steps a segment between the curve's points, or at 4097 even x over its range when
+// that is fewer (the band bends no more sharply than the curve).
+spline::SvgBand bandLayer(const spline::SmoothedCurve& fit, double level) {
+  constexpr std::size_t kStepsPerSegment = 8;
+  constexpr std::size_t kMostRows = 4097;
+  const std::span<const spline::Point> points = fit.curve.points();
+  std::vector<double> x;
+  if ((points.size() - 1) * kStepsPerSegment + 1 <= kMostRows) {
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+      const double width = points[k + 1].x - points[k].x;
+      for (std::size_t j = 0; j < kStepsPerSegment; ++j) {
+        x.push_back(points[k].x + width * (static_cast<double>(j) / kStepsPerSegment));
+      }
+    }
+    x.push_back(points.back().x);
+  } else {
+    const double first = points.front().x;
+    const double width = points.back().x - first;
+    for (std::size_t i = 0; i < kMostRows; ++i) {
+      x.push_back(i + 1 == kMostRows ? points.back().x
+                                     : first + width * (static_cast<double>(i) / (kMostRows - 1)));
+    }
+  }
+  spline::Band band = spline::band(fit, x, level, spline::BandKind::confidence);
+  return {std::move(x), std::move(band.lower), std::move(band.upper),
+          "band, level " + spline::platform::exactText(level), ""};
+}
+
+}  // namespace
 
 std::string plotText(const Options& options, const RunAnswers& run) {
   const spline::Curve& curve = run.built.curve();
@@ -54,6 +88,9 @@ std::string plotText(const Options& options, const RunAnswers& run) {
     layers.curves.push_back({&curve, "smoothing spline", ""});
     layers.points.push_back({data, "data", "", false});
     picture.legend = true;  // the fit and the data told apart
+    if (options.band.has_value()) {
+      layers.bands.push_back(bandLayer(*run.built.smoothing, *options.band));
+    }
   } else {
     layers.curves.push_back(
         {&curve, options.alsoDrawn.empty() ? "curve" : nameOf(options.method), ""});

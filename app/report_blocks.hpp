@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "report.hpp"
+#include "report_sections.hpp"
 #include "report_writer.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/point.hpp"
 #include "spline/run_curve.hpp"
+#include "spline/smoothing_statistics.hpp"
 
 namespace app::detail {
 
@@ -146,11 +148,23 @@ class EvaluationRows {
   bool searched_ = false;    // whether segment_ has been found in this part
 };
 
+// Whether a section's extra columns (SectionRecord::extra) are in the layout's rows, and the
+// values of its rows with them.
+inline bool extraIn(const SectionRecord& record, const ReportLayout& layout) {
+  return (record.extra == SectionRecord::Extra::smoothing && layout.smoothing != nullptr) ||
+         (record.extra == SectionRecord::Extra::band && layout.band);
+}
+inline std::size_t columnsIn(const SectionRecord& record, const ReportLayout& layout) {
+  return record.columnsWith(layout.derivatives) +
+         (extraIn(record, layout) ? record.extraColumns : 0);
+}
+
 // What the passes of a block carry from one to the next: the samples' walk, standing at the
 // pass's first row, and the evaluation's rows, made at the block's first.
 struct Pass {
   std::optional<spline::SampleWalk> walk;
   std::optional<EvaluationRows> evaluation;
+  std::optional<spline::detail::BandWalk> band;  // with --band
 };
 
 }  // namespace app::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -68,13 +69,45 @@ std::int64_t inputRows(const ReportBlocks& blocks) {
   return static_cast<std::int64_t>(blocks.input().size());
 }
 
+// With a smoothing fit, each point's leverage and residual after it.
 void fillInput(const ReportBlocks& blocks, Pass& /*pass*/, std::size_t first, std::size_t count,
                double* values, std::uint8_t* /*marks*/) {
+  const spline::SmoothedCurve* fit = blocks.layout().smoothing;
+  std::size_t i = first;
   for (const spline::Point& point : blocks.input().subspan(first, count)) {
     *values++ = point.x;
     *values++ = point.y;
+    if (fit != nullptr) {
+      *values++ = fit->leverages[i];
+      *values++ = fit->residuals[i];
+    }
+    ++i;
   }
 }
+
+namespace {
+
+// se, lower, upper, plower, pupper of the band at x, where the curve is y: se the standard
+// error, the confidence band y -/+ z se, the prediction band y -/+ z sqrt(se^2 + sigma^2).
+double* bandValues(const ReportBlocks& blocks, Pass& pass, double x, double y, double* values) {
+  const ReportLayout& layout = blocks.layout();
+  if (!pass.band.has_value()) {
+    pass.band.emplace(*layout.smoothing->band, layout.bandStraight);
+  }
+  const double sigma2 = pass.band->sigma2();
+  const double variance = pass.band->variance(x);
+  const double se = std::sqrt(sigma2 * variance);
+  const double half = layout.bandZ * se;
+  const double predicted = layout.bandZ * std::sqrt(se * se + sigma2);
+  *values++ = se;
+  *values++ = y - half;
+  *values++ = y + half;
+  *values++ = y - predicted;
+  *values++ = y + predicted;
+  return values;
+}
+
+}  // namespace
 
 std::int64_t smoothingRows(const ReportBlocks& /*blocks*/) {
   return static_cast<std::int64_t>(kSmoothingRows.size());
@@ -111,15 +144,19 @@ std::int64_t interpolationRows(const ReportBlocks& blocks) {
   return blocks.layout().samplesPerSegment * coefficientRows(blocks) + 1;
 }
 
-void fillInterpolation(const ReportBlocks& /*blocks*/, Pass& pass, std::size_t /*first*/,
+void fillInterpolation(const ReportBlocks& blocks, Pass& pass, std::size_t /*first*/,
                        std::size_t count, double* values, std::uint8_t* /*marks*/) {
   // On a copy of the walk, which the stores of values cannot reach, so that it stays in
   // registers.
   spline::SampleWalk walk = *pass.walk;
+  const bool band = blocks.layout().band;
   for (std::size_t i = 0; i < count; ++i, walk.advance()) {
     const spline::Point sample = walk.current();
     *values++ = sample.x;
     *values++ = sample.y;
+    if (band) {
+      values = bandValues(blocks, pass, sample.x, sample.y, values);
+    }
   }
   *pass.walk = walk;
 }
@@ -139,6 +176,7 @@ void fillEvaluation(const ReportBlocks& blocks, Pass& pass, std::size_t first, s
     pass.evaluation.emplace(blocks, static_cast<std::int64_t>(first));
   }
   const bool derivatives = blocks.layout().derivatives;
+  const bool band = blocks.layout().band;
   for (std::size_t i = 0; i < count; ++i) {
     const EvaluationRow row = pass.evaluation->take();
     *values++ = row.x;
@@ -146,6 +184,9 @@ void fillEvaluation(const ReportBlocks& blocks, Pass& pass, std::size_t first, s
     if (derivatives) {
       *values++ = row.dy;
       *values++ = row.d2y;
+    }
+    if (band) {
+      values = bandValues(blocks, pass, row.x, row.y, values);
     }
     marks[i] = row.beyond ? 1 : 0;
   }

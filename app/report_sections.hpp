@@ -24,6 +24,11 @@ struct Pass;
 inline constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss",
                                                                 "merged"};
 
+// The columns a smoothing fit adds to the input section, and --band to the evaluation and
+// interpolation sections.
+inline constexpr std::string_view kSmoothingInputNames = ",leverage,residual";
+inline constexpr std::string_view kBandNames = ",se,lower,upper,plower,pupper";
+
 struct SectionRecord {
   static constexpr std::size_t kBits = 32;  // of xColumns and countRows
 
@@ -57,6 +62,13 @@ struct SectionRecord {
   // at marks; pass stands at the first row and is moved past the last.
   void (*fill)(const ReportBlocks& blocks, Pass& pass, std::size_t first, std::size_t count,
                double* values, std::uint8_t* marks) = nullptr;
+
+  // Columns added at the end of the names (and of the values, before the mark) when the
+  // layout has a smoothing fit (extra smoothing) or --band (extra band).
+  enum class Extra : std::uint8_t { none, smoothing, band };
+  Extra extra = Extra::none;
+  std::string_view extraNames{};  // ",name,name"
+  std::size_t extraColumns = 0;
 
   [[nodiscard]] constexpr std::string_view headingWith(bool derivatives) const {
     return derivatives && !derivativesHeading.empty() ? derivativesHeading : heading;
@@ -114,7 +126,10 @@ inline constexpr std::array<SectionRecord, kSectionCount> kSections{{
      .countRows = 0,
      .walksSamples = false,
      .rows = inputRows,
-     .fill = fillInput},
+     .fill = fillInput,
+     .extra = SectionRecord::Extra::smoothing,
+     .extraNames = kSmoothingInputNames,
+     .extraColumns = 2},
     {.section = Section::smoothing,
      .name = "smoothing",
      .heading = kSmoothingHeading,
@@ -159,7 +174,10 @@ inline constexpr std::array<SectionRecord, kSectionCount> kSections{{
      .countRows = 0,
      .walksSamples = true,
      .rows = interpolationRows,
-     .fill = fillInterpolation},
+     .fill = fillInterpolation,
+     .extra = SectionRecord::Extra::band,
+     .extraNames = kBandNames,
+     .extraColumns = 5},
     {.section = Section::evaluation,
      .name = "evaluation",
      .heading = kEvaluationHeading,
@@ -174,7 +192,10 @@ inline constexpr std::array<SectionRecord, kSectionCount> kSections{{
      .countRows = 0,
      .walksSamples = false,
      .rows = evaluationRows,
-     .fill = fillEvaluation},
+     .fill = fillEvaluation,
+     .extra = SectionRecord::Extra::band,
+     .extraNames = kBandNames,
+     .extraColumns = 5},
     {.section = Section::integral,
      .name = "integral",
      .heading = kIntegralHeading,
@@ -235,6 +256,22 @@ static_assert([] {
 constexpr const SectionRecord& recordOf(Section section) {
   return kSections[static_cast<std::size_t>(section)];
 }
+
+// The most characters and columns a record's extra columns add.
+inline constexpr std::size_t kMostExtraChars = [] {
+  std::size_t most = 0;
+  for (const SectionRecord& record : kSections) {
+    most = std::max(most, record.extraNames.size());
+  }
+  return most;
+}();
+inline constexpr std::size_t kMostExtraColumns = [] {
+  std::size_t most = 0;
+  for (const SectionRecord& record : kSections) {
+    most = std::max(most, record.extraColumns);
+  }
+  return most;
+}();
 
 // The most x a row holds.
 inline constexpr std::size_t kMostXColumns = [] {

@@ -164,10 +164,11 @@ constexpr std::size_t largestOverSections(Measure measure) {
 }
 // The heading with the empty line before it.
 constexpr std::size_t kMaxHeadingChars =
-    largestOverSections([](std::string_view text) { return text.size() + 1; });
+    largestOverSections([](std::string_view text) { return text.size() + 1; }) +
+    detail::kMostExtraChars;
 // Its numbers, the commas between them, a mark and the newline.
 constexpr std::size_t kMaxRowChars = largestOverSections([](std::string_view text) {
-  const std::size_t columns = columnsOf(text);
+  const std::size_t columns = columnsOf(text) + detail::kMostExtraColumns;
   return columns * spline::platform::kMaxNumberChars + (columns - 1) + detail::kMostMarkChars + 1;
 });
 // Each x of a row perhaps a date.
@@ -185,7 +186,8 @@ constexpr std::int64_t kRowsPerPass = 128;
 constexpr std::size_t kMaxValueColumns = [] {
   std::size_t most = 0;
   for (const SectionRecord& record : kSections) {
-    most = std::max({most, record.columns, record.derivativesColumns});
+    most = std::max({most, record.columns + record.extraColumns,
+                     record.derivativesColumns + record.extraColumns});
   }
   return most;
 }();
@@ -214,20 +216,27 @@ class TextBlocks {
       if (block.afterOther) {
         *out++ = '\n';
       }
-      out = many_.named() ? headingWithSeries(out, record.headingWith(layout_.derivatives))
-                          : text(out, record.headingWith(layout_.derivatives));
+      const std::string_view heading = record.headingWith(layout_.derivatives);
+      if (detail::extraIn(record, layout_)) {
+        const std::string_view bare = heading.substr(0, heading.size() - 1);
+        out = many_.named() ? headingWithSeries(out, bare) : text(out, bare);
+        out = text(out, record.extraNames);
+        *out++ = '\n';
+      } else {
+        out = many_.named() ? headingWithSeries(out, heading) : text(out, heading);
+      }
     }
     const std::string_view name =
         many_.named() ? std::string_view(many_.named(block.series).textName) : std::string_view();
     // In passes of a few rows: the values of every row first, as the section's record fills
     // them, then (unless every number is exact) all of them rounded, then the text of each
     // row placed.
-    const std::size_t columns = record.columnsWith(layout_.derivatives);
+    const std::size_t columns = detail::columnsIn(record, layout_);
     const bool marked = record.marked();
     std::array<double, kRowsPerPass * kMaxValueColumns> values;
     std::array<spline::platform::RoundedG, kRowsPerPass * kMaxValueColumns> rounded;
     std::array<std::uint8_t, kRowsPerPass> marks{};
-    Pass pass{block.walk, {}};
+    Pass pass{block.walk, {}, {}};
     if (!record.rowNames.empty()) {
       return namedRows(record, blocks, block, pass, values.data(), name, out);
     }

@@ -51,8 +51,15 @@ struct ReportLayout {
   // The input section's points, when they are not the curve's (a smoothing fit's curve goes
   // through its fitted values); empty for the curve's own.
   std::span<const spline::Point> input{};
-  // The smoothing section's rows: what the fit chose; null without --smooth.
+  // The smoothing section's rows: what the fit chose; null without --smooth. With it the
+  // input section gives each point's leverage and residual.
   const spline::SmoothedCurve* smoothing = nullptr;
+  // With --band (and --smooth), the evaluation and interpolation rows give the standard
+  // error and the bands of the normal quantile bandZ; beyond the points, the natural ends'
+  // lines with a straight rule (bandStraight), NaN with another.
+  bool band = false;
+  double bandZ = 0.0;
+  bool bandStraight = false;
   // For each x of the evaluation section, whether it lies beyond the points (its row is then
   // marked); empty when none does.
   std::span<const char> beyond{};

@@ -1,5 +1,6 @@
 #include "run_output.hpp"
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -57,9 +58,18 @@ void writeSeriesPicture(const std::string& file, const Options& options, const R
     picture.title += ": " + std::to_string(count) + " series, the first " +
                      std::to_string(kNamedSeries) + " named";
   }
+  picture.title = options.title.value_or(picture.title);
+  // x is every series' one column; y is too with --group, while several y columns are each
+  // named in the legend.
+  const std::array<std::string, 2>& names = first.columnNames;
+  picture.xTitle = options.xTitle.value_or(names[0].empty() ? "x" : names[0]);
+  picture.yTitle =
+      options.yTitle.value_or(options.group.has_value() && !names[1].empty() ? names[1] : "y");
   if (options.reading.time) {
     spline::useTimeAxis(picture);
   }
+  picture.logX = options.logX;
+  picture.logY = options.logY;
   // The marks of --at, --solve and --extrema are each series' own: they are in the report.
   picture.extrapolate = options.extrapolate;
   std::vector<SeriesPicture> series(count);
@@ -90,6 +100,12 @@ ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
   layout.input = run.input;
   if (run.built.smoothing.has_value()) {
     layout.smoothing = &*run.built.smoothing;
+    if (options.band.has_value()) {
+      layout.band = true;
+      layout.bandZ = spline::normalQuantile((1 + *options.band) * 0.5);
+      layout.bandStraight = options.extrapolate.kind() == spline::Extrapolate::Kind::linear ||
+                            options.extrapolate.kind() == spline::Extrapolate::Kind::cubic;
+    }
   }
   layout.beyond = run.beyond;
   layout.even = run.even;

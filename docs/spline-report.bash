@@ -4,11 +4,11 @@ _spline_report() {
   _init_completion -s || return
 
   case $prev in
-    --at | --grid | --every | --samples | --integral | --solve | --columns | --group | --slopes | --weights | --threads | --missing | --title | --x-label | --y-label)
+    --at | --grid | --every | --samples | --integral | --solve | --columns | --group | --slopes | --weights | --threads | --missing | --band | --title | --x-label | --y-label)
       return
       ;;
     --smooth)
-      COMPREPLY=($(compgen -W 'gcv lambda= df=' -- "$cur"))
+      COMPREPLY=($(compgen -W 'gcv cv lambda= df=' -- "$cur"))
       [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
       return
       ;;
@@ -65,7 +65,7 @@ extrema' -- "${cur##*,}"))
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--columns --group --header --no-header --decimal-comma --separator --sort --ties --skip-missing --missing --time --time-format --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --ends --derivatives --integral --solve --extrema --extrapolate --plot --title --x-label --y-label --log-x --log-y --residuals --threads --help --version --' -- "$cur"))
+    COMPREPLY=($(compgen -W '--columns --group --header --no-header --decimal-comma --separator --sort --ties --skip-missing --missing --time --time-format --at --at-file --grid --every --samples --exact --format --sections --method --slopes --smooth --weights --band --ends --derivatives --integral --solve --extrema --extrapolate --plot --title --x-label --y-label --log-x --log-y --residuals --threads --help --version --' -- "$cur"))
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     return
   fi

@@ -1629,10 +1629,24 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
   if (!lam.is_none() && !df.is_none()) {
     throw py::value_error("smooth: give lam or df, not both");
   }
-  const spline::Smoothing how = !lam.is_none() ? spline::Smoothing::lambda(realOf(lam, "lam"))
-                                : !df.is_none()
-                                    ? spline::Smoothing::degreesOfFreedom(realOf(df, "df"))
-                                    : spline::Smoothing::gcv();
+  // lam is a number, or the name of a rule that chooses it: "gcv" (as when neither is given)
+  // or "cv" (leave-one-out cross-validation).
+  const auto ruleOf = [&]() {
+    if (py::isinstance<py::str>(lam)) {
+      const auto name = lam.cast<std::string>();
+      if (name == "gcv" || name == "cv") {
+        return name == "cv" ? spline::Smoothing::cv() : spline::Smoothing::gcv();
+      }
+      throw py::type_error(
+          "lam must be a real number, not str, or the name of a rule that "
+          "chooses it, 'gcv' or 'cv' (lam = '" +
+          name + "')");
+    }
+    return !lam.is_none()  ? spline::Smoothing::lambda(realOf(lam, "lam"))
+           : !df.is_none() ? spline::Smoothing::degreesOfFreedom(realOf(df, "df"))
+                           : spline::Smoothing::gcv();
+  };
+  const spline::Smoothing how = ruleOf();
   const Doubles xs = vectorOf(x, "x");
   const Missing missing = skipMissing ? Missing::nan : Missing::refuse;
   const Series ys = seriesOf(y, "y", axis, missing);
@@ -1694,8 +1708,12 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
   made.axis = ys.axis;
   made.setNames(x, y);
   made.timeX = isTimes(x);
+  // lam and df as given: none, a number, or the name of lam's rule ("gcv" or "cv").
   const auto given = [](const py::handle& value) -> py::object {
-    return value.is_none() ? py::object(py::none()) : py::object(py::float_(realOf(value, "")));
+    if (value.is_none() || py::isinstance<py::str>(value)) {
+      return py::reinterpret_borrow<py::object>(value);
+    }
+    return py::float_(realOf(value, ""));
   };
   made.recipe = py::make_tuple(
       copied(xs), copiedSeries(ys),
@@ -1703,6 +1721,60 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
               : py::object(py::none()),
       given(lam), given(df), ruleObject(rule), ys.axis, skipMissing);
   return made;
+}
+
+// The values of a vector as a new numpy array.
+py::array_t<double> arrayOf(const std::vector<double>& values) {
+  py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+// The fit's standard errors (kind none) or band at x, in x's shape: se, or (lower, upper).
+// The fit of a single series, for the answers that are one series' (what of them, for the
+// message).
+const spline::SmoothedCurve& onlyFit(const PySmoothCurve& self, const char* what) {
+  if (self.batched()) {
+    throw py::value_error(std::string(what) +
+                          ": a fit of many series; fit the series one at a time for this");
+  }
+  return self.fit();
+}
+
+py::object bandOf(const PySmoothCurve& self, const py::handle& x, const py::handle& extrapolate,
+                  std::optional<double> level, const std::string& kind) {
+  const spline::Extrapolate how = self.ruleOf(extrapolate).how;
+  const spline::SmoothedCurve& fit = onlyFit(self, level ? "band" : "se");
+  if (kind != "confidence" && kind != "prediction") {
+    throw py::value_error("band: kind = '" + kind + "' is not 'confidence' or 'prediction'");
+  }
+  const bool one = scalarOf(x).has_value();
+  const Doubles xs = realArray(x, "x");
+  std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
+  const std::span<const double> in(xs.data(), static_cast<std::size_t>(xs.size()));
+  spline::Band band;
+  {
+    const py::gil_scoped_release unlocked;
+    if (level) {
+      band = spline::band(
+          fit, in, *level,
+          kind == "prediction" ? spline::BandKind::prediction : spline::BandKind::confidence, how);
+    } else {
+      band.se = spline::standardErrors(fit, in, how);
+    }
+  }
+  const auto shaped = [&](const std::vector<double>& values) -> py::object {
+    if (one) {
+      return py::float_(values.front());
+    }
+    Doubles out(shape);
+    std::copy(values.begin(), values.end(), out.mutable_data());
+    return out;
+  };
+  if (!level) {
+    return shaped(band.se);
+  }
+  return py::make_tuple(shaped(band.lower), shaped(band.upper));
 }
 
 struct FileCloser {
@@ -2181,7 +2253,43 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
             return self.chosen(
                 [](const spline::SmoothedCurve& fit) { return static_cast<double>(fit.merged); });
           },
-          "How many points were merged into another of equal x (an array for many series).");
+          "How many points were merged into another of equal x (an array for many series).")
+      .def_property_readonly(
+          "cv",
+          [](const PySmoothCurve& self) {
+            return self.chosen([](const spline::SmoothedCurve& fit) { return fit.cv; });
+          },
+          "The leave-one-out cross-validation score (an array for many series).")
+      .def_property_readonly(
+          "sigma2",
+          [](const PySmoothCurve& self) {
+            return self.chosen([](const spline::SmoothedCurve& fit) { return fit.sigma2; });
+          },
+          "sigma^2 = (rss + the scatter within each x) / (N - df) (an array for many series).")
+      .def_property_readonly(
+          "leverages",
+          [](const PySmoothCurve& self) { return arrayOf(onlyFit(self, "leverages").leverages); },
+          "Each point's leverage, one a point as given (a fit of one series).")
+      .def_property_readonly(
+          "residuals",
+          [](const PySmoothCurve& self) { return arrayOf(onlyFit(self, "residuals").residuals); },
+          "Each point's residual y - g(x), one a point as given (a fit of one series).")
+      .def(
+          "se",
+          [](const PySmoothCurve& self, const py::handle& x, const py::handle& extrapolate) {
+            return bandOf(self, x, extrapolate, std::nullopt, "confidence");
+          },
+          py::arg("x"), py::kw_only(), py::arg("extrapolate") = py::none(),
+          "The pointwise standard error of the curve at x (Wahba's Bayesian one): a float for "
+          "a scalar, an array of x's shape otherwise.")
+      .def(
+          "band",
+          [](const PySmoothCurve& self, const py::handle& x, double level, const std::string& kind,
+             const py::handle& extrapolate) { return bandOf(self, x, extrapolate, level, kind); },
+          py::arg("x"), py::arg("level") = 0.95, py::kw_only(), py::arg("kind") = "confidence",
+          py::arg("extrapolate") = py::none(),
+          "The band (lower, upper) of that level around the curve at x, or with "
+          "kind='prediction' around a new observation of weight 1.");
   module.def("smooth", &smoothOf, py::arg("x"), py::arg("y"), py::arg("w") = py::none(),
              py::kw_only(), py::arg("lam") = py::none(), py::arg("df") = py::none(),
              py::arg("extrapolate") = py::none(), py::arg("axis") = 0,

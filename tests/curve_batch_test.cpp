@@ -460,17 +460,17 @@ TEST(ManyCurves, SmoothManyFitsEachSeriesAsSmoothDoes) {
       }
     }
   }
-  // Series 4's refusal is named: a weight of 0.
-  weights[4 * kPoints + 7] = 0.0;
+  // Series 4's refusal is named: a negative weight.
+  weights[4 * kPoints + 7] = -1.0;
   try {
     (void)spline::smoothMany(series.x, series.ys, weights, spline::Smoothing::gcv());
-    ADD_FAILURE() << "the weight 0 was taken";
+    ADD_FAILURE() << "the weight -1 was taken";
   } catch (const spline::InvalidSeries& refusal) {
     EXPECT_EQ(refusal.series(), 4U);
     EXPECT_EQ(refusal.index(), 7U);
     EXPECT_STREQ(refusal.what(),
-                 "spline::smoothMany: series 4: point 7: the weight 0 is not a positive finite "
-                 "number");
+                 "spline::smoothMany: series 4: point 7: the weight -1 is not a finite number of "
+                 "at least 0");
   }
   // A smoothing rule that no series can meet is named with the first series.
   try {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -429,6 +430,52 @@ TEST(CurveBytes, BytesCutChangedOrMadeUpAreRefused) {
       changed[i] ^= static_cast<std::byte>(1U << bit);
       EXPECT_THROW((void)Curve::fromBytes(changed), InvalidBytes) << "byte " << i << " bit " << bit;
     }
+  }
+}
+
+// offset() is the first byte at fault: for a slope that is not finite, the slope's own field
+// (clamped's in the header at 16 and 24, hermite's after the n points at 40 + 16 n + 8 k),
+// not the first point's.
+TEST(CurveBytes, ASlopeThatIsNotFiniteIsNamedAtItsField) {
+  const std::vector<spline::Point> points{{0, 1}, {1, 3}, {2.5, 2}, {3, 0.5}, {4, 1}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> slopes{1, -1, 0.5, 2, 0};
+  const Bytes clamped = Curve(points, Ends::clamped(1.0, -2.0)).toBytes();
+  const Bytes hermite = Curve(points, spline::Method::hermite(slopes)).toBytes();
+  ASSERT_EQ(hermite.size(), 40U + 80 + 40 + 8);
+  struct Case {
+    const Bytes* good;
+    std::size_t at;  // the field spoilt, and the offset expected
+    double value;
+  };
+  const std::array<Case, 5> cases{{
+      {&clamped, 16, nan},
+      {&clamped, 24, inf},
+      {&hermite, 40 + 80, nan},
+      {&hermite, 40 + 80 + 8 * 3, -inf},
+      {&hermite, 40 + 80 + 8 * 4, nan},
+  }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    Bytes spoilt = *c.good;
+    putWord(spoilt, c.at, std::bit_cast<std::uint64_t>(c.value), 8);
+    try {
+      (void)Curve::fromBytes(sealed(spoilt));
+      ADD_FAILURE() << "a slope that is not finite was taken";
+    } catch (const InvalidBytes& refusal) {
+      EXPECT_EQ(refusal.offset(), c.at) << refusal.what();
+    }
+  }
+  // A point at fault is still named before a slope: its own x or y.
+  Bytes spoilt = hermite;
+  putWord(spoilt, 40 + 16 * 2 + 8, std::bit_cast<std::uint64_t>(nan), 8);
+  putWord(spoilt, 40 + 80, std::bit_cast<std::uint64_t>(nan), 8);
+  try {
+    (void)Curve::fromBytes(sealed(spoilt));
+    ADD_FAILURE() << "a y that is not finite was taken";
+  } catch (const InvalidBytes& refusal) {
+    EXPECT_EQ(refusal.offset(), 40U + 16 * 2) << refusal.what();
   }
 }
 

@@ -165,10 +165,10 @@ TEST(ParseRow, AThirdValueIsReadAsTheOthersAre) {
   }
 }
 
-// A third value that must be greater than zero: a number that is not (zero, negative zero, a
-// negative number) is the line's fault, even when another value is missing and such lines
-// are left out; a positive number, however small, is read.
-TEST(ParseRow, AValueThatMustBePositiveRefusesZeroAndBelow) {
+// A third value that must not be below zero (a weight): a negative number, however small, is
+// the line's fault, even when another value is missing and such lines are left out; zero,
+// negative zero and a positive number are read.
+TEST(ParseRow, AValueThatMustNotBeNegativeRefusesBelowZero) {
   struct Case {
     std::string_view line;
     bool skipMissing;
@@ -179,18 +179,19 @@ TEST(ParseRow, AValueThatMustBePositiveRefusesZeroAndBelow) {
   const Case cases[] = {
       {"1,2,x,0.5", false, Fault::none, "0.5", 0.5},
       {"1,2,x,5e-324", false, Fault::none, "5e-324", 0x1p-1074},
-      {"1,2,x,0", false, Fault::notPositive, "0"},
-      {"1,2,x,-0", false, Fault::notPositive, "-0"},
-      {"1,2,x,0e7", false, Fault::notPositive, "0e7"},
-      {"1,2,x,-1e-300", false, Fault::notPositive, "-1e-300"},
-      {"1,2,x,-2", true, Fault::notPositive, "-2"},
-      {"1,NA,x,0", true, Fault::notPositive, "0"},
+      {"1,2,x,0", false, Fault::none, "0", 0.0},
+      {"1,2,x,-0", false, Fault::none, "-0", -0.0},
+      {"1,2,x,0e7", false, Fault::none, "0e7", 0.0},
+      {"1,2,x,-1e-300", false, Fault::negative, "-1e-300"},
+      {"1,2,x,-5e-324", false, Fault::negative, "-5e-324"},
+      {"1,2,x,-2", true, Fault::negative, "-2"},
+      {"1,NA,x,-1", true, Fault::negative, "-1"},
       {"1,2,x,inf", false, Fault::badNumber, "inf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     input::detail::RowFormat format = thirdValueInFourthField(c.skipMissing);
-    format.positive = {false, false, true};
+    format.notNegative = {false, false, true};
     input::detail::Values values{};
     input::detail::LineResult result;
     input::detail::parseRow(c.line, format, values, result);
@@ -206,7 +207,7 @@ TEST(ParseRow, AValueThatMustBePositiveRefusesZeroAndBelow) {
   // x and y may be anything, zero and negative numbers too.
   input::detail::RowFormat format;
   format.valueCount = 3;
-  format.positive = {false, false, true};
+  format.notNegative = {false, false, true};
   input::detail::Values values{};
   input::detail::LineResult result;
   input::detail::parseRow("-1,0,2", format, values, result);

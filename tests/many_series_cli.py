@@ -310,6 +310,37 @@ def check_picture(program, work, rng):
             failures.append(f"--plot of {count} series: legend {legend}")
         if count > 12 and f"{count} series, the first 12 named" not in svg:
             failures.append(f"--plot of {count} series: the title does not say how many")
+    # The axes are named as one series' are: x by its header name, y by the group's y column
+    # with --group, or plainly y when each series is a column of its own (named in the
+    # legend); --title, --x-label, --y-label and --log-y are the picture's as for one series.
+    with open(os.path.join(work, "named.csv"), "w", encoding="utf-8") as f:
+        f.write("tree,age,girth\n")
+        for tree, base in (("A", 1.0), ("B", 2.0)):
+            for age in range(1, 6):
+                f.write(f"{tree},{age},{base * age + age % 2}\n")
+    with open(os.path.join(work, "wide.csv"), "w", encoding="utf-8") as f:
+        f.write("age,A,B\n" + "".join(f"{age},{age + age % 2},{2 * age}\n" for age in range(1, 6)))
+    cases = [
+        (["named.csv", "--group", "tree"], "named.svg", ("age", "girth", "named.csv")),
+        (["wide.csv", "--columns", "age,*"], "wide.svg", ("age", "y", "wide.csv")),
+        (["named.csv", "--group", "1", "--title", "Trees <A&B>", "--x-label", "days",
+          "--y-label", "mm", "--log-y"], "given.svg", ("days", "mm", "Trees &lt;A&amp;B&gt;")),
+    ]
+    for arguments, name, (x_title, y_title, title) in cases:
+        picture = os.path.join(work, name)
+        run(program, arguments + ["--plot", picture], work)
+        with open(picture, encoding="utf-8") as f:
+            svg = f.read()
+        found = (re.search(r'<text id="x-title"[^>]*>([^<]*)</text>', svg),
+                 re.search(r'<text id="y-title"[^>]*>([^<]*)</text>', svg),
+                 re.search(r'<text id="title"[^>]*>([^<]*)</text>', svg))
+        shown = tuple(m.group(1) if m else None for m in found)
+        if shown != (x_title, y_title, title):
+            failures.append(f"--plot {' '.join(arguments)}: titles {shown}")
+    log_axis = open(os.path.join(work, "given.svg"), encoding="utf-8").read()
+    plain_axis = open(os.path.join(work, "named.svg"), encoding="utf-8").read()
+    if log_axis.count("<text") == plain_axis.count("<text") and log_axis == plain_axis:
+        failures.append("--log-y with many series drew the picture of a linear axis")
     names = [f"u{i}" for i in range(101)]
     with open(os.path.join(work, "crowded.csv"), "w", encoding="utf-8") as f:
         f.write("x," + ",".join(names) + "\n")
@@ -323,7 +354,7 @@ def check_picture(program, work, rng):
                                      "picture (at most 100)")
             or result.stdout or os.path.exists(crowded)):
         failures.append(f"--plot of 101 series: {result.stderr!r}")
-    return 3, failures
+    return 3 + len(cases), failures
 
 
 def main(argv):

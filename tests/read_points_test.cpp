@@ -1387,6 +1387,11 @@ const std::vector<AcceptedWithValues> kWeighted{
      withWeights(dialect("x,y", true), "weight"),
      {{1, 2}, {2, 3}},
      {0.5, 1.25}},
+    {"zero, negative zero and zero in other words: points that pull nothing",
+     "x,y,w\n1,2,0\n2,3,-0\n3,4,0.000e9\n4,5,\"0\"\n",
+     withWeights({}, "w"),
+     {{1, 2}, {2, 3}, {3, 4}, {4, 5}},
+     {0.0, -0.0, 0.0, 0.0}},
     {"sorted with their points",
      "x,y,w\n4,1,40\n3,2,30\n1,5,10\n2,0,20\n",
      withWeights(dialect("", false, true), "w"),
@@ -1445,20 +1450,18 @@ const std::vector<RefusedDialect> kRefusedWeighted{
     {"1,2,1e999\n", withWeights({}, "3"), 1, "weight is outside the range of double: '1e999'"},
     {"1,2,1e-400\n", withWeights({}, "3"), 1, "weight is too close to zero for a double: '1e-400'"},
     {"1,abc,0\n", withWeights({}, "3"), 1, "y is not a number: 'abc'"},  // the first wrong
-    // Not positive.
-    {"1,2,1\n3,4,0\n", withWeights({}, "3"), 2, "weight is not positive: '0'"},
-    {"1,2,-0\n", withWeights({}, "3"), 1, "weight is not positive: '-0'"},
-    {"1,2,0.000e9\n", withWeights({}, "3"), 1, "weight is not positive: '0.000e9'"},
-    {"1,2,-2\n", withWeights({}, "3"), 1, "weight is not positive: '-2'"},
-    {"x,y,w\n1,2,\"0\"\n", withWeights({}, "w"), 2, "weight is not positive: '0'"},
-    {"1;2;-0,5\n", withWeights(dialect("", true), "3"), 1, "weight is not positive: '-0,5'"},
+    // Negative (zero is read: a point that pulls nothing).
+    {"1,2,1\n3,4,-1\n", withWeights({}, "3"), 2, "weight is negative: '-1'"},
+    {"1,2,-2\n", withWeights({}, "3"), 1, "weight is negative: '-2'"},
+    {"x,y,w\n1,2,\"-3\"\n", withWeights({}, "w"), 2, "weight is negative: '-3'"},
+    {"1;2;-0,5\n", withWeights(dialect("", true), "3"), 1, "weight is negative: '-0,5'"},
     {"x\ty\tw\n1\t2\t-1e-300\n", withWeights(dialect("x,y"), "w"), 2,
-     "weight is not positive: '-1e-300'"},
+     "weight is negative: '-1e-300'"},
     // ... and never left out, not even on a line whose y is missing.
     {"1,2,1\n3,4,-1\n", withWeights(dialect("", false, false, true), "3"), 2,
-     "weight is not positive: '-1'"},
-    {"x,y,w\n1,2,1\n3,,0\n", withWeights(dialect("", false, false, true), "w"), 3,
-     "weight is not positive: '0'"},
+     "weight is negative: '-1'"},
+    {"x,y,w\n1,2,1\n3,,-0.5\n", withWeights(dialect("", false, false, true), "w"), 3,
+     "weight is negative: '-0.5'"},
     // Fields.
     {"1,2,3,4\n", withWeights({}, "3"), 1, "4 fields" + kExtraWeightFields},
     {"1,2,3,4\n", withWeights({}, "4"), 1, "weight is field 4" + kWeightNotThird},
@@ -1570,7 +1573,7 @@ TEST(ReadPointsWithWeights, LargeInputsWithEqualXGiveTheSameOnAnyThreads) {
     std::string reason;
   };
   const Fault faults[] = {
-      {"66666,100000.0,0.25", "66666,100000.0,0", 200002, "weight is not positive: '0'"},
+      {"66666,100000.0,0.25", "66666,100000.0,-0.25", 200002, "weight is negative: '-0.25'"},
       {"83333,125000.5,0.5", "83332,125000.5,0.5", 250003,
        "x = 83332 is not greater than x = 83333 on line 250002 (to sort the points by x, use "
        "--sort)"},

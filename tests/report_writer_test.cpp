@@ -243,12 +243,15 @@ struct TimeCase {
 };
 
 constexpr std::array<TimeCase, app::kSectionCount + 1> kTimeCases{{
+    // With a smoothing fit, each point's leverage and residual: numbers, not dates.
     {app::Section::input, false,
-     "input data\nn,xn,yn\n0,1970-01-01T00:00:00Z,1\n1,1970-01-01T08:00:00Z,1\n"
-     "2,1970-01-01T16:00:00Z,1\n3,1970-01-02T00:00:00Z,1\n",
-     "{\n\"input\":{\"columns\":[\"n\",\"xn\",\"yn\"],\"rows\":[\n"
-     "[0,\"1970-01-01T00:00:00Z\",1],\n[1,\"1970-01-01T08:00:00Z\",1],\n"
-     "[2,\"1970-01-01T16:00:00Z\",1],\n[3,\"1970-01-02T00:00:00Z\",1]\n]}\n}\n"},
+     "input data\nn,xn,yn,leverage,residual\n0,1970-01-01T00:00:00Z,1,0.5,0.25\n"
+     "1,1970-01-01T08:00:00Z,1,0.5,0.25\n2,1970-01-01T16:00:00Z,1,0.5,0.25\n"
+     "3,1970-01-02T00:00:00Z,1,0.5,0.25\n",
+     "{\n\"input\":{\"columns\":[\"n\",\"xn\",\"yn\",\"leverage\",\"residual\"],"
+     "\"rows\":[\n[0,\"1970-01-01T00:00:00Z\",1,0.5,0.25],\n[1,\"1970-01-01T08:00:00Z\",1,0.5,"
+     "0.25],\n[2,\"1970-01-01T16:00:00Z\",1,0.5,0.25],\n[3,\"1970-01-02T00:00:00Z\",1,0.5,0.25]"
+     "\n]}\n}\n"},
     {app::Section::smoothing, false,
      "smoothing\nquantity,value\nlambda,0.5\ndf,2\ngcv,0.25\nrss,0.125\nmerged,3\n",
      "{\n\"smoothing\":{\"columns\":[\"quantity\",\"value\"],\"rows\":[\n[\"lambda\",0.5],\n"
@@ -312,8 +315,17 @@ TEST(WriteReport, WithTimesEveryXOfEverySectionIsADate) {
   // A constant curve y = 1 through x = 0, 08:00, 16:00 and the next day.
   const std::vector<Point> points{{0.0, 1.0}, {28800.0, 1.0}, {57600.0, 1.0}, {86400.0, 1.0}};
   const spline::Curve curve = curveOf(points, spline::Solver::tridiagonal);
-  const spline::SmoothedCurve fit{
-      curveOf(points, spline::Solver::tridiagonal), 0.5, 2.0, 0.25, 0.125, 3};
+  const spline::SmoothedCurve fit{curveOf(points, spline::Solver::tridiagonal),
+                                  0.5,
+                                  2.0,
+                                  0.25,
+                                  0.125,
+                                  3,
+                                  0.5,
+                                  0.25,
+                                  {0.5, 0.5, 0.5, 0.5},
+                                  {0.25, 0.25, 0.25, 0.25},
+                                  nullptr};
   const std::vector<double> at{-3600.0, 21600.0};
   const std::vector<double> atY{1.5, 2.5};
   const std::vector<double> atDy{4.0, -4.0};

@@ -226,8 +226,9 @@ double scaleOf(const Case& c) {
   return traceR / traceQ;
 }
 
-// The whole fit, bit for bit: the same points, coefficients and numbers.
-void expectSameFit(const SmoothedCurve& got, const SmoothedCurve& want) {
+// The whole fit, bit for bit: the same points, coefficients and numbers (the score too, unless
+// the two count different observations).
+void expectSameFit(const SmoothedCurve& got, const SmoothedCurve& want, bool sameScore = true) {
   ASSERT_EQ(got.curve.segmentCount(), want.curve.segmentCount());
   for (std::size_t k = 0; k < got.curve.segmentCount(); ++k) {
     const Segment a = got.curve.segment(k);
@@ -244,7 +245,9 @@ void expectSameFit(const SmoothedCurve& got, const SmoothedCurve& want) {
   EXPECT_TRUE(sameBits(got.lambda, want.lambda));
   EXPECT_TRUE(sameBits(got.degreesOfFreedom, want.degreesOfFreedom));
   EXPECT_TRUE(sameBits(got.rss, want.rss));
-  EXPECT_TRUE(sameBits(got.gcv, want.gcv));
+  if (sameScore) {
+    EXPECT_TRUE(sameBits(got.gcv, want.gcv));
+  }
 }
 
 // The dense solution is exact before its one rounding; the library's banded L D L' solve is
@@ -408,7 +411,7 @@ TEST(SmoothingSearch, GcvChoosesTheLeastScore) {
 // The search scores its lambdas on the run's threads, and on two or more it scores the
 // golden section's next steps along every way they may go at once: the lambda it chooses,
 // and so the fit, are the same to the bit on every count, as on the calling thread alone.
-TEST(SmoothingSearch, GcvIsTheSameOnEveryThreadCount) {
+TEST(SmoothingSearch, GcvAndCvAreTheSameOnEveryThreadCount) {
   std::vector<Point> points;
   std::vector<double> weights;
   unsigned state = 12345;
@@ -423,25 +426,31 @@ TEST(SmoothingSearch, GcvIsTheSameOnEveryThreadCount) {
   }
   const spline::detail::MergedPoints merged =
       spline::detail::mergeTies(points, weights, {}, spline::Ties::mean);
-  const spline::detail::SmoothingFit alone =
-      spline::detail::fitSmoothing(merged, Smoothing::gcv(), 4, spline::platform::Resources());
-  for (const int threads : {1, 2, 3, 5, 6, 7, 13, 14, 16, 31, 64}) {
-    SCOPED_TRACE("threads = " + std::to_string(threads));
-    const spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
-        merged, Smoothing::gcv(), 4, spline::platform::Resources(threads));
-    EXPECT_TRUE(sameBits(fit.lambda, alone.lambda));
-    EXPECT_TRUE(sameBits(fit.degreesOfFreedom, alone.degreesOfFreedom));
-    EXPECT_TRUE(sameBits(fit.gcv, alone.gcv));
-    ASSERT_EQ(fit.fitted.size(), alone.fitted.size());
-    for (std::size_t i = 0; i < fit.fitted.size(); ++i) {
-      EXPECT_TRUE(sameBits(fit.fitted[i].y, alone.fitted[i].y)) << "point " << i;
+  // GCV, and leave-one-out CV over the same search.
+  for (const Smoothing how : {Smoothing::gcv(), Smoothing::cv()}) {
+    const spline::detail::SmoothingFit alone = spline::detail::fitSmoothing(
+        merged, points, weights, how, 4, spline::platform::Resources());
+    for (const int threads : {1, 2, 3, 5, 6, 7, 13, 14, 16, 31, 64}) {
+      SCOPED_TRACE("threads = " + std::to_string(threads));
+      const spline::detail::SmoothingFit fit = spline::detail::fitSmoothing(
+          merged, points, weights, how, 4, spline::platform::Resources(threads));
+      EXPECT_TRUE(sameBits(fit.lambda, alone.lambda));
+      EXPECT_TRUE(sameBits(fit.degreesOfFreedom, alone.degreesOfFreedom));
+      EXPECT_TRUE(sameBits(fit.gcv, alone.gcv));
+      EXPECT_TRUE(sameBits(fit.cv, alone.cv));
+      ASSERT_EQ(fit.fitted.size(), alone.fitted.size());
+      for (std::size_t i = 0; i < fit.fitted.size(); ++i) {
+        EXPECT_TRUE(sameBits(fit.fitted[i].y, alone.fitted[i].y)) << "point " << i;
+      }
     }
   }
 }
 
 // Repeated x: each run merged into one point whose weight is the sum of the run's and whose
 // y is the sum of w * y over that sum, both in the order of the points, gives the fit of
-// those merged points, to the bit, for every way of choosing lambda.
+// those merged points, to the bit, for a lambda given or found by its degrees of freedom. Its
+// GCV score counts the 8 observations, R's way: with the weights scaled to sum to N = 8, the
+// rss of the merged fit plus the scatter within each x, by hand, over N, over (1 - df / N)^2.
 TEST(SmoothingMerge, EqualXAreTheFileMergedByHand) {
   const std::vector<Point> points{{0.0, 1.0},  {0.5, 2.25}, {0.5, 1.5},  {1.25, 0.3},
                                   {2.0, 0.75}, {2.0, 1.1},  {2.0, 0.45}, {3.5, 2.0}};
@@ -460,19 +469,42 @@ TEST(SmoothingMerge, EqualXAreTheFileMergedByHand) {
                                    {1.25, 0.3},
                                    {2.0, ((0.75 + 1.1) + 0.45) / 3},
                                    {3.5, 2.0}};
-  for (const Smoothing how :
-       {Smoothing::lambda(0.0), Smoothing::lambda(0.3), Smoothing::degreesOfFreedom(3.5),
-        Smoothing::degreesOfFreedom(5.0), Smoothing::gcv()}) {
+  // The weighted scatter about each run's mean, and about the plain means.
+  const double at05 = byHand[1].y;
+  const double at2 = byHand[3].y;
+  const double scatter = 0.7 * (2.25 - at05) * (2.25 - at05) + 2.25 * (1.5 - at05) * (1.5 - at05) +
+                         0.3 * (0.75 - at2) * (0.75 - at2) + 1.9 * (1.1 - at2) * (1.1 - at2) +
+                         0.6 * (0.45 - at2) * (0.45 - at2);
+  const double m05 = byCount[1].y;
+  const double m2 = byCount[3].y;
+  const double countScatter = (2.25 - m05) * (2.25 - m05) + (1.5 - m05) * (1.5 - m05) +
+                              (0.75 - m2) * (0.75 - m2) + (1.1 - m2) * (1.1 - m2) +
+                              (0.45 - m2) * (0.45 - m2);
+  double weightSum = 0.0;
+  for (const double w : weights) {
+    weightSum += w;
+  }
+  const auto observed = [](double rss, double df, double spread, double scale) {
+    const double share = 1 - df / 8;
+    return ((rss + spread) * scale / 8) / (share * share);
+  };
+  for (const Smoothing how : {Smoothing::lambda(0.0), Smoothing::lambda(0.3),
+                              Smoothing::degreesOfFreedom(3.5), Smoothing::degreesOfFreedom(5.0)}) {
     SCOPED_TRACE("kind " + std::to_string(static_cast<int>(how.kind())) + ", value " +
                  std::to_string(how.value()));
     const SmoothedCurve merged = spline::smooth(points, weights, how);
     EXPECT_EQ(merged.merged, 3U);
     const SmoothedCurve hand = spline::smooth(byHand, byHandWeights, how);
     EXPECT_EQ(hand.merged, 0U);
-    expectSameFit(merged, hand);
+    expectSameFit(merged, hand, false);
+    EXPECT_NEAR(merged.gcv, observed(hand.rss, hand.degreesOfFreedom, scatter, 8 / weightSum),
+                1e-13 * merged.gcv);
     const SmoothedCurve unweighted = spline::smooth(points, how);
     EXPECT_EQ(unweighted.merged, 3U);
-    expectSameFit(unweighted, spline::smooth(byCount, countWeights, how));
+    const SmoothedCurve counted = spline::smooth(byCount, countWeights, how);
+    expectSameFit(unweighted, counted, false);
+    EXPECT_NEAR(unweighted.gcv, observed(counted.rss, counted.degreesOfFreedom, countScatter, 1.0),
+                1e-13 * unweighted.gcv);
   }
 }
 
@@ -571,34 +603,27 @@ const std::vector<Refusal>& refusals() {
        false,
        0,
        "spline::smooth: the system for lambda = 1e+300 is not positive definite in doubles"},
-      {"weight 0",
-       kFive,
-       {1.0, 1.0, 0.0, 1.0, 1.0},
-       Smoothing::gcv(),
-       true,
-       2,
-       "spline::smooth: point 2: the weight 0 is not a positive finite number"},
       {"weight negative",
        kFive,
        {1.0, 1.0, 1.0, -2.0, 1.0},
        Smoothing::gcv(),
        true,
        3,
-       "spline::smooth: point 3: the weight -2 is not a positive finite number"},
+       "spline::smooth: point 3: the weight -2 is not a finite number of at least 0"},
       {"weight NaN",
        kFive,
        {kNaN, 1.0, 1.0, 1.0, 1.0},
        Smoothing::lambda(1.0),
        true,
        0,
-       "spline::smooth: point 0: the weight nan is not a positive finite number"},
+       "spline::smooth: point 0: the weight nan is not a finite number of at least 0"},
       {"weight inf",
        kFive,
        {1.0, 1.0, 1.0, 1.0, kInf},
        Smoothing::lambda(1.0),
        true,
        4,
-       "spline::smooth: point 4: the weight inf is not a positive finite number"},
+       "spline::smooth: point 4: the weight inf is not a finite number of at least 0"},
       {"fewer weights",
        kFive,
        {1.0, 1.0, 1.0, 1.0},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -513,5 +514,73 @@ TEST(ThreadPool, ALoopInsideAPartRunsOnItsThread) {
     for (std::size_t innerPart = 0; part > 0 && innerPart < inner.parts; ++innerPart) {
       EXPECT_EQ(innerOn[part][innerPart], outerOn[part]) << "part " << part;
     }
+  }
+}
+
+TEST(ForEachChunk, RunsEveryChunkOnceOnEveryCountOfThreads) {
+  for (const int threads : {1, 2, 3, 8, 64}) {
+    const Resources resources(threads);
+    for (const std::size_t chunks :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{500}}) {
+      std::vector<std::atomic<int>> count(chunks);
+      spline::platform::forEachChunk(resources, chunks,
+                                     [&](std::size_t chunk) { count[chunk].fetch_add(1); });
+      for (std::size_t c = 0; c < chunks; ++c) {
+        EXPECT_EQ(count[c].load(), 1) << threads << " threads, chunk " << c << " of " << chunks;
+      }
+    }
+  }
+}
+
+// The finish waits for the chunks, not for the workers: with every worker held by a task
+// that waits for the loop to end first, the calling thread takes every chunk and returns.
+TEST(ForEachChunk, ReturnsWhileEveryWorkerIsBusyElsewhere) {
+  const Resources resources(4);
+  const std::size_t workers = spline::platform::poolWorkers(resources);
+  ASSERT_EQ(workers, 4U);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool loopEnded = false;
+  std::atomic<std::size_t> held{0};
+  for (std::size_t w = 0; w < workers; ++w) {
+    resources.pool()->post(w, [&] {
+      held.fetch_add(1);
+      std::unique_lock lock(mutex);
+      released.wait(lock, [&] { return loopEnded; });
+    });
+  }
+  while (held.load() != workers) {
+    std::this_thread::yield();
+  }
+  std::vector<std::thread::id> ranOn(40);
+  spline::platform::forEachChunk(resources, ranOn.size(), [&](std::size_t chunk) {
+    ranOn[chunk] = std::this_thread::get_id();
+  });
+  {
+    const std::lock_guard lock(mutex);
+    loopEnded = true;
+  }
+  released.notify_all();
+  for (const std::thread::id id : ranOn) {
+    EXPECT_EQ(id, std::this_thread::get_id());
+  }
+}
+
+TEST(ForEachChunk, RethrowsTheLowestChunksExceptionAfterEveryChunkHasRun) {
+  const Resources resources(6);
+  std::vector<std::atomic<int>> count(100);
+  try {
+    spline::platform::forEachChunk(resources, count.size(), [&](std::size_t chunk) {
+      count[chunk].fetch_add(1);
+      if (chunk == 31 || chunk == 77) {
+        throw std::runtime_error("chunk " + std::to_string(chunk));
+      }
+    });
+    ADD_FAILURE() << "nothing was thrown";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "chunk 31");
+  }
+  for (std::size_t c = 0; c < count.size(); ++c) {
+    EXPECT_EQ(count[c].load(), 1) << "chunk " << c;
   }
 }

@@ -410,13 +410,15 @@ struct PatternRefusal {
   std::string_view why;
 };
 
-constexpr std::array<PatternRefusal, 15> kPatternRefusals{{
+constexpr std::array<PatternRefusal, 17> kPatternRefusals{{
     {"2/30/2003", "%m/%d/%Y", TimeStatus::day, "February 2003 has 28 days"},
     {"2/30/2004", "%m/%d/%Y", TimeStatus::day, "February 2004 has 29 days"},
     {"4/31/1900", "%m/%d/%Y", TimeStatus::day, "April 1900 has 30 days"},
     {"1/0/2003", "%m/%d/%Y", TimeStatus::day, "a day of the month is from 1"},
     {"13/1/2003", "%m/%d/%Y", TimeStatus::month, "the month is not 1 to 12"},
     {"2003-366", "%Y-%j", TimeStatus::day, "2003 has 365 days"},
+    {"2003-000", "%Y-%j", TimeStatus::day, "a day of the year is from 1"},  // strptime refuses 0
+    {"0 2003", "%j %Y", TimeStatus::day, "a day of the year is from 1"},
     {"1/1/2003 24:00", "%m/%d/%Y %H:%M", TimeStatus::hour, "the hour is not 0 to 23"},
     {"1/1/2003 23:60", "%m/%d/%Y %H:%M", TimeStatus::minute, "the minute is not 0 to 59"},
     {"1/1/2003 23:59:60", "%m/%d/%Y %H:%M:%S", TimeStatus::second,

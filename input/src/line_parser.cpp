@@ -43,8 +43,8 @@ bool startsPlainNumber(const char* first, const char* end) {
 bool isPlainCommaFormat(const RowFormat& format) {
   return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
          (!format.fixedSeparator || format.separator == Separator::comma) &&
-         format.fields[0] == 0 && format.fields[1] == 1 && !format.positive[0] &&
-         !format.positive[1] && !format.timeX && !format.rowAsX && format.missing.empty();
+         format.fields[0] == 0 && format.fields[1] == 1 && !format.notNegative[0] &&
+         !format.notNegative[1] && !format.timeX && !format.rowAsX && format.missing.empty();
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -540,8 +540,8 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     return;
   }
   // In the values' order, the first that is wrong; a missing one, when such lines are left
-  // out, only after every other has been read, so that a bad number (or one not positive
-  // where it must be) is never skipped.
+  // out, only after every other has been read, so that a bad number (or one negative
+  // where it must not be) is never skipped.
   for (std::size_t v = firstRead; v < valueCount; ++v) {
     const std::string_view text = result.fields[v].text;
     const bool joined = v == 0 && format.joinedField != RowFormat::kNoField;
@@ -577,8 +577,8 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
       result.status = number.status;
       return;
     }
-    if (format.positive[v] && !(number.value > 0.0)) {
-      result.fault = Fault::notPositive;
+    if (format.notNegative[v] && number.value < 0.0) {
+      result.fault = Fault::negative;
       result.value = v;
       return;
     }

@@ -73,7 +73,7 @@ enum class Fault {
   missingValue,    // value, field: empty, or a word that stands for no value (such as NA)
   badNumber,       // value, field, status
   badTime,         // value, field, timeStatus: the first value, read as a date or a time
-  notPositive,     // value, field: a number, but not greater than zero where it must be
+  negative,        // value, field: a number, but below zero where it must not be
 };
 
 // The fields of a line one by one, split at separator (blanks for none). Blanks around a
@@ -122,7 +122,7 @@ struct RowFormat {
   std::array<std::size_t, kMaxValues> fields{0, 1, 2};  // of each value, counted from 0
   bool exact = true;                                    // the line holds those fields and no others
   bool skipMissing = false;                             // a missing value skips its line
-  std::array<bool, kMaxValues> positive{};              // the values that must exceed zero
+  std::array<bool, kMaxValues> notNegative{};           // the values that must not be below 0
   bool timeX = false;  // the first value is a date or a time (spline::platform::parseTime)
   // With timeX, the pattern the first value is written in (parseTimeOfPattern), when not
   // empty, instead of parseTime's forms.

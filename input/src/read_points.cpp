@@ -412,8 +412,8 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
       return layout.format.timePattern.empty()
                  ? describeTimeRefusal(name, text, found.timeStatus)
                  : describePatternRefusal(name, text, layout.format.timePattern);
-    case Fault::notPositive:
-      return name + " is not positive: " + quote(text);
+    case Fault::negative:
+      return name + " is negative: " + quote(text);
     case Fault::none:
       break;
   }
@@ -1398,7 +1398,7 @@ Layout layoutOf(const ReadOptions& options) {
   } else if (options.weights.has_value()) {
     layout.third = options.weights;
     layout.names[2] = "weight";
-    layout.format.positive[2] = true;
+    layout.format.notNegative[2] = true;
   }
   layout.format.valueCount = layout.third.has_value() ? 3 : 2;
   layout.format.timeX = options.time;

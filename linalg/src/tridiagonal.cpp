@@ -3,26 +3,36 @@
 #include <cmath>
 #include <cstddef>
 
+#include "last_pivot.hpp"
 #include "zero_products.hpp"
 
 namespace spline::linalg {
 
-void eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
+bool eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
                           std::span<const double> upper, std::span<double> rhs) {
   // Row i receives the dense loops' zero products of the pivot rows q <= i - 2
-  // (zero_products.hpp).
-  detail::ZeroProducts products;
-  for (std::size_t i = 1; i < diagonal.size(); ++i) {
-    const std::size_t p = i - 1;
-    if (i >= 2) {
-      products.add(rhs[i - 2], diagonal[i - 2]);
-    }
-    products.apply(rhs[i]);
-    // Subtract factor * row p from row i, so that A(i, p) becomes zero.
-    const double factor = lower[i] / diagonal[p];
-    rhs[i] = rhs[i] - rhs[p] * factor;
-    diagonal[i] = diagonal[i] - upper[p] * factor;
+  // (zero_products.hpp). The row above's pivot and right-hand side are kept in locals.
+  const std::size_t m = diagonal.size();
+  if (m == 0) {
+    return false;
   }
+  double d = diagonal[0];
+  double r = rhs[0];
+  bool products = false;  // the zero products of the rows q <= i - 2 include a -0
+  for (std::size_t i = 1; i < m; ++i) {
+    double input = rhs[i];
+    if (products && detail::isNegativeZero(input)) {
+      input = 0.0;
+    }
+    products = products || (std::signbit(r) != std::signbit(d));  // row i - 1's, for row i + 1
+    // Subtract factor * row i - 1 from row i, so that A(i, i - 1) becomes zero.
+    const double factor = lower[i] / d;
+    r = input - r * factor;
+    d = diagonal[i] - upper[i - 1] * factor;
+    rhs[i] = r;
+    diagonal[i] = d;
+  }
+  return products;
 }
 
 bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<double> diagonal,
@@ -31,17 +41,23 @@ bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<do
   if (m < 2) {
     return false;
   }
-  // Every step before the last is that of eliminateTridiagonal, the last row included: its
-  // right-hand side receives the zero products of steps 0 .. m - 3 at its own places.
-  eliminateTridiagonal(lower.first(m - 1), diagonal.first(m - 1), upper.first(m - 1),
-                       rhs.first(m - 1));
+  // Every step before the last is that of eliminateTridiagonal, which hands on the zero
+  // products of steps 0 .. m - 3, those that reach the last row.
+  const bool products = eliminateTridiagonal(lower.first(m - 1), diagonal.first(m - 1),
+                                             upper.first(m - 1), rhs.first(m - 1));
+  return detail::eliminateLastPivoted(lower, diagonal, upper, rhs, products);
+}
+
+namespace detail {
+
+bool eliminateLastPivoted(std::span<const double> lower, std::span<double> diagonal,
+                          std::span<double> upper, std::span<double> rhs, bool products) {
+  const std::size_t m = diagonal.size();
   const std::size_t p = m - 2;
   const std::size_t i = m - 1;
-  detail::ZeroProducts products;
-  for (std::size_t q = 0; q + 2 <= i; ++q) {
-    products.add(rhs[q], diagonal[q]);
+  if (products && isNegativeZero(rhs[i])) {
+    rhs[i] = 0.0;
   }
-  products.apply(rhs[i]);
   // The dense search: the larger magnitude in column p, the upper row on a tie.
   if (std::abs(lower[i]) > std::abs(diagonal[p])) {
     // Row p becomes (lower[i], diagonal[i]); row i, (diagonal[p], upper[p]), eliminated.
@@ -63,6 +79,8 @@ bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<do
   diagonal[i] = diagonal[i] - upper[p] * factor;
   return false;
 }
+
+}  // namespace detail
 
 void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const double> upper,
                                std::span<const double> rhs, std::span<double> solution) {

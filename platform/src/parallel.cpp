@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -216,6 +217,74 @@ void parallelFor(const Resources& resources, const Split& split,
     }
   }  // every part has ended here
   for (const std::exception_ptr& error : errors) {
+    if (error) {
+      std::rethrow_exception(error);
+    }
+  }
+}
+
+namespace {
+
+// What the callers of forEachChunk share. The workers' tasks hold it by a shared pointer,
+// so that a task that runs after the call has returned finds its counter still there: it
+// claims no chunk (they are all taken) and so never touches the body, which may be gone.
+struct ChunkRun {
+  explicit ChunkRun(std::size_t chunks, const std::function<void(std::size_t)>& work)
+      : count(chunks), body(&work) {
+    errors.resize(chunks);
+  }
+
+  // Runs chunks until none is left to take.
+  void drain() {
+    for (;;) {
+      const std::size_t chunk = next.fetch_add(1, std::memory_order_relaxed);
+      if (chunk >= count) {
+        return;
+      }
+      try {
+        (*body)(chunk);
+      } catch (...) {
+        errors[chunk] = std::current_exception();
+      }
+      // Release: the chunk's writes are seen by the caller once it sees the count.
+      if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+        done.notify_all();
+      }
+    }
+  }
+
+  std::atomic<std::size_t> next{0};  // the next chunk to hand out
+  std::atomic<std::size_t> done{0};  // chunks whose call has returned
+  std::size_t count;
+  const std::function<void(std::size_t)>* body;  // read only by a thread holding a chunk
+  std::vector<std::exception_ptr> errors;        // errors[c] written only by chunk c's thread
+};
+
+}  // namespace
+
+void forEachChunk(const Resources& resources, std::size_t count,
+                  const std::function<void(std::size_t)>& body) {
+  if (count == 0) {
+    return;
+  }
+  const auto run = std::make_shared<ChunkRun>(count, body);
+  const std::size_t workers = count > 1 ? poolWorkers(resources) : 0;
+  const std::size_t helpers =
+      std::min({workers, count - 1, static_cast<std::size_t>(resources.threads()) - 1});
+  for (std::size_t w = 0; w < helpers; ++w) {
+    try {
+      resources.pool()->post(w, [run] { run->drain(); });
+    } catch (const std::bad_alloc&) {
+      break;  // no room to queue more: the threads already asked, and this one, do the rest
+    }
+  }
+  run->drain();
+  // Every chunk is taken; wait for those still running elsewhere.
+  for (std::size_t ended = run->done.load(std::memory_order_acquire); ended != count;
+       ended = run->done.load(std::memory_order_acquire)) {
+    run->done.wait(ended, std::memory_order_acquire);
+  }
+  for (const std::exception_ptr& error : run->errors) {
     if (error) {
       std::rethrow_exception(error);
     }

@@ -89,7 +89,7 @@ struct Fields {
   int year = 0;
   int month = 1;
   int day = 1;
-  int dayOfYear = 0;  // 0 when the pattern has no %j
+  int dayOfYear = -1;  // -1 when the pattern has no %j
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -208,7 +208,7 @@ TimeStatus checkValues(const Fields& fields, std::string* why) {
   if (fields.month < 1 || fields.month > 12) {
     return say(TimeStatus::month, "the month is not 1 to 12");
   }
-  if (fields.dayOfYear == 0) {
+  if (fields.dayOfYear < 0) {
     const int days = daysInMonth(fields.year, fields.month);
     if (fields.day < 1 || fields.day > days) {
       std::string name(kMonthNames[static_cast<std::size_t>(fields.month - 1)]);
@@ -219,6 +219,9 @@ TimeStatus checkValues(const Fields& fields, std::string* why) {
     }
   } else {
     const int days = isLeapYear(fields.year) ? 366 : 365;
+    if (fields.dayOfYear < 1) {
+      return say(TimeStatus::day, "a day of the year is from 1");
+    }
     if (fields.dayOfYear > days) {
       return say(TimeStatus::day, yearText(fields.year) + " has " + std::to_string(days) + " days");
     }
@@ -246,7 +249,7 @@ Time parseTimeOfPattern(std::string_view text, std::string_view pattern) {
   if (status != TimeStatus::ok) {
     return {status, 0.0};
   }
-  const std::int64_t days = fields.dayOfYear == 0
+  const std::int64_t days = fields.dayOfYear < 0
                                 ? daysFromCivil(fields.year, fields.month, fields.day)
                                 : daysFromCivil(fields.year, 1, 1) + fields.dayOfYear - 1;
   const std::int64_t seconds = days * kSecondsPerDay + std::int64_t{fields.hour} * 3600 +

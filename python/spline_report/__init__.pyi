@@ -114,6 +114,26 @@ class SmoothCurve(Curve):
     def rss(self) -> float | npt.NDArray[np.float64]: ...
     @property
     def merged(self) -> int | npt.NDArray[np.float64]: ...
+    @property
+    def cv(self) -> float: ...
+    @property
+    def sigma2(self) -> float: ...
+    @property
+    def leverages(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def residuals(self) -> npt.NDArray[np.float64]: ...
+    @overload
+    def se(self, x: _Real, *, extrapolate: _Extrapolate = None) -> float: ...
+    @overload
+    def se(self, x: npt.ArrayLike, *, extrapolate: _Extrapolate = None) -> npt.NDArray[np.float64]: ...
+    def band(
+        self,
+        x: npt.ArrayLike,
+        level: float = 0.95,
+        *,
+        kind: Literal["confidence", "prediction"] = "confidence",
+        extrapolate: _Extrapolate = None,
+    ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
 
 class Derivative:
     curve: Curve
@@ -137,7 +157,7 @@ def smooth(
     y: npt.ArrayLike,
     w: npt.ArrayLike | None = None,
     *,
-    lam: _Real | None = None,
+    lam: _Real | Literal["gcv", "cv"] | None = None,
     df: _Real | None = None,
     extrapolate: _Extrapolate = None,
     axis: int = 0,

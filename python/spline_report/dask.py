@@ -125,11 +125,15 @@ def _fit(x, y, method, ends, dydx, extrapolate, smooth, w=None, ties=None):
                  threads=1)
 
 
-def _seconds(values):
-    """datetime64 values as seconds since 1970 (whole seconds exact), or floats as they are."""
+def _seconds(values, name="x"):
+    """datetime64 values as seconds since 1970 (whole seconds exact), or floats as they are.
+    A missing date (NaT) is refused as Curve refuses it, naming it name[i]."""
     values = np.asarray(values)
     if not np.issubdtype(values.dtype, np.datetime64):
         return values
+    missing = np.flatnonzero(np.isnat(values))
+    if missing.size:
+        raise ValueError(f"{name}[{missing[0]}] is missing (NaT)")
     ns = values.astype("datetime64[ns]").astype(np.int64)
     whole, part = np.divmod(ns, 1_000_000_000)
     return whole.astype(np.float64) + part.astype(np.float64) / 1e9
@@ -260,7 +264,7 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
     import dask.array as da
 
     y, x, axis, dydx = _prepare(y, x, axis, method, ends, dydx, extrapolate, smooth, rechunk)
-    at = _seconds(np.atleast_1d(np.asarray(at)))
+    at = _seconds(np.atleast_1d(np.asarray(at)), "at")
     if at.ndim != 1:
         raise ValueError(f"at must be a scalar or one-dimensional, not of shape {at.shape}")
     at = np.asarray(at, dtype=np.float64)
@@ -356,8 +360,22 @@ def _keys(by):
     return [by] if isinstance(by, (str, numbers.Number)) else list(by)
 
 
+# The columns _frame_apply numbers a frame's rows by: its partition, and the row within it.
+_PARTITION = "__spline_report_partition"
+_ROW = "__spline_report_row"
+
+
+def _numbered(part, partition_info=None):
+    """The rows of a partition with their place in the whole frame, in two columns."""
+    number = 0 if partition_info is None else partition_info["number"]
+    return part.assign(**{_PARTITION: np.full(len(part), number, dtype=np.int64),
+                          _ROW: np.arange(len(part), dtype=np.int64)})
+
+
 def _group_points(group, x, y, extra=()):
-    ordered = group.sort_values([x, y], kind="mergesort")
+    # Sorted by x, equal x in the order of the frame's rows (as --sort keeps lines), which a
+    # shuffle of the groups does not keep by itself.
+    ordered = group.sort_values([x, _PARTITION, _ROW], kind="mergesort")
     xs = _seconds(ordered[x].to_numpy())
     return xs, ordered[y].to_numpy(), [ordered[c].to_numpy() for c in extra]
 
@@ -386,6 +404,7 @@ def _frame_apply(frame, by, columns, make, dtypes):
 
     meta = pd.DataFrame({**{k: pd.Series([], dtype=frame[k].dtype) for k in keys},
                          **{name: pd.Series([], dtype=dtypes[name]) for name in columns}})
+    frame = frame.map_partitions(_numbered, meta=_numbered(frame._meta))
     return frame.groupby(keys, group_keys=False, observed=True).apply(per_group, meta=meta)
 
 
@@ -409,9 +428,20 @@ def _every_x(first, last, step):
     return first + np.arange(k + 1, dtype=np.float64) * step
 
 
+# A step of months, quarters or years, as --every's 1mo, 1q and 1y, and pandas' M and Y
+# (which it reads as a minute and 365.2425 days): not a fixed number of seconds.
+_CALENDAR_STEP = re.compile(r"\s*\+?[0-9.]+\s*(mo|q|Q|y|Y|M)\s*")
+
+
 def _step_seconds(every):
     if isinstance(every, str):
         import pandas as pd
+
+        if _CALENDAR_STEP.fullmatch(every):
+            raise ValueError(
+                f"every {every!r} is a step by the calendar (months, quarters or years), "
+                "which frame_evaluate does not take: give a duration, such as '15min', '6h', "
+                "'7d' or '2w'")
 
         every = pd.Timedelta(every)
     if hasattr(every, "total_seconds") or isinstance(every, np.timedelta64):
@@ -436,7 +466,8 @@ def frame_evaluate(frame, by, x, y, *, at=None, grid=None, every=None, nu=0, met
     if grid is not None and (isinstance(grid, bool) or not isinstance(grid, numbers.Integral)
                              or not 2 <= grid <= 1_000_000_000):
         raise ValueError(f"grid must be a whole number from 2 to 1000000000, not {grid!r}")
-    fixed = None if at is None else np.asarray(_seconds(np.atleast_1d(at)), dtype=np.float64)
+    fixed = (None if at is None
+             else np.asarray(_seconds(np.atleast_1d(at), "at"), dtype=np.float64))
     extra = [c for c in (dydx, w) if c is not None]
 
     def make(group):

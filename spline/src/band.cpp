@@ -110,18 +110,37 @@ void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& e
       unknowns[i] = x[static_cast<int>(i)];
     }
   } else {
+    // What each row held before the elimination overwrote it, for the parallel
+    // elimination's warm-ups and fix-ups: the inner rows' formulas, and the end rows as
+    // the kind set them (it sets no other row).
+    const linalg::RowInput firstRow{system.diagonal.front(), system.rhs.front()};
+    const linalg::RowInput lastRow{system.diagonal.back(), system.rhs.back()};
+    const std::vector<double>& h = system.h;
+    const auto inputs = [&](std::size_t i) {
+      if (i == 0) {
+        return firstRow;
+      }
+      if (i == m - 1) {
+        return lastRow;
+      }
+      const std::size_t j = i + system.firstPoint;
+      return linalg::RowInput{(h[j - 1] + h[j]) * 2, innerRhs(points, h, j)};
+    };
     switch (rows.elimination) {
       case BandElimination::cyclic:
         linalg::solveCyclic(system.lower, system.diagonal, system.upper, system.rhs, unknowns);
         break;
       case BandElimination::lastPivoted:
         linalg::eliminateTridiagonalLastPivoted(system.lower, system.diagonal, system.upper,
-                                                system.rhs);
-        linalg::backSubstituteTridiagonal(system.diagonal, system.upper, system.rhs, unknowns);
+                                                system.rhs, inputs, resources);
+        linalg::backSubstituteTridiagonal(system.diagonal, system.upper, system.rhs, unknowns,
+                                          resources);
         break;
       case BandElimination::plain:
-        linalg::eliminateTridiagonal(system.lower, system.diagonal, system.upper, system.rhs);
-        linalg::backSubstituteTridiagonal(system.diagonal, system.upper, system.rhs, unknowns);
+        linalg::eliminateTridiagonal(system.lower, system.diagonal, system.upper, system.rhs,
+                                     inputs, resources);
+        linalg::backSubstituteTridiagonal(system.diagonal, system.upper, system.rhs, unknowns,
+                                          resources);
         break;
     }
   }

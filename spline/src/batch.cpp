@@ -340,16 +340,13 @@ std::vector<SmoothedCurve> Batches::smooth(std::span<const double> x, std::span<
     }
     // As spline::smooth fits it (spline/src/smooth.cpp), on the calling thread.
     try {
-      const MergedPoints merged =
-          mergeTies(points, ownWeights ? std::span<const double>(w) : weights, {}, Ties::mean);
-      SmoothingFit fit = fitSmoothing(merged, how, kSamplesPerSegment, platform::Resources());
-      return SmoothedCurve{
+      const std::span<const double> own = ownWeights ? std::span<const double>(w) : weights;
+      const MergedPoints merged = mergeTies(points, own, {}, Ties::mean);
+      SmoothingFit fit =
+          fitSmoothing(merged, points, own, how, kSamplesPerSegment, platform::Resources());
+      return smoothedCurve(
           Curve(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true),
-          fit.lambda,
-          fit.degreesOfFreedom,
-          fit.gcv,
-          fit.rss,
-          merged.merged};
+          fit, merged.merged);
     } catch (const InvalidPoints& refusal) {
       throw seriesRefusal(who, s, refusal);
     } catch (const std::invalid_argument& refusal) {

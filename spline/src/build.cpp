@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/number_format.hpp"
+#include "platform/parallel.hpp"
 #include "spline/curve.hpp"
 #include "spline/kinds.hpp"
 #include "spline/methods.hpp"
@@ -44,16 +45,65 @@ void refuseNonFinite(const CubicSpline& curve, std::span<const Point> points, in
   }
 }
 
+namespace {
+
+// Throws InvalidPoints naming point i unless its x and y are finite and its x exceeds the x
+// of the point before it.
+void checkPoint(std::span<const Point> points, std::size_t i) {
+  checkValues(points, i);
+  const Point& p = points[i];
+  if (i > 0 && !(p.x > points[i - 1].x)) {
+    throw InvalidPoints(pointName(i) + ": x = " + exactText(p.x) + " is not greater than x = " +
+                            exactText(points[i - 1].x) + " of " + pointName(i - 1),
+                        i);
+  }
+}
+
+// Whether checkPoint takes point i, without making its message.
+bool pointTaken(std::span<const Point> points, std::size_t i) {
+  const Point& p = points[i];
+  return std::isfinite(p.x) && std::isfinite(p.y) && (i == 0 || p.x > points[i - 1].x);
+}
+
+// The checks that do not look at each point.
+void checkCountAndMethod(std::span<const Point> points, const Method& method);
+
+}  // namespace
+
 void checkPoints(std::span<const Point> points, const Method& method) {
   for (std::size_t i = 0; i < points.size(); ++i) {
-    checkValues(points, i);
-    const Point& p = points[i];
-    if (i > 0 && !(p.x > points[i - 1].x)) {
-      throw InvalidPoints(pointName(i) + ": x = " + exactText(p.x) + " is not greater than x = " +
-                              exactText(points[i - 1].x) + " of " + pointName(i - 1),
-                          i);
+    checkPoint(points, i);
+  }
+  checkCountAndMethod(points, method);
+}
+
+void checkPoints(std::span<const Point> points, const Method& method,
+                 const platform::Resources& resources) {
+  // Each part finds its first point refused; the lowest of them is the one refused, by the
+  // same check as on one thread.
+  constexpr std::size_t kPointsPerThread = std::size_t{1} << 16;
+  const platform::Split split(points.size(), kPointsPerThread, resources);
+  std::vector<std::size_t> refused(split.parts, points.size());
+  platform::parallelFor(resources, split,
+                        [&](std::size_t part, std::size_t first, std::size_t last) {
+                          for (std::size_t i = first; i < last; ++i) {
+                            if (!pointTaken(points, i)) {
+                              refused[part] = i;
+                              return;
+                            }
+                          }
+                        });
+  for (const std::size_t i : refused) {
+    if (i < points.size()) {
+      checkPoint(points, i);
     }
   }
+  checkCountAndMethod(points, method);
+}
+
+namespace {
+
+void checkCountAndMethod(std::span<const Point> points, const Method& method) {
   const auto fewest = static_cast<std::size_t>(minPointCount(method));
   if (points.size() < fewest) {
     throw InvalidPoints("needs at least " + std::to_string(fewest) + " points, found " +
@@ -73,6 +123,8 @@ void checkPoints(std::span<const Point> points, const Method& method) {
     checkSlopes(points.size(), method.slopes());
   }
 }
+
+}  // namespace
 
 void checkSlopes(std::size_t pointCount, std::span<const double> slopes) {
   if (slopes.size() != pointCount) {
@@ -99,9 +151,9 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
   for (std::size_t i = 0; i < points.size(); ++i) {
     checkValues(points, i);
     const Point& p = points[i];
-    if (!(weight(i) > 0.0 && std::isfinite(weight(i)))) {
+    if (!(weight(i) >= 0.0 && std::isfinite(weight(i)))) {
       throw InvalidPoints(pointName(i) + ": the weight " + exactText(weight(i)) +
-                              " is not a positive finite number",
+                              " is not a finite number of at least 0",
                           i);
     }
     if (i > 0 && p.x < points[i - 1].x) {
@@ -148,7 +200,8 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
           sumWS = sumWS + weight(k) * slopes[k];
         }
       }
-      const double y = sumWY / sumW;
+      // A run whose weights are all 0 pulls nothing: its y is its first point's.
+      const double y = sumW == 0.0 ? points[i].y : sumWY / sumW;
       if (!std::isfinite(y)) {
         refuseSum(weights.empty() ? "y" : "weighted y");
       }
@@ -163,6 +216,20 @@ MergedPoints mergeTies(std::span<const Point> points, std::span<const double> we
     }
     merged.weights.push_back(end == i + 1 ? weight(i) : sumW);
     merged.merged += end - i - 1;
+    if (end > i + 1 && ties == Ties::mean) {
+      // The weighted scatter of the run about its mean, sum of w * (y - mean)^2.
+      const double mean = merged.points.back().y;
+      for (std::size_t k = i; k < end; ++k) {
+        const double apart = points[k].y - mean;
+        merged.scatter = merged.scatter + weight(k) * (apart * apart);
+      }
+    }
+    for (std::size_t k = i; k < end; ++k) {
+      merged.weightSum = merged.weightSum + weight(k);
+      if (weight(k) > 0.0) {
+        merged.observations = merged.observations + 1;
+      }
+    }
     i = end;
   }
   return merged;

@@ -145,6 +145,33 @@ std::vector<std::byte> write(std::span<const Point> points, const Method& method
 
 std::string sizeText(std::size_t size) { return std::to_string(size); }
 
+// The first byte at fault when the curve of the bytes refuses what they give, index being the
+// refusal's: the point named, or the count of points where there are too few. The points are
+// judged before the slopes (detail::checkPoints), so that once every x and y is finite and
+// increasing and there are enough points, a clamped slope or a hermite slope that is not
+// finite is the fault, at its own field.
+std::size_t refusedAt(std::span<const Point> points, std::span<const double> slopes,
+                      const Method& method, double startSlope, double endSlope, std::size_t index) {
+  const std::size_t count = points.size();
+  bool pointsTaken = count >= static_cast<std::size_t>(minPointCount(method));
+  for (std::size_t i = 0; i < count && pointsTaken; ++i) {
+    pointsTaken = std::isfinite(points[i].x) && std::isfinite(points[i].y) &&
+                  (i == 0 || points[i].x > points[i - 1].x);
+  }
+  if (pointsTaken && method.ends().kind() == Ends::Kind::clamped) {
+    if (!std::isfinite(startSlope)) {
+      return 16;
+    }
+    if (!std::isfinite(endSlope)) {
+      return 24;
+    }
+  }
+  if (pointsTaken && index < slopes.size() && !std::isfinite(slopes[index])) {
+    return kHeaderSize + 16 * count + 8 * index;
+  }
+  return kHeaderSize + 16 * std::min(index, count);
+}
+
 }  // namespace
 
 InvalidBytes::~InvalidBytes() = default;
@@ -270,7 +297,6 @@ Curve Curve::fromBytesOf(std::span<const std::byte> bytes, SmoothedCurve* fit, c
   const Ends ends = clamped ? Ends::clamped(startSlope, endSlope) : endsOf(endsKind, {});
   Method method = methodOf(methodKind, ends, slopes);
   std::unique_ptr<CubicSpline> coefficients;
-  const std::size_t pointsAt = kHeaderSize;
   try {
     if (count > 0) {
       detail::checkPoints(points, method);
@@ -297,7 +323,7 @@ Curve Curve::fromBytesOf(std::span<const std::byte> bytes, SmoothedCurve* fit, c
     }
   } catch (const InvalidPoints& refusal) {
     refuse(std::string("the curve of the bytes is refused: ") + refusal.what(),
-           pointsAt + 16 * std::min(refusal.index(), count));
+           refusedAt(points, slopes, method, startSlope, endSlope, refusal.index()));
   }
   if (fit != nullptr) {
     const std::size_t lambdaAt = in.at();
@@ -321,7 +347,17 @@ std::vector<std::byte> toBytes(const SmoothedCurve& fit) { return fit.curve.byte
 
 SmoothedCurve smoothedFromBytes(std::span<const std::byte> bytes) {
   // A curve with no points, for the bytes' to replace.
-  SmoothedCurve fit{Curve({}, nullptr, Method::spline(Ends::natural()), true)};
+  SmoothedCurve fit{Curve({}, nullptr, Method::spline(Ends::natural()), true),
+                    0.0,
+                    0.0,
+                    0.0,
+                    0.0,
+                    0,
+                    0.0,
+                    0.0,
+                    {},
+                    {},
+                    nullptr};
   fit.curve = Curve::fromBytesOf(bytes, &fit, "spline::smoothedFromBytes");
   return fit;
 }

@@ -495,6 +495,10 @@ Evaluation Curve::evaluate(std::span<const double> x, bool derivatives, Extrapol
 }
 
 void Curve::checkFinite(std::span<const EvenRows> rows, bool derivatives) const {
+  // No row asked, nothing to check: the bound below is O(n), and serial.
+  if (std::all_of(rows.begin(), rows.end(), [](const EvenRows& part) { return part.count <= 0; })) {
+    return;
+  }
   const platform::IeeeModes modes;
   bool clear = true;
   for (std::size_t k = 0; k < segmentCount() && clear; ++k) {

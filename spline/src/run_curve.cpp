@@ -16,7 +16,7 @@ Curve RunCurves::curve(std::vector<Point> points, Method method, Ties ties, Solv
     points = std::move(tied.points);
     method = std::move(tied.method);
   }
-  checkPoints(points, method);
+  checkPoints(points, method, resources);
   points = knotsOf(std::move(points), method);
   std::unique_ptr<CubicSpline> coefficients =
       solveCurve(points, method, solver, samplesPerSegment, resources);
@@ -29,10 +29,10 @@ SmoothedCurve RunCurves::smoothed(std::span<const Point> points, std::span<const
                                   const Smoothing& how, int samplesPerSegment,
                                   const platform::Resources& resources) {
   const MergedPoints merged = mergeTies(points, weights, {}, Ties::mean);
-  SmoothingFit fit = fitSmoothing(merged, how, samplesPerSegment, resources);
+  SmoothingFit fit = fitSmoothing(merged, points, weights, how, samplesPerSegment, resources);
   Curve made(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true);
   made.resources_ = &resources;
-  return {std::move(made), fit.lambda, fit.degreesOfFreedom, fit.gcv, fit.rss, merged.merged};
+  return smoothedCurve(std::move(made), fit, merged.merged);
 }
 
 }  // namespace spline::detail

@@ -15,15 +15,11 @@ SmoothedCurve smooth(std::span<const Point> points, std::span<const double> weig
   try {
     const detail::MergedPoints merged = detail::mergeTies(points, weights, {}, Ties::mean);
     // On the calling thread alone: a library's caller did not ask for threads.
-    detail::SmoothingFit fit =
-        detail::fitSmoothing(merged, how, kSamplesPerSegment, platform::Resources());
-    return {
+    detail::SmoothingFit fit = detail::fitSmoothing(merged, points, weights, how,
+                                                    kSamplesPerSegment, platform::Resources());
+    return detail::smoothedCurve(
         Curve(std::move(fit.fitted), std::move(fit.curve), Method::spline(Ends::natural()), true),
-        fit.lambda,
-        fit.degreesOfFreedom,
-        fit.gcv,
-        fit.rss,
-        merged.merged};
+        fit, merged.merged);
   } catch (const InvalidPoints& refusal) {
     throw InvalidPoints(std::string("spline::smooth: ") + refusal.what(), refusal.index());
   } catch (const std::invalid_argument& refusal) {

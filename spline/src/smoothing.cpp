@@ -35,6 +35,7 @@
 #include "spline/build.hpp"
 #include "spline/curve.hpp"
 #include "spline/interpolate.hpp"
+#include "spline/smoothing_statistics.hpp"
 
 namespace spline::detail {
 namespace {
@@ -65,13 +66,22 @@ struct Score {
   double degreesOfFreedom = 0.0;
   double rss = 0.0;
   double gcv = std::numeric_limits<double>::infinity();
+  double cv = std::numeric_limits<double>::infinity();
+  double criterion = std::numeric_limits<double>::infinity();  // what the search minimises
 };
 
 // The parts of the system that do not depend on lambda, and the steps for one lambda.
 class System {
  public:
-  explicit System(const MergedPoints& merged)
-      : points_(merged.points), w_(merged.weights), n_(points_.size()), m_(n_ - 2) {
+  // The system of the merged points (every weight above 0); given, the points as given, and
+  // whether the search minimises leave-one-out CV rather than GCV.
+  System(const MergedPoints& merged, const Observations& given, bool crossValidation)
+      : points_(merged.points),
+        w_(merged.weights),
+        n_(points_.size()),
+        m_(n_ - 2),
+        given_(&given),
+        crossValidation_(crossValidation) {
     h_.resize(n_ - 1);
     v_.resize(n_ - 1);
     for (std::size_t i = 0; i + 1 < n_; ++i) {
@@ -167,7 +177,8 @@ class System {
     // needs the factors afterwards, for its refinement.
     std::vector<double> ownTerms(kept ? m_ : 0);
     std::vector<double>& terms = kept ? ownTerms : work.pivot;
-    const double trace = backward(work, residuals ? &second : nullptr, terms, bands);
+    std::array<double, 2> firstTerms{};
+    const double trace = backward(work, residuals ? &second : nullptr, terms, bands, &firstTerms);
     result.degreesOfFreedom = static_cast<double>(n_) - lambda * trace;
     if (!residuals) {
       return result;
@@ -204,13 +215,34 @@ class System {
       const double residual = points_[i].y - (kept ? fitted[i] : fittedAt(i));
       rss = rss + w_[i] * (residual * residual);
     }
-    const auto n = static_cast<double>(n_);
-    const double share = 1 - result.degreesOfFreedom / n;
     result.rss = rss;
-    // At lambda 0 the fit is the interpolant and the score 0 / 0: NaN, and the same NaN on
-    // every processor (their default NaNs differ in sign).
-    result.gcv =
-        share == 0.0 ? std::numeric_limits<double>::quiet_NaN() : (rss / n) / (share * share);
+    result.gcv = gcvScore(rss, result.degreesOfFreedom, n_, *given_);
+    result.criterion = result.gcv;
+    if (crossValidation_) {
+      // The leverage of point i, 1 - lambda * term[i], and the score from them: over the
+      // points themselves when each is an observation, else over the observations.
+      const auto leverageAt = [&](std::size_t i) {
+        return 1 - lambda * (i < 2 ? firstTerms[i] : terms[i - 2]);
+      };
+      if (!given_->counted) {
+        double sum = 0.0;
+        double sumW = 0.0;
+        for (std::size_t i = 0; i < n_; ++i) {
+          sum = sum + cvTerm(w_[i], points_[i].y - (kept ? fitted[i] : fittedAt(i)), leverageAt(i));
+          sumW = sumW + w_[i];
+        }
+        result.cv = sum / sumW;
+      } else {
+        std::vector<double> leverage(n_);
+        std::vector<double> values(n_);
+        for (std::size_t i = 0; i < n_; ++i) {
+          leverage[i] = leverageAt(i);
+          values[i] = kept ? fitted[i] : fittedAt(i);
+        }
+        result.cv = cvScore(points_, values, w_, leverage, *given_);
+      }
+      result.criterion = result.cv;
+    }
     if (S != nullptr) {
       *S = second;
     }
@@ -307,8 +339,9 @@ class System {
   //   term[i] = (sum over a of c[a] * (sum over b of M^-1(a, b) * c[b])) / w[i],
   // the term of point u + 2 written to terms[u]. Returns tr(W^-1 Q M^-1 Q'), the sum of the
   // terms from the first point on.
-  double backward(Work& work, std::vector<double>* second, std::vector<double>& terms,
-                  Bands* bands) const {
+  // The terms of points 0 and 1 also into *firstTerms, when given.
+  double backward(Work& work, std::vector<double>* second, std::vector<double>& terms, Bands* bands,
+                  std::array<double, 2>* firstTerms = nullptr) const {
     // window[k] holds s0, s1, s2 of row u + k.
     std::array<std::array<double, 3>, 3> window{};
     std::size_t top = m_;  // the row of window[0]
@@ -395,12 +428,141 @@ class System {
       }
     }
     double trace = 0.0;
-    trace = trace + term(0);
-    trace = trace + term(1);
+    const double term0 = term(0);
+    const double term1 = term(1);
+    if (firstTerms != nullptr) {
+      *firstTerms = {term0, term1};
+    }
+    trace = trace + term0;
+    trace = trace + term1;
     for (std::size_t u = 0; u < m_; ++u) {
       trace = trace + terms[u];
     }
     return trace;
+  }
+
+ public:
+  // The leverage of every point, a[i] = 1 - lambda * q[i] / w[i] (q as in hatTrace), and the
+  // posterior covariance over sigma^2 of each segment's (g[k], g[k + 1], S[k], S[k + 1])
+  // (spline/smoothing_statistics.hpp), for a lambda above 0 whose system is positive
+  // definite. With Z = M^-1 (its bands s0 .. s3, s3[u] = -(l1[u+1] * s2[u+1]) -
+  // l2[u+2] * s1[u+2]), the posterior covariance sigma^2 P of the fitted values, the
+  // inverse of W + lambda Q R^-1 Q', and of the second derivatives are
+  //   P(i, j)      = [i = j] / w[i] - (lambda * (Q Z Q')(i, j)) / (w[i] * w[j])
+  //   Cov(S_j, g_i) = (Z Q')(j - 1, i) / w[i]
+  //   Cov(S_j, S_l) = (R^-1(j - 1, l - 1) - Z(j - 1, l - 1)) / lambda
+  // (0 for the second derivatives at the ends), each product summed over the entries of
+  // Q's rows in increasing column order; R^-1's two central bands come from R's own L D L',
+  //   p[0] = Rd[0], l[u] = Re[u-1] / p[u-1], p[u] = Rd[u] - l[u] * Re[u-1],
+  //   r0[m-1] = 1 / p[m-1], r1[u] = -(l[u+1] * r0[u+1]), r0[u] = 1 / p[u] - l[u+1] * r1[u].
+  void statistics(double lambda, std::vector<double>& leverages,
+                  std::vector<SegmentCovariance>& covariances) const {
+    Work work(m_);
+    factorise(lambda, work, nullptr);
+    std::vector<double> terms(m_);
+    std::array<double, 2> firstTerms{};
+    Bands bands;
+    backward(work, nullptr, terms, &bands, &firstTerms);
+    leverages.resize(n_);
+    for (std::size_t i = 0; i < n_; ++i) {
+      leverages[i] = 1 - lambda * (i < 2 ? firstTerms[i] : terms[i - 2]);
+    }
+    std::vector<double> s3(m_, 0.0);
+    for (std::size_t u = 0; u + 3 < m_; ++u) {
+      s3[u] = -(work.l1[u + 1] * bands.s2[u + 1]) - work.l2[u + 2] * bands.s1[u + 2];
+    }
+    const auto inverse = [&](std::size_t a, std::size_t b) {
+      const std::size_t low = std::min(a, b);
+      const std::size_t gap = std::max(a, b) - low;
+      return gap == 0   ? bands.s0[low]
+             : gap == 1 ? bands.s1[low]
+             : gap == 2 ? bands.s2[low]
+             : gap == 3 ? s3[low]
+                        : 0.0;
+    };
+    std::vector<double> p(m_);
+    std::vector<double> l(m_, 0.0);
+    for (std::size_t u = 0; u < m_; ++u) {
+      if (u == 0) {
+        p[0] = rd_[0];
+      } else {
+        l[u] = re_[u - 1] / p[u - 1];
+        p[u] = rd_[u] - l[u] * re_[u - 1];
+      }
+    }
+    std::vector<double> r0(m_);
+    std::vector<double> r1(m_, 0.0);
+    for (std::size_t u = m_; u-- > 0;) {
+      r0[u] = 1 / p[u];
+      if (u + 1 < m_) {
+        r1[u] = -(l[u + 1] * r0[u + 1]);
+        r0[u] = r0[u] - l[u + 1] * r1[u];
+      }
+    }
+    const auto valueCovariance = [&](std::size_t i, std::size_t j) {
+      const Row a = row(i);
+      const Row b = row(j);
+      double qzq = 0.0;
+      for (std::size_t x = 0; x < a.count; ++x) {
+        double inner = 0.0;
+        for (std::size_t y = 0; y < b.count; ++y) {
+          inner = inner + inverse(a.column[x], b.column[y]) * b.entry[y];
+        }
+        qzq = qzq + a.entry[x] * inner;
+      }
+      const double own = i == j ? 1 / w_[i] : 0.0;
+      return own - (lambda * qzq) / (w_[i] * w_[j]);
+    };
+    const auto crossCovariance = [&](std::size_t j, std::size_t i) {
+      if (j == 0 || j + 1 == n_) {
+        return 0.0;
+      }
+      const Row b = row(i);
+      double zq = 0.0;
+      for (std::size_t y = 0; y < b.count; ++y) {
+        zq = zq + inverse(j - 1, b.column[y]) * b.entry[y];
+      }
+      return zq / w_[i];
+    };
+    const auto secondCovariance = [&](std::size_t j, std::size_t k) {
+      if (j == 0 || j + 1 == n_ || k == 0 || k + 1 == n_) {
+        return 0.0;
+      }
+      const double ofR = j == k ? r0[j - 1] : r1[std::min(j, k) - 1];
+      return (ofR - inverse(j - 1, k - 1)) / lambda;
+    };
+    covariances.resize(n_ - 1);
+    for (std::size_t k = 0; k + 1 < n_; ++k) {
+      covariances[k] = {valueCovariance(k, k),         valueCovariance(k, k + 1),
+                        crossCovariance(k, k),         crossCovariance(k + 1, k),
+                        valueCovariance(k + 1, k + 1), crossCovariance(k, k + 1),
+                        crossCovariance(k + 1, k + 1), secondCovariance(k, k),
+                        secondCovariance(k, k + 1),    secondCovariance(k + 1, k + 1)};
+    }
+  }
+
+ private:
+  // Row i of Q: its entries, in increasing column (unknown) order.
+  struct Row {
+    std::array<std::size_t, 3> column{};
+    std::array<double, 3> entry{};
+    std::size_t count = 0;
+  };
+  [[nodiscard]] Row row(std::size_t i) const {
+    Row r;
+    if (i >= 2) {
+      r.column[r.count] = i - 2;
+      r.entry[r.count++] = v_[i - 1];
+    }
+    if (i >= 1 && i + 1 < n_) {
+      r.column[r.count] = i - 1;
+      r.entry[r.count++] = -v_[i - 1] - v_[i];
+    }
+    if (i + 2 < n_) {
+      r.column[r.count] = i;
+      r.entry[r.count++] = v_[i];
+    }
+    return r;
   }
 
   std::span<const Point> points_;
@@ -408,6 +570,8 @@ class System {
   std::size_t n_;
   std::size_t m_;
   std::vector<double> h_, v_, rd_, re_, qd_, qe_, qf_, z_;
+  const Observations* given_;
+  bool crossValidation_;
 };
 
 // lambda = scale * 2^(k + j / 8): the scale times a power of two, exactly, and an eighth
@@ -421,9 +585,11 @@ double gridLambda(double scale, int k, int j) {
 constexpr int kLowest = -24;
 int highestPower(std::size_t n) { return 4 * static_cast<int>(std::bit_width(n)) + 24; }
 
-// Whether a is a better score than b: a lower gcv, or an equal one at a smaller lambda.
+// Whether a is a better score than b: a lower criterion (gcv or cv), or an equal one at a
+// smaller lambda.
 bool better(const Score& a, const Score& b) {
-  return a.definite && (!b.definite || a.gcv < b.gcv || (a.gcv == b.gcv && a.lambda < b.lambda));
+  return a.definite && (!b.definite || a.criterion < b.criterion ||
+                        (a.criterion == b.criterion && a.lambda < b.lambda));
 }
 
 // The threads that score lambdas and the working memory of each, made when it first scores
@@ -639,14 +805,61 @@ double searchDegreesOfFreedom(const System& system, double target) {
 
 }  // namespace
 
-SmoothingFit fitSmoothing(const MergedPoints& merged, const Smoothing& how, int samplesPerSegment,
-                          const platform::Resources& resources) {
-  const std::size_t n = merged.points.size();
-  if (n < 3) {
-    throw InvalidPoints(
-        "the smoothing spline needs at least 3 distinct x, found " + std::to_string(n), n);
+namespace {
+
+// The value and second derivative at x of the curve through the points with second
+// derivatives S (0 at both ends), x within segment k or beyond the end it belongs to: the
+// weights of segmentVariance's (spline/smoothing_statistics.hpp) on g and S.
+std::pair<double, double> curveAt(std::span<const Point> points, std::span<const double> S,
+                                  std::size_t k, double x) {
+  const Point& left = points[k];
+  const Point& right = points[k + 1];
+  const double h = right.x - left.x;
+  const double t = (x - left.x) / h;
+  const double hh = h * h;
+  if (k == 0 && t < 0.0) {
+    return {((1 - t) * left.y + t * right.y) + (-((hh * t) / 6)) * S[k + 1], 0.0};
   }
-  const System system(merged);
+  if (k + 2 == points.size() && t > 1.0) {
+    const double d = t - 1;
+    return {((-d) * left.y + (1 + d) * right.y) + ((hh * d) / 6) * S[k], 0.0};
+  }
+  const double u = 1 - t;
+  const double b = (hh * (t * u)) / 6;
+  const double value =
+      ((u * left.y + t * right.y) + (-(b * (1 + u))) * S[k]) + (-(b * (1 + t))) * S[k + 1];
+  return {value, u * S[k] + t * S[k + 1]};
+}
+
+}  // namespace
+
+SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> points,
+                          std::span<const double> weights, const Smoothing& how,
+                          int samplesPerSegment, const platform::Resources& resources) {
+  const Observations given = observationsOf(points, weights, merged);
+  // The system is made of the points that pull: those of weight above 0. A point of weight
+  // 0 is a knot of the curve where it takes the others' curve's value.
+  const bool allPull =
+      std::all_of(merged.weights.begin(), merged.weights.end(), [](double w) { return w > 0.0; });
+  MergedPoints pulling;
+  if (!allPull) {
+    for (std::size_t i = 0; i < merged.points.size(); ++i) {
+      if (merged.weights[i] > 0.0) {
+        pulling.points.push_back(merged.points[i]);
+        pulling.weights.push_back(merged.weights[i]);
+      }
+    }
+  }
+  const MergedPoints& active = allPull ? merged : pulling;
+  const std::size_t n = active.points.size();
+  if (n < 3) {
+    throw InvalidPoints("the smoothing spline needs at least 3 distinct x" +
+                            std::string(allPull ? "" : " of weight above 0") + ", found " +
+                            std::to_string(n),
+                        n);
+  }
+  const bool crossValidation = how.kind() == Smoothing::Kind::cv;
+  const System system(active, given, crossValidation);
   double lambda = 0.0;
   switch (how.kind()) {
     case Smoothing::Kind::lambda:
@@ -665,6 +878,7 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, const Smoothing& how, int 
       lambda = searchDegreesOfFreedom(system, how.value());
       break;
     case Smoothing::Kind::gcv:
+    case Smoothing::Kind::cv:
       lambda = searchGcv(system, resources).lambda;
       break;
   }
@@ -680,19 +894,70 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, const Smoothing& how, int 
   fit.degreesOfFreedom = score.degreesOfFreedom;
   fit.gcv = score.gcv;
   fit.rss = score.rss;
-  fit.fitted.resize(n);
+  std::vector<Point> activeFitted(n);
   for (std::size_t i = 0; i < n; ++i) {
-    fit.fitted[i] = {merged.points[i].x, g[i]};
-    if (!std::isfinite(g[i])) {
+    activeFitted[i] = {active.points[i].x, g[i]};
+  }
+  std::vector<double> activeLeverages(n, 1.0);
+  if (lambda > 0.0) {
+    system.statistics(lambda, activeLeverages, fit.covariances);
+  } else {
+    // The interpolant: every leverage 1, and no band (0 / 0).
+    SegmentCovariance none{};
+    none.fill(std::numeric_limits<double>::quiet_NaN());
+    fit.covariances.assign(n - 1, none);
+  }
+  fit.cv = cvScore(active.points, g, active.weights, activeLeverages, given);
+  fit.knots.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    fit.knots[i] = active.points[i].x;
+  }
+  // Every distinct x, its fitted value and second derivative; the zero-weight ones from the
+  // segment of the pulling points they lie in.
+  const std::size_t all = merged.points.size();
+  std::vector<double> allS(all);
+  std::vector<double> allLeverages(all, 0.0);
+  fit.fitted.resize(all);
+  std::size_t at = 0;  // the pulling point at or after x
+  for (std::size_t i = 0; i < all; ++i) {
+    const double x = merged.points[i].x;
+    while (at < n && active.points[at].x < x) {
+      ++at;
+    }
+    if (at < n && active.points[at].x == x) {
+      fit.fitted[i] = activeFitted[at];
+      allS[i] = S[at];
+      allLeverages[i] = activeLeverages[at];
+    } else {
+      const std::size_t k = at == 0 ? 0 : std::min(at - 1, n - 2);
+      const auto [value, second] = curveAt(activeFitted, S, k, x);
+      fit.fitted[i] = {x, value};
+      allS[i] = second;
+    }
+  }
+  for (std::size_t i = 0; i < all; ++i) {
+    if (!std::isfinite(fit.fitted[i].y)) {
       throw InvalidPoints(
           "the curve leaves the range of double at x = " + exactText(merged.points[i].x) +
-              " (its fitted value is " + exactText(g[i]) + ")",
+              " (its fitted value is " + exactText(fit.fitted[i].y) + ")",
           i);
     }
   }
-  fit.curve = std::make_unique<CubicSpline>(static_cast<int>(n));
-  for (std::size_t s = 0; s + 1 < n; ++s) {
-    storeSegment(*fit.curve, fit.fitted, s, S[s], S[s + 1]);
+  std::vector<double> fittedY(all);
+  for (std::size_t i = 0; i < all; ++i) {
+    fittedY[i] = fit.fitted[i].y;
+  }
+  PointStatistics each =
+      pointStatistics(merged.points, fittedY, merged.weights, allLeverages, given);
+  fit.leverages = std::move(each.leverages);
+  fit.residuals = std::move(each.residuals);
+  // sigma^2 = (rss + scatter) / (N - df): the rss over the observations in their own
+  // weights (those of P's), N the observations of weight above 0.
+  const double observations = given.counted ? given.count : static_cast<double>(n);
+  fit.sigma2 = (score.rss + given.scatter) / (observations - fit.degreesOfFreedom);
+  fit.curve = std::make_unique<CubicSpline>(static_cast<int>(all));
+  for (std::size_t s = 0; s + 1 < all; ++s) {
+    storeSegment(*fit.curve, fit.fitted, s, allS[s], allS[s + 1]);
   }
   refuseNonFinite(*fit.curve, fit.fitted, samplesPerSegment, resources);
   return fit;

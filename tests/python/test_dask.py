@@ -372,11 +372,23 @@ def test_groups_of_two_key_columns_are_each_their_own_curve():
                                       method="makima")([2.5, 6.0]))
 
 
+CALENDAR_STEP = ("every {!r} is a step by the calendar (months, quarters or years), which "
+                 "frame_evaluate does not take: give a duration, such as '15min', '6h', '7d' "
+                 "or '2w'")
+
+
 @pytest.mark.parametrize("options, message", [
     ({"grid": 1}, "grid must be a whole number from 2 to 1000000000, not 1"),
     ({"grid": 2.5}, "grid must be a whole number from 2 to 1000000000, not 2.5"),
     ({"every": 0.0}, "every must be a positive step, not 0.0"),
     ({"every": "-1h"}, "every must be a positive step, not '-1h'"),
+    # pandas reads these as 365.2425 days and a minute, where --every 1y is a calendar year
+    # and 1M no step at all.
+    ({"every": "1y"}, CALENDAR_STEP.format("1y")),
+    ({"every": "2Y"}, CALENDAR_STEP.format("2Y")),
+    ({"every": "1M"}, CALENDAR_STEP.format("1M")),
+    ({"every": "3mo"}, CALENDAR_STEP.format("3mo")),
+    ({"every": "1q"}, CALENDAR_STEP.format("1q")),
     ({}, "give one of at, grid or every"),
     ({"at": [1.0], "grid": 5}, "give one of at, grid or every"),
 ])
@@ -386,3 +398,38 @@ def test_frame_evaluate_refuses_a_grid_or_step_it_cannot_make(options, message):
     with pytest.raises(ValueError) as refused:
         srd.frame_evaluate(frame, "g", "x", "y", **options)
     assert str(refused.value) == message
+
+
+@pytest.mark.parametrize("ties", ["first", "last", "mean"])
+def test_ties_merge_equal_x_in_the_order_of_the_frames_rows(ties):
+    # --ties keeps the points of equal x in the order of their lines: the frame's rows, from
+    # partition to partition, whatever their y.
+    rows = [("a", 2.0, 7.0), ("a", 0.0, 0.0), ("a", 1.0, 5.0), ("b", 0.0, 1.0), ("b", 1.0, 0.3),
+            ("a", 3.0, 0.0), ("b", 1.0, 0.5), ("a", 1.0, 9.0), ("b", 2.0, 3.0), ("a", 1.0, 2.0),
+            ("b", 1.0, 0.4), ("a", 4.0, 1.0), ("b", 3.0, 0.0)]
+    frame = dd.from_pandas(pd.DataFrame(rows, columns=["g", "x", "y"]), npartitions=3)
+    table = srd.frame_evaluate(frame, "g", "x", "y", at=[1.0], method="linear",
+                               ties=ties).compute(scheduler="sync")
+    got = dict(zip(table["g"], table["y"]))
+    # By hand: the y at x = 1 of each group, in row order a 5, 9, 2 and b 0.3, 0.5, 0.4; the
+    # mean added up in that order.
+    expected = {"first": {"a": 5.0, "b": 0.3}, "last": {"a": 2.0, "b": 0.4},
+                "mean": {"a": 16.0 / 3.0, "b": ((0.3 + 0.5) + 0.4) / 3.0}}[ties]
+    for group in "ab":
+        same_bits([got[group]], [expected[group]])
+
+
+def test_a_missing_date_is_refused_as_curve_refuses_it():
+    # NaT is numpy's missing time; read as its int64 it would be a date in 1677, a first point
+    # that the curve would take.
+    days = np.array(["NaT", "2020-01-02", "2020-01-03", "2020-01-04"], dtype="datetime64[ns]")
+    y = da.from_array(np.array([[1.0, 2.0, 3.0, 4.0]]))
+    with pytest.raises(ValueError, match=r"^x\[0\] is missing \(NaT\)$"):
+        srd.evaluate(y, days, days[1:2], method="linear")
+    with pytest.raises(ValueError, match=r"^at\[1\] is missing \(NaT\)$"):
+        srd.evaluate(y[:, 1:], days[1:], days[[2, 0]], method="linear", extrapolate="linear")
+    frame = dd.from_pandas(pd.DataFrame({"g": 1, "t": days, "y": [1.0, 2.0, 3.0, 4.0]}),
+                           npartitions=2)
+    with pytest.raises(ValueError, match=r"^group 1: x\[3\] is missing \(NaT\)$"):
+        srd.frame_evaluate(frame, "g", "t", "y", grid=3, method="linear").compute(
+            scheduler="sync")

@@ -70,7 +70,7 @@ def test_smoothing_refusals():
     with pytest.raises(ValueError, match="lambda"):
         spline_report.smooth(X, Y, lam=-1.0)
     with pytest.raises(ValueError, match="weight"):
-        spline_report.smooth(X, Y, [1.0, 1.0, 0.0, 1.0, 1.0])
+        spline_report.smooth(X, Y, [1.0, 1.0, -1.0, 1.0, 1.0])
 
 
 READ_REFUSALS = [

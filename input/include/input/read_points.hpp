@@ -217,9 +217,9 @@ PointsWithSlopes readPointsWithSlopes(std::FILE* stream, const ReadOptions& opti
 
 // The points, as readPoints reads them, and the weight of each, from the field that
 // options.weights names (sorted with its point, with options.sort): every weight finite and
-// greater than zero. Throws std::invalid_argument when options.weights is not set (or
+// at least zero. Throws std::invalid_argument when options.weights is not set (or
 // options.slopes is set too), and InputError as readPointsWithSlopes does, and for a weight that is
-// not positive.
+// negative.
 struct PointsWithWeights {
   std::vector<spline::Point> points;
   std::vector<double> weights;  // weights[i] is the weight of points[i]

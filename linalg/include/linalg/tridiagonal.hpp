@@ -14,13 +14,18 @@
 // Nothing here checks for a zero pivot or pivots at all: the caller's matrix must need no
 // row exchange, as a strictly diagonally dominant one never does.
 
+#include <cstddef>
+#include <functional>
 #include <span>
+
+#include "platform/resources.hpp"
 
 namespace spline::linalg {
 
 // Forward elimination: afterwards diagonal holds the pivots of the upper triangular matrix
-// and rhs has been transformed with it. lower and upper are only read.
-void eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
+// and rhs has been transformed with it. lower and upper are only read. Returns the zero
+// products that would reach a row m (some pivot row q <= m - 2 gave a -0 product).
+bool eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
                           std::span<const double> upper, std::span<double> rhs);
 
 // The same elimination for a matrix whose last pivot step may exchange rows: where
@@ -38,5 +43,42 @@ bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<do
 // diagonal.size(). The solution must not overlap the other spans.
 void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const double> upper,
                                std::span<const double> rhs, std::span<double> solution);
+
+// The same two passes on the resources' threads, with the same bits for every input,
+// every number of threads and every chunking (linalg/src/speculative.cpp says how and why).
+// Below Chunking::serialBelow unknowns, or on one thread, they are the serial passes above.
+
+// How the rows are cut: the defaults, or others for tests that break the method on purpose.
+struct Chunking {
+  std::size_t rows = 0;     // rows a chunk; 0 chooses from the size and the threads
+  std::size_t warmUp = 64;  // rows a chunk's warm-up runs, W
+  std::size_t serialBelow = std::size_t{1} << 15;  // fewer unknowns are solved serially
+};
+
+// What elimination row i held before it was overwritten: its diagonal entry and its
+// right-hand side. A warm-up and a fix-up read them, as the rows are eliminated in place.
+struct RowInput {
+  double diagonal;
+  double rhs;
+};
+using RowInputs = std::function<RowInput(std::size_t)>;
+
+// eliminateTridiagonal's bits. Returns the zero products that would reach a row m (some
+// pivot row q <= m - 2 gave a -0 product), for a last step that follows.
+bool eliminateTridiagonal(std::span<const double> lower, std::span<double> diagonal,
+                          std::span<const double> upper, std::span<double> rhs,
+                          const RowInputs& inputs, const platform::Resources& resources,
+                          const Chunking& chunking = {});
+
+// eliminateTridiagonalLastPivoted's bits, its every step but the last on the threads.
+bool eliminateTridiagonalLastPivoted(std::span<const double> lower, std::span<double> diagonal,
+                                     std::span<double> upper, std::span<double> rhs,
+                                     const RowInputs& inputs, const platform::Resources& resources,
+                                     const Chunking& chunking = {});
+
+// backSubstituteTridiagonal's bits.
+void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const double> upper,
+                               std::span<const double> rhs, std::span<double> solution,
+                               const platform::Resources& resources, const Chunking& chunking = {});
 
 }  // namespace spline::linalg

@@ -129,4 +129,15 @@ struct Split {
 void parallelFor(const Resources& resources, const Split& split,
                  const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
 
+// Calls body(chunk) once for every chunk in [0, count), handing the chunks out in their
+// order, one at a time, to the calling thread and the pool's workers as each of them comes
+// for one (an atomic counter), so that a worker that starts late, on a loaded machine, finds
+// none left rather than holding the run. It returns once every chunk's call has returned,
+// without waiting for workers that took none: what they run afterwards touches only state
+// of its own. If calls throw, every other chunk still runs, and then the exception of the
+// lowest such chunk is rethrown. For work whose chunks take unequal times, or whose finish
+// must not wait for a thread that is not running.
+void forEachChunk(const Resources& resources, std::size_t count,
+                  const std::function<void(std::size_t)>& body);
+
 }  // namespace spline::platform

@@ -312,7 +312,7 @@ class SPLINE_REPORT_API Curve {
   // within the points: throws NotFinite for the first x of the rows, in order, where the
   // value, or with derivatives the slope or second derivative, is not finite. Only when a
   // segment is not clear of the bound of every check of values (spline/interpolate.hpp) are
-  // the rows' values computed.
+  // the rows' values computed; without rows, nothing is.
   SPLINE_REPORT_LOCAL void checkFinite(std::span<const EvenRows> rows, bool derivatives) const;
   // The third derivative at x, 6a of the segment chosen as value() chooses it. Throws
   // OutsideRange as value does.

@@ -13,11 +13,13 @@
 // compiler and processor.
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "spline/curve.hpp"
 #include "spline/export.hpp"
+#include "spline/extrapolate.hpp"
 #include "spline/point.hpp"
 
 namespace spline {
@@ -29,6 +31,7 @@ class Smoothing {
     lambda,            // the lambda given
     degreesOfFreedom,  // the lambda whose fit has the degrees of freedom given
     gcv,               // the lambda that minimises the generalised cross-validation score
+    cv,                // the lambda that minimises the leave-one-out cross-validation score
   };
 
   // That lambda, finite and at least 0.
@@ -38,9 +41,12 @@ class Smoothing {
   static Smoothing degreesOfFreedom(double value) { return {Kind::degreesOfFreedom, value}; }
   // The lambda that minimises V = (rss / n) / (1 - df / n)^2 over the search.
   static Smoothing gcv() { return {Kind::gcv, 0.0}; }
+  // The lambda that minimises the leave-one-out score, the weighted mean over the
+  // observations of (r / (1 - a))^2, r the residual and a the leverage, over the same search.
+  static Smoothing cv() { return {Kind::cv, 0.0}; }
 
   [[nodiscard]] Kind kind() const { return kind_; }
-  // lambda's or degreesOfFreedom's value; 0 for gcv.
+  // lambda's or degreesOfFreedom's value; 0 for gcv and cv.
   [[nodiscard]] double value() const { return value_; }
 
  private:
@@ -50,22 +56,69 @@ class Smoothing {
   double value_;
 };
 
+// The posterior covariance of a fit's curve, for its standard errors (not installed).
+struct SmoothingBand;
+
 // A smoothing fit: the curve, through the fitted values at the distinct x (its points()), and
 // what the fit chose.
 struct SmoothedCurve {
   Curve curve;
   double lambda = 0.0;            // the lambda of the fit; lambda(this) gives the same curve
   double degreesOfFreedom = 0.0;  // the trace of the hat matrix, between 2 and n
-  double gcv = 0.0;               // the generalised cross-validation score (NaN at lambda 0)
-  double rss = 0.0;               // sum of w[i] (y[i] - g[i])^2 over the merged points
-  std::size_t merged = 0;         // how many points were merged into another of equal x
+  // The generalised cross-validation score (NaN at lambda 0): over the merged points, or,
+  // when an x is repeated or a weight is 0, over the observations as R's smooth.spline
+  // scores them (docs/formulas.md).
+  double gcv = 0.0;
+  double rss = 0.0;        // sum of w[i] (y[i] - g[i])^2 over the merged points
+  std::size_t merged = 0;  // how many points were merged into another of equal x
+  double cv = 0.0;         // the leave-one-out cross-validation score
+  // sigma^2 = (rss + the weighted scatter within each x) / (N - df), N the observations of
+  // weight above 0: the variance of an observation of weight 1 (NaN at lambda 0).
+  double sigma2 = 0.0;
+  std::vector<double> leverages;  // each point's as given: its diagonal entry of the hat matrix
+  std::vector<double> residuals;  // each point's as given: y - the curve's value at its x
+  std::shared_ptr<const SmoothingBand> band;
 };
 
-// The smoothing spline through points with weights (one per point, positive and finite),
-// or every weight 1. The points' x must not decrease; equal x are merged. Throws
-// InvalidPoints (index(): the point) for a value or weight that is not finite, a weight that
-// is not positive, weights that are not one per point, an x smaller than the one before,
-// fewer than 3 distinct x, and a curve that leaves the range of double; and
+// Which band: around the curve (its standard error), or around a new observation of
+// weight 1 (with sigma^2 added).
+enum class BandKind { confidence, prediction };
+
+// Standard errors and a band at many x (standardErrors, band).
+struct Band {
+  std::vector<double> se;     // the standard error of the curve (of a new observation)
+  std::vector<double> lower;  // value - z * se
+  std::vector<double> upper;  // value + z * se
+};
+
+// The pointwise standard error of the fit's curve at each x: Wahba's Bayesian one,
+// sqrt(sigma^2 * v(x)) with v(x) the posterior variance over sigma^2 of the curve's value
+// from the covariance of the values and second derivatives at its segment's ends
+// (docs/formulas.md). Beyond the points, the natural ends' straight lines with
+// Extrapolate::linear() (and cubic, the same lines for this curve); refused (OutsideRange,
+// as Curve::values) with refuse; NaN with the other rules. Throws std::invalid_argument when
+// the fit has no band (moved from).
+SPLINE_REPORT_API std::vector<double> standardErrors(const SmoothedCurve& fit,
+                                                     std::span<const double> x,
+                                                     Extrapolate how = Extrapolate::refuse());
+
+// The band of level (in (0, 1)) at each x: se as standardErrors (prediction: the square root
+// of se^2 + sigma^2), z the normal quantile at (1 + level) / 2, and the curve's value minus
+// and plus z * se. Throws std::invalid_argument for a level outside (0, 1), and as
+// standardErrors does.
+SPLINE_REPORT_API Band band(const SmoothedCurve& fit, std::span<const double> x, double level,
+                            BandKind kind, Extrapolate how = Extrapolate::refuse());
+
+// The quantile of the standard normal distribution at p in (0, 1) (Wichura's AS 241 in
+// basic operations, no C library function); NaN outside.
+SPLINE_REPORT_API double normalQuantile(double p);
+
+// The smoothing spline through points with weights (one per point, finite and at least 0),
+// or every weight 1. The points' x must not decrease; equal x are merged. A point of weight 0
+// pulls nothing: it is a knot where the curve of the others passes, with leverage 0. Throws
+// InvalidPoints (index(): the point) for a value or weight that is not finite, a weight below
+// 0, weights that are not one per point, an x smaller than the one before, fewer than 3
+// distinct x of weight above 0, and a curve that leaves the range of double; and
 // std::invalid_argument for degrees of freedom outside (2, n], a lambda that is negative or
 // not finite, and a lambda for which the system is not positive definite in doubles.
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points,

@@ -28,6 +28,9 @@ namespace spline::detail {
 // method asks: a spline's ends (periodic: the first and the last y equal; clamped: finite
 // slopes), hermite's slopes (one per point, each finite).
 void checkPoints(std::span<const Point> points, const Method& method);
+// The same, the points looked at on the resources' threads: the same refusal.
+void checkPoints(std::span<const Point> points, const Method& method,
+                 const platform::Resources& resources);
 
 // Throws InvalidPoints naming point i unless its x and y are finite.
 void checkValues(std::span<const Point> points, std::size_t i);
@@ -42,12 +45,18 @@ struct MergedPoints {
   std::vector<double> weights;  // each point's: the sum of its run's weights
   std::vector<double> slopes;   // each point's, merged as its y; empty when none were given
   std::size_t merged = 0;       // points merged into the one before them
+  // The observations as given: those of weight above 0, the sum of every weight (from 0, in
+  // the order of the points), and the weighted scatter within the runs merged by the mean,
+  // the sum over the runs, in order, of each run's sum of w * (y - its mean)^2.
+  std::size_t observations = 0;
+  double weightSum = 0.0;
+  double scatter = 0.0;
 };
 
 // The one place where points of equal x are merged, for the smoothing spline (by the
 // weighted mean) and for a curve through the points (spline/ties.hpp). Checks the points and
-// weights (every value finite, every weight positive, one weight per point, x never smaller
-// than the one before; throws InvalidPoints naming the first point refused) and merges each
+// weights (every value finite, every weight finite and at least 0, one weight per point, x never
+// smaller than the one before; throws InvalidPoints naming the first point refused) and merges each
 // run of equal x into one point, its weight the sum of the run's weights. With Ties::mean its
 // y is the sum of w * y over the sum of the weights, each sum from 0 and in the order of the
 // points, and its slope the same sum of w * slope over the weights; with first (last), the

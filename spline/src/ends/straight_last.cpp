@@ -97,8 +97,13 @@ void solveTridiagonal(CubicSpline& spline, std::span<const Point> points,
   const std::span<double> solution(spline.b.get() + 1, m);
   assembleTridiagonal(points, h, diagonal, rhs, resources);
 
-  linalg::eliminateTridiagonal(h.first(m), diagonal, h.subspan(1, m), rhs);
-  linalg::backSubstituteTridiagonal(diagonal, h.subspan(1, m), rhs, solution);
+  // Row j's inputs, as assembleTridiagonal computed them, for the parallel elimination's
+  // warm-ups and fix-ups.
+  const auto inputs = [&](std::size_t j) {
+    return linalg::RowInput{(h[j] + h[j + 1]) * 2, innerRhs(points, h, j + 1)};
+  };
+  linalg::eliminateTridiagonal(h.first(m), diagonal, h.subspan(1, m), rhs, inputs, resources);
+  linalg::backSubstituteTridiagonal(diagonal, h.subspan(1, m), rhs, solution, resources);
   // Segments are independent, so they are shared out over the cores. Segment k reads b[k]
   // and b[k + 1] and then stores b[k], so each range keeps a copy of the b[last] that the
   // next range overwrites.
