@@ -10,6 +10,7 @@
 
 #include "platform/file_replacement.hpp"
 #include "platform/output.hpp"
+#include "plot/time_axis.hpp"
 #include "plot_file.hpp"
 #include "refusal.hpp"
 #include "report_writer.hpp"
@@ -65,7 +66,7 @@ void writeSeriesPicture(const std::string& file, const Options& options, const R
   picture.yTitle =
       options.yTitle.value_or(options.group.has_value() && !names[1].empty() ? names[1] : "y");
   if (options.reading.time) {
-    useTimeAxis(picture);
+    spline::useTimeAxis(picture);
   }
   picture.logX = options.logX;
   picture.logY = options.logY;

@@ -15,9 +15,10 @@ of an evaluation that returns a new array (numpy's x * 2.0). A first round, unti
 both up.
 
 Then a batch: S series (default 10^4) of P points (default 100) over one x, built in one
-call, Curve(x, Y) against CubicSpline(x, Y, axis=0), natural ends, on one thread and on one
-thread a processor (threads=0; scipy has one), and both evaluated at P sorted x, with the
-same alternating rounds; the target is a build faster than scipy's (a ratio below 1).
+call, Curve(x, Y) against CubicSpline(x, Y, axis=0), natural ends, by default (one thread a
+processor; scipy has one) and with threads=1, and both evaluated at P sorted x, and a tenth
+of the series at 100 P sorted x, with the same alternating rounds; the targets are a build
+and evaluations faster than scipy's (a ratio below 1) by default.
 --batch-only runs the batch alone. Both sides get C-contiguous float64 arrays; the times are of the calls alone. Run it with the build's
 package on PYTHONPATH (PYTHONPATH=build/python), under the Python that has scipy.
 """
@@ -61,26 +62,37 @@ def batch(args, rng):
     x = np.cumsum(rng.uniform(0.5, 1.5, args.series_points))
     wide = rng.normal(0.0, 1.0, (args.series_points, args.series)) + np.sin(x / 7.0)[:, None]
     at = np.sort(rng.uniform(x[0], x[-1], args.series_points))
-    tasks = ("build", "build, threads=0", "evaluate")
+    # Many x, 100 a point, on a tenth of the series: ten times the first evaluation's answers.
+    tenth = np.ascontiguousarray(wide[:, : max(1, args.series // 10)])
+    many = np.sort(rng.uniform(x[0], x[-1], 100 * args.series_points))
+    tasks = ("build", "build, threads=1", "evaluate", "evaluate, many x")
     times = {(side, task): [] for side in ("ours", "scipy") for task in tasks}
     for round_number in range(args.rounds + 1):
         t, ours = timed(lambda: spline_report.Curve(x, wide, ends="natural"))
         times["ours", "build"].append(t)
         t, theirs = timed(lambda: CubicSpline(x, wide, bc_type="natural"))
         times["scipy", "build"].append(t)
-        t, _ = timed(lambda: spline_report.Curve(x, wide, ends="natural", threads=0))
-        times["ours", "build, threads=0"].append(t)
-        times["scipy", "build, threads=0"].append(times["scipy", "build"][-1])
+        t, _ = timed(lambda: spline_report.Curve(x, wide, ends="natural", threads=1))
+        times["ours", "build, threads=1"].append(t)
+        times["scipy", "build, threads=1"].append(times["scipy", "build"][-1])
         t, mine = timed(lambda: ours(at))
         times["ours", "evaluate"].append(t)
         t, other = timed(lambda: theirs(at))
         times["scipy", "evaluate"].append(t)
+        ours_tenth = spline_report.Curve(x, tenth, ends="natural")
+        theirs_tenth = CubicSpline(x, tenth, bc_type="natural")
+        t, mine_many = timed(lambda: ours_tenth(many))
+        times["ours", "evaluate, many x"].append(t)
+        t, other_many = timed(lambda: theirs_tenth(many))
+        times["scipy", "evaluate, many x"].append(t)
         if round_number == 0:
             for key in times:
                 times[key].clear()
             # Not a check of the curves (the tests do that), only that both do the work.
-            if not np.allclose(mine, other, rtol=1e-9, atol=1e-9):
+            if not (np.allclose(mine, other, rtol=1e-9, atol=1e-9)
+                    and np.allclose(mine_many, other_many, rtol=1e-9, atol=1e-9)):
                 sys.exit("python_vs_scipy: the two batches differ")
+        del mine_many, other_many
     rows = []
     for task in tasks:
         ours_s = statistics.median(times["ours", task])
@@ -149,12 +161,14 @@ def main():
     batch_rows = batch(args, rng)
     print()
     print(f"A batch of {args.series} series of {args.series_points} points over one x, "
-          f"natural ends, evaluated at {args.series_points} sorted x:")
+          f"natural ends, evaluated at {args.series_points} sorted x (many x: "
+          f"{max(1, args.series // 10)} series at {100 * args.series_points} sorted x), "
+          f"every processor unless said (scipy has one thread):")
     print()
     print("| task | spline_report (s) | scipy CubicSpline (s) | ratio | target |")
     print("| --- | ---: | ---: | ---: | --- |")
     for task, ours_s, scipy_s, ratio in batch_rows:
-        target = "< 1 " + ("met" if ratio < 1 else "not met") if task != "evaluate" else "none"
+        target = "none" if task == "build, threads=1" else "< 1 " + ("met" if ratio < 1 else "not met")
         print(f"| {task} | {ours_s:.4f} | {scipy_s:.4f} | {ratio:.3f} | {target} |")
     if not rows:
         return

@@ -40,6 +40,8 @@
 #include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
+#include "plot/time_axis.hpp"
+#include "spline/batch.hpp"
 #include "spline/curve.hpp"
 #include "spline/names.hpp"
 #include "spline/smoothing.hpp"
@@ -291,6 +293,27 @@ bool isMissingObject(const py::handle& value) {
   return type == "NAType" || type == "NaTType";
 }
 
+// Whether values are times, as realArray reads them: numpy's datetime64, or objects of
+// which the first that is not missing is a time (pandas' Timestamp, numpy.datetime64).
+bool isTimes(const py::handle& values) {
+  if (isText(values)) {
+    return false;
+  }
+  const py::array array = py::module_::import("numpy").attr("asarray")(values);
+  if (array.dtype().kind() == 'M') {
+    return true;
+  }
+  if (array.dtype().kind() != 'O') {
+    return false;
+  }
+  for (const py::handle item : py::list(array.attr("ravel")().attr("tolist")())) {
+    if (!isMissingObject(item)) {
+      return timeScalarOf(item).has_value();
+    }
+  }
+  return false;
+}
+
 // Real numbers as a float64 array of their shape: an ndarray, or whatever numpy.asarray
 // makes one of (a list, a tuple, a pandas Series or Index, a memoryview). Text and complex
 // numbers are refused rather than read or cut to their real part, whether numpy holds them
@@ -524,6 +547,12 @@ int threadsOf(const py::handle& threads) {
   return static_cast<int>(*count);
 }
 
+// The threads of a call on many series: threadsOf's, but None is one a processor (the
+// bits never depend on the count; a task of a scheduler's own, such as dask's, passes 1).
+int batchThreadsOf(const py::handle& threads) {
+  return threads.is_none() ? spline::platform::availableThreads() : threadsOf(threads);
+}
+
 std::vector<spline::Point> pointsOf(std::span<const double> x, std::span<const double> y) {
   if (x.size() != y.size()) {
     throw py::value_error(std::to_string(x.size()) + " x values but " + std::to_string(y.size()) +
@@ -717,6 +746,8 @@ class PyCurve {
     return fits_.empty() ? curves_[j] : fits_[j].curve;
   }
   [[nodiscard]] std::size_t count() const { return fits_.empty() ? curves_.size() : fits_.size(); }
+  // The curves of Curve(...), one a series, side by side; empty for smoothing fits.
+  [[nodiscard]] std::span<const spline::Curve> curves() const { return curves_; }
   [[nodiscard]] const std::vector<py::ssize_t>& shape() const { return shape_; }
   [[nodiscard]] bool batched() const { return batched_; }
   [[nodiscard]] Rule rule() const { return rule_; }
@@ -736,6 +767,10 @@ class PyCurve {
     };
     names_ = {nameOf(x), nameOf(y)};
   }
+
+  // Whether x were times (numpy's datetime64, pandas' Timestamp): then x are seconds since
+  // 1970, and the picture's x axis one of dates.
+  bool timeX = false;
 
   // The rule of a call: its own, or the curve's when it gives none.
   [[nodiscard]] Rule ruleOf(const py::handle& rule) const {
@@ -932,7 +967,8 @@ PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& en
                           " y values" +
                           (ys.batched ? " along axis " + py::str(axis).cast<std::string>() : ""));
   }
-  const spline::platform::Resources resources(threadsOf(threads));
+  const spline::platform::Resources resources(ys.batched ? batchThreadsOf(threads)
+                                                         : threadsOf(threads));
   const std::span<const double> xv = spanOf(xs);
   const Series* slopesOf = slopes ? &*slopes : nullptr;
   const auto build = [&](std::size_t j) {
@@ -970,6 +1006,7 @@ PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& en
   PyCurve made(std::move(curves), ys.shape, ys.batched, rule);
   made.axis = ys.axis;
   made.setNames(x, y);
+  made.timeX = isTimes(x);
   // The points as given, when merging or leaving out made the curves' own points other than
   // them; without, the curves' points are the recipe's, read when it is asked for.
   const bool given = merging != spline::Ties::refuse || skipMissing;
@@ -1189,6 +1226,73 @@ void answerEach(const PyCurve& self, int nu, std::span<const double> in, std::sp
   }
 }
 
+// The answers of many curves that share their x (Curve(x, Y) without skip_missing) at the x
+// of in, written in scipy's layout, out[o][i][u] for x[i] and the series o * inner + u (o
+// over y's axes before the points', u over those after): spline::evaluateMany finds each
+// x's segment once for every series, with the bits of each curve's own call. NaN where
+// answersNan says, as evaluateWithNan gives it. A refusal is answerEach's, with its words.
+void answerShared(const PyCurve& self, int nu, std::span<const double> in, std::span<double> out,
+                  Rule rule, std::size_t inner, int threads) {
+  const std::span<const spline::Curve> curves = self.curves();
+  const std::size_t count = curves.size();
+  const std::size_t outer = count / inner;
+  const std::size_t nx = in.size();
+  const spline::Curve& first = curves[0];
+  std::vector<double> asked(in.begin(), in.end());
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < nx; ++i) {
+    if (answersNan(first, in[i], rule)) {
+      asked[i] = first.xMin();
+      missing.push_back(i);
+    }
+  }
+  const spline::Quantity what = nu == 0   ? spline::Quantity::value
+                                : nu == 1 ? spline::Quantity::slope
+                                          : spline::Quantity::secondDerivative;
+  try {
+    if (outer == 1 || inner == 1) {
+      // One block of the series at each x (byPoint), or each series' x together (bySeries).
+      spline::evaluateMany(
+          curves, asked, out, what, rule.how,
+          {threads, outer == 1 ? spline::Layout::byPoint : spline::Layout::bySeries});
+    } else {
+      const spline::platform::Resources resources(threads);
+      const spline::platform::Split split(
+          outer, std::max<std::size_t>(1, kAnswersPerThread / std::max<std::size_t>(1, nx * inner)),
+          resources);
+      std::vector<std::exception_ptr> failed(split.parts);
+      spline::platform::parallelFor(
+          resources, split, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            try {
+              for (std::size_t o = begin; o < end; ++o) {
+                spline::evaluateMany(curves.subspan(o * inner, inner), asked,
+                                     out.subspan(o * nx * inner, nx * inner), what, rule.how,
+                                     {1, spline::Layout::byPoint});
+              }
+            } catch (...) {
+              failed[part] = std::current_exception();
+            }
+          });
+      for (const std::exception_ptr& error : failed) {
+        if (error) {
+          std::rethrow_exception(error);
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    // The curves one by one, which refuse as a call on many series always has.
+    std::vector<double> scratch(out.size());
+    answerEach(self, nu, in, scratch, rule, spline::platform::Resources());
+    throw;
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t o = 0; o < outer; ++o) {
+    for (const std::size_t i : missing) {
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>((o * nx + i) * inner), inner, nan);
+    }
+  }
+}
+
 py::object call(const PyCurve& self, const py::object& x, const py::object& order,
                 const py::object& extrapolate, const py::object& threads) {
   const Rule rule = self.ruleOf(extrapolate);
@@ -1203,6 +1307,26 @@ py::object call(const PyCurve& self, const py::object& x, const py::object& orde
     *xs.mutable_data() = *one;
   } else {
     xs = realArray(x, "x", Missing::refuse);
+  }
+  if (self.batched() && !self.curves().empty() && self.sharedPoints() && nu < 3) {
+    // scipy's shape, y.shape[:axis] + x.shape + y.shape[axis + 1:], written as it lies.
+    const auto before = self.shape().begin() + self.axis;
+    std::vector<py::ssize_t> shape(self.shape().begin(), before);
+    shape.insert(shape.end(), xs.shape(), xs.shape() + xs.ndim());
+    shape.insert(shape.end(), before, self.shape().end());
+    std::size_t inner = 1;
+    for (auto d = before; d != self.shape().end(); ++d) {
+      inner *= static_cast<std::size_t>(*d);
+    }
+    Doubles ys(shape);
+    const std::span<const double> in(xs.data(), static_cast<std::size_t>(xs.size()));
+    const std::span<double> out(ys.mutable_data(), static_cast<std::size_t>(ys.size()));
+    const int count = batchThreadsOf(threads);
+    {
+      const py::gil_scoped_release unlocked;
+      answerShared(self, nu, in, out, rule, inner, count);
+    }
+    return ys;
   }
   // The answers series after series: the series' shape, then x's.
   std::vector<py::ssize_t> shape(self.shape());
@@ -1457,6 +1581,9 @@ std::string pictureOf(const PyCurve& self, const std::vector<spline::Point>& dat
   options.title = text(title, "", "spline_report.Curve");
   options.xTitle = text(xLabel, self.names()[0], "x");
   options.yTitle = text(yLabel, self.names()[1], "y");
+  if (self.timeX) {
+    spline::useTimeAxis(options);  // the program's date axis, as --time draws it
+  }
   options.logX = logX;
   options.logY = logY;
   options.width = width;
@@ -1540,7 +1667,8 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
                           " y values" +
                           (ys.batched ? " along axis " + py::str(axis).cast<std::string>() : ""));
   }
-  const spline::platform::Resources resources(threadsOf(threads));
+  const spline::platform::Resources resources(ys.batched ? batchThreadsOf(threads)
+                                                         : threadsOf(threads));
   const std::span<const double> xv = spanOf(xs);
   const auto build = [&](std::size_t j) {
     // The weights of series j (or of every series) ride as the slopes do.
@@ -1579,6 +1707,7 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
   PySmoothCurve made(std::move(fits), ys.shape, ys.batched, rule, std::move(data));
   made.axis = ys.axis;
   made.setNames(x, y);
+  made.timeX = isTimes(x);
   // lam and df as given: none, a number, or the name of lam's rule ("gcv" or "cv").
   const auto given = [](const py::handle& value) -> py::object {
     if (value.is_none() || py::isinstance<py::str>(value)) {
@@ -1938,8 +2067,8 @@ extrapolate: the rule beyond the points: None (refuse), True ("cubic"), "linear"
 ties: None or "refuse", "mean", "first" or "last", as the program's --ties.
 skip_missing: leave out of each series the points whose x, y (or slope) is NaN, masked or
    missing (None, pandas.NA), as --skip-missing; otherwise such a point is refused.
-threads: the threads the series are built on (None: one; 0: one a processor); the curves
-   are the same bits whatever their number.
+threads: the threads the series are built on (None: one a processor for many series, one
+   for one; 0: one a processor); the curves are the same bits whatever their number.
 
 Returns a curve: call it for values and derivatives; pickle and copy make it again with
 the same bits. Raises ValueError for points the library refuses, TypeError for text.)";
@@ -1991,7 +2120,8 @@ x: a number, numpy.datetime64 or pandas.Timestamp (a float back for one series),
    series, and for many the shape scipy's CubicSpline gives, y.shape[:axis] + x.shape +
    y.shape[axis+1:]. NaN x gives NaN.
 extrapolate: this call's rule beyond the points (None: the curve's own).
-threads: the threads a large array is split over (None: one; 0: one a processor).
+threads: the threads a large array is split over (None: one a processor for many series,
+   one for one; 0: one a processor).
 
 Returns a float or a float64 array. Raises ValueError for an x beyond the points that the
 rule refuses.)")
@@ -2172,7 +2302,8 @@ w: the weights, one a point: of x's shape (for every series) or of y's.
 lam: the lambda; df: the degrees of freedom to fit; neither: each series' lambda by GCV.
 extrapolate: the rule beyond the points, as Curve's.
 skip_missing: leave out of each series the points with a NaN or missing x, y or weight.
-threads: the threads the series are fitted on (None: one; 0: one a processor).
+threads: the threads the series are fitted on (None: one a processor for many series, one
+   for one; 0: one a processor).
 
 Returns a SmoothCurve with lam, df, gcv, rss and merged (floats for one series, arrays of
 the series' shape for many).)");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -306,6 +307,85 @@ TEST(ManyCurves, EvaluateManyHasEachCurvesBitsInBothLayouts) {
       }
     }
   }
+}
+
+// Curves over one x find each x's segment once for all of them; a curve among them whose x
+// differ (inside the range, or in the range itself) is evaluated by its own call. Every
+// answer is the single call's, at the knots' own x, between them and beyond both ends,
+// under every rule, in both layouts and on any number of threads.
+TEST(ManyCurves, EvaluateManyOfCurvesSharingXHasEachCurvesBits) {
+  std::mt19937_64 random(0x35e1);
+  for (const bool periodic : {false, true}) {
+    constexpr std::size_t kCount = 150;  // more than a block of series
+    constexpr std::size_t kPoints = 80;
+    const Series series = randomSeries(random, kCount, kPoints, periodic);
+    const Method method = periodic ? Method::spline(Ends::periodic()) : Method::steffen();
+    std::vector<Curve> curves = spline::buildMany(series.x, series.ys, method);
+    // Curve 7 with a knot moved (the same range), curve 100 with its last knot further on.
+    for (const std::size_t odd : {std::size_t{7}, std::size_t{100}}) {
+      std::vector<double> x(series.x);
+      if (odd == 7) {
+        x[40] = 0.5 * (x[40] + x[41]);
+      } else {
+        x.back() += 1.0;
+      }
+      const std::span<const double> y(series.ys.data() + odd * kPoints, kPoints);
+      curves[odd] = Curve(x, y, method);
+    }
+    std::vector<double> at(series.x);  // every knot's x
+    std::uniform_real_distribution<double> anywhere(series.x.front() - 30.0,
+                                                    series.x.back() + 30.0);
+    for (int i = 0; i < 200; ++i) {
+      at.push_back(anywhere(random));
+    }
+    at.push_back(series.x.back() + 0.5);  // beyond curve 0's points, within curve 100's
+    std::shuffle(at.begin(), at.end(), random);
+    const std::vector<Extrapolate> rules =
+        periodic ? std::vector<Extrapolate>{Extrapolate::periodic(), Extrapolate::linear()}
+                 : std::vector<Extrapolate>{Extrapolate::cubic(), Extrapolate::linear(),
+                                            Extrapolate::constant()};
+    for (const Extrapolate how : rules) {
+      for (const Quantity what : {Quantity::value, Quantity::slope, Quantity::secondDerivative}) {
+        for (const Layout layout : {Layout::bySeries, Layout::byPoint}) {
+          for (const int threads : {1, 3}) {
+            const std::vector<double> out =
+                spline::evaluateMany(curves, at, what, how, Batch{threads, layout});
+            for (std::size_t s = 0; s < kCount; ++s) {
+              for (std::size_t i = 0; i < at.size(); ++i) {
+                const double single = what == Quantity::value ? curves[s].value(at[i], how)
+                                      : what == Quantity::slope
+                                          ? curves[s].slope(at[i], how)
+                                          : curves[s].secondDerivative(at[i], how);
+                const std::size_t place =
+                    layout == Layout::bySeries ? s * at.size() + i : i * kCount + s;
+                ASSERT_TRUE(sameBits(out[place], single))
+                    << "curve " << s << ", x[" << i << "] = " << at[i];
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A curve of the same range and x whose method does not take the periodic rule is refused
+// with its number, as each curve's check refuses it.
+TEST(ManyCurves, EvaluateManyOfCurvesSharingXRefusesTheRuleOfALaterCurve) {
+  const std::vector<double> x{0, 1, 2, 3};
+  const std::vector<double> y{1, 2, 0, 1};
+  std::vector<Curve> curves(3, Curve(x, y, Method::spline(Ends::periodic())));
+  curves[2] = Curve(x, y, Method::spline(Ends::natural()));
+  const std::vector<double> at{0.5, 5.0};
+  std::vector<double> out(6, -7.0);
+  try {
+    spline::evaluateMany(curves, at, out, Quantity::value, Extrapolate::periodic());
+    ADD_FAILURE() << "the periodic rule was taken for curve 2";
+  } catch (const std::invalid_argument& refusal) {
+    EXPECT_EQ(std::string(refusal.what()).rfind("spline::evaluateMany (values): curve 2: ", 0), 0U)
+        << refusal.what();
+  }
+  EXPECT_EQ(out, std::vector<double>(6, -7.0));
 }
 
 TEST(ManyCurves, EvaluateManyRefusesBeforeItWrites) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "plot/time_axis.hpp"
 #include "plot_file.hpp"
 #include "spline/curve.hpp"
 #include "spline/method.hpp"
@@ -346,7 +347,7 @@ TEST(Svg, RefusesAPictureSmallerThanItsMargins) {
 // seconds by hand: 2020-01-13 is day 18274 since 1970, 1578873600 s.
 TEST(Svg, AnAxisOfDatesHasTicksAtWholeTimes) {
   spline::SvgOptions options;
-  app::useTimeAxis(options);
+  spline::useTimeAxis(options);
   constexpr double kJan13 = 1578873600.0;
   const struct {
     double low, high;
@@ -387,7 +388,7 @@ TEST(Svg, AnAxisOfDatesHasTicksAtWholeTimes) {
 // told apart, with what they share (the year, the date) under the first that has it.
 TEST(Svg, ADateAxisHasItsTicksOnTheCalendar) {
   spline::SvgOptions options;
-  app::useTimeAxis(options);
+  spline::useTimeAxis(options);
   const struct {
     double low, high;
     int most;

@@ -118,8 +118,11 @@ def halo(method):
 def _fit(x, y, method, ends, dydx, extrapolate, smooth, w=None, ties=None):
     if smooth is not None:
         options = {} if smooth is True else dict(smooth)
-        return spline_report.smooth(x, y, w, extrapolate=extrapolate, **options)
-    return Curve(x, y, ends=ends, method=method, dydx=dydx, extrapolate=extrapolate, ties=ties)
+        return spline_report.smooth(x, y, w, extrapolate=extrapolate, threads=1, **options)
+    # One thread a task: the scheduler runs the tasks side by side (a build of many series
+    # would otherwise take every processor in each).
+    return Curve(x, y, ends=ends, method=method, dydx=dydx, extrapolate=extrapolate, ties=ties,
+                 threads=1)
 
 
 def _seconds(values, name="x"):

@@ -1,7 +1,9 @@
 #include "spline/batch.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "spline/batches.hpp"
 #include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
+#include "spline/extrapolation.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/methods.hpp"
 #include "spline/smoothing_fit.hpp"
@@ -58,6 +61,137 @@ Curve curveOf(std::vector<Point> points, Method method, Ties ties) {
   std::unique_ptr<CubicSpline> coefficients = solveCurve(knots, tied.method, Solver::tridiagonal,
                                                          kSamplesPerSegment, platform::Resources());
   return Batches::made(std::move(knots), std::move(coefficients), std::move(tied.method));
+}
+
+// Whether two sets of points have the same x, to the bit.
+bool sameX(std::span<const Point> one, std::span<const Point> other) {
+  if (one.size() != other.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    if (std::bit_cast<std::uint64_t>(one[i].x) != std::bit_cast<std::uint64_t>(other[i].x)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether two sets of points have as many points and the same first and last x, to the bit:
+// then an x that the one's range refuses the other's refuses alike.
+bool sameRange(std::span<const Point> one, std::span<const Point> other) {
+  return one.size() == other.size() && !one.empty() &&
+         std::bit_cast<std::uint64_t>(one.front().x) ==
+             std::bit_cast<std::uint64_t>(other.front().x) &&
+         std::bit_cast<std::uint64_t>(one.back().x) == std::bit_cast<std::uint64_t>(other.back().x);
+}
+
+// What evaluateMany computes at x in a segment (the single calls' SegmentAt) and beyond the
+// points (their rule's formulas). (Templates, so that the loops below call nothing for x
+// within the points.)
+template <Quantity what>
+double inSegment(const SegmentAt& segment, double at) {
+  if constexpr (what == Quantity::value) {
+    return segment.value(at);
+  } else if constexpr (what == Quantity::slope) {
+    return segment.slope(at);
+  } else {
+    return segment.secondDerivative(at);
+  }
+}
+
+template <Quantity what>
+double beyondPoints(const CubicSpline& curve, std::span<const Point> points, double at,
+                    Extrapolate how) {
+  if constexpr (what == Quantity::value) {
+    return valueWith(curve, points, at, how);
+  } else if constexpr (what == Quantity::slope) {
+    return slopeWith(curve, points, at, how);
+  } else {
+    return secondDerivativeWith(curve, points, at, how);
+  }
+}
+
+// evaluateMany's answers for checked curves, the first with points: each x's segment found
+// once, from the first curve's points, and every curve whose points have the same x (most
+// often all of them) evaluated there by the single calls' formulas, the x beyond the points
+// by its rule; the bits of each curve's own call, as segmentOf finds the same segment for the
+// same bits of x. Another curve is evaluated by its own call. coefficients[s] is curve s's.
+template <Quantity what>
+void evaluateShared(std::span<const Curve> curves, std::span<const CubicSpline* const> coefficients,
+                    std::span<const double> x, std::span<double> out, Extrapolate how,
+                    Layout layout, const platform::Resources& resources) {
+  constexpr std::size_t kBeyond = std::numeric_limits<std::size_t>::max();
+  const std::size_t count = curves.size();
+  const std::size_t nx = x.size();
+  const std::span<const Point> knots = curves[0].points();
+  const double first = knots.front().x;
+  const double last = knots.back().x;
+  std::vector<std::size_t> segments(nx, kBeyond);
+  {
+    const SegmentIndex index(*coefficients[0], knots);
+    for (std::size_t i = 0; i < nx; ++i) {
+      if (first <= x[i] && x[i] <= last) {
+        segments[i] = index.segmentOf(x[i]);
+      }
+    }
+  }
+  const auto answer = [&](std::size_t s, std::size_t i) {
+    const std::span<const Point> points = curves[s].points();
+    return segments[i] == kBeyond
+               ? beyondPoints<what>(*coefficients[s], points, x[i], how)
+               : inSegment<what>(SegmentAt(*coefficients[s], points, segments[i]), x[i]);
+  };
+  const auto own = [&](std::size_t s, std::span<double> into) {
+    if constexpr (what == Quantity::value) {
+      curves[s].values(x, into, how);
+    } else if constexpr (what == Quantity::slope) {
+      curves[s].slopes(x, into, how);
+    } else {
+      curves[s].secondDerivatives(x, into, how);
+    }
+  };
+  const auto at = [&](std::size_t s, std::size_t i) -> double& {
+    return layout == Layout::bySeries ? out[s * nx + i] : out[i * count + s];
+  };
+  platform::parallelFor(resources, seriesSplit(count, nx, resources),
+                        [&](std::size_t, std::size_t begin, std::size_t end) {
+                          const platform::IeeeModes modes;
+                          std::vector<double> scratch;
+                          // A block of series at a time, the x of each compared with the first's
+                          // (which brings its points into the cache for the answers), then, in
+                          // byPoint's layout, each row of the block written whole while the block's
+                          // coefficients stay in the cache.
+                          constexpr std::size_t kBlock = 64;
+                          std::vector<char> shares(kBlock);
+                          for (std::size_t from = begin; from < end; from += kBlock) {
+                            const std::size_t to = std::min(end, from + kBlock);
+                            for (std::size_t s = from; s < to; ++s) {
+                              shares[s - from] = sameX(curves[s].points(), knots) ? 1 : 0;
+                              if (shares[s - from] == 0) {
+                                scratch.resize(nx);
+                                own(s, scratch);
+                                for (std::size_t i = 0; i < nx; ++i) {
+                                  at(s, i) = scratch[i];
+                                }
+                              }
+                            }
+                            if (layout == Layout::bySeries) {
+                              for (std::size_t s = from; s < to; ++s) {
+                                for (std::size_t i = 0; shares[s - from] != 0 && i < nx; ++i) {
+                                  out[s * nx + i] = answer(s, i);
+                                }
+                              }
+                              continue;
+                            }
+                            for (std::size_t i = 0; i < nx; ++i) {
+                              for (std::size_t s = from; s < to; ++s) {
+                                if (shares[s - from] != 0) {
+                                  out[i * count + s] = answer(s, i);
+                                }
+                              }
+                            }
+                          }
+                        });
 }
 
 InvalidSeries seriesRefusal(const char* who, std::size_t s, const InvalidPoints& refusal) {
@@ -236,6 +370,42 @@ void Batches::evaluate(std::span<const Curve> curves, std::span<const double> x,
   const char* call = what == Quantity::value   ? "values"
                      : what == Quantity::slope ? "slopes"
                                                : "secondDerivatives";
+  if (count > 1 && nx > 0 && !curves[0].points().empty()) {
+    // The x are checked on the first curve, and on each other curve whose range is not the
+    // first's; for the periodic rule, each curve's method against it. Then no curve refuses.
+    curves[0].checkBatch(x, x, std::string(who) + " (" + call + "): curve 0: ", how);
+    const std::span<const Point> knots = curves[0].points();
+    platform::parallelFor(resources, seriesSplit(count, 1, resources),
+                          [&](std::size_t, std::size_t begin, std::size_t end) {
+                            for (std::size_t s = std::max<std::size_t>(begin, 1); s < end; ++s) {
+                              const bool same = sameRange(curves[s].points(), knots);
+                              if (!same || how.kind() == Extrapolate::Kind::periodic) {
+                                const std::string named = std::string(who) + " (" + call +
+                                                          "): curve " + std::to_string(s) + ": ";
+                                curves[s].checkBatch(same ? std::span<const double>() : x,
+                                                     same ? std::span<const double>() : x, named,
+                                                     how);
+                              }
+                            }
+                          });
+    std::vector<const CubicSpline*> coefficients(count);
+    for (std::size_t s = 0; s < count; ++s) {
+      coefficients[s] = curves[s].coefficients_.get();
+    }
+    switch (what) {
+      case Quantity::value:
+        evaluateShared<Quantity::value>(curves, coefficients, x, out, how, layout, resources);
+        return;
+      case Quantity::slope:
+        evaluateShared<Quantity::slope>(curves, coefficients, x, out, how, layout, resources);
+        return;
+      case Quantity::secondDerivative:
+        evaluateShared<Quantity::secondDerivative>(curves, coefficients, x, out, how, layout,
+                                                   resources);
+        return;
+    }
+    return;
+  }
   const platform::Split split = seriesSplit(count, nx, resources);
   // Every curve checked before anything is written.
   platform::parallelFor(resources, split, [&](std::size_t, std::size_t begin, std::size_t end) {

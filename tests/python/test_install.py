@@ -62,7 +62,8 @@ def test_the_binding_includes_no_arithmetic_of_the_curve():
     with open(os.path.join(SOURCE, "python", "core.cpp"), encoding="utf-8") as source:
         included = [line.split('"')[1] for line in source if line.startswith('#include "')]
     assert included and set(included) <= {
-        "input/read_points.hpp", "input/read_series.hpp", "platform/escape.hpp",
+        "input/read_points.hpp", "input/read_series.hpp", "platform/escape.hpp", "plot/time_axis.hpp",
         "platform/floating_point.hpp",
-        "platform/parallel.hpp", "platform/resources.hpp", "spline/curve.hpp", "spline/names.hpp",
+        "platform/parallel.hpp", "platform/resources.hpp", "spline/batch.hpp", "spline/curve.hpp",
+        "spline/names.hpp",
         "spline/smoothing.hpp", "spline/svg.hpp", "spline/ties.hpp"}

@@ -142,3 +142,40 @@ def test_the_programs_axes_are_named_after_the_header(tmp_path, program):
         root = ElementTree.parse(tmp_path / "curve.svg").getroot()
         texts = {t.get("id"): t.text for t in root.iter(f"{SVG}text") if t.get("id")}
         assert (texts["x-title"], texts["y-title"]) == titles, args
+
+
+# A curve built from dates (pandas' Timestamps, numpy's datetime64) draws a date axis, as
+# the program's --time picture of the same points does, ticks on the calendar, its x axis
+# named after the Series; a curve of the same x as plain seconds keeps a numeric axis.
+def test_a_curve_of_dates_draws_the_programs_date_axis(tmp_path, program):
+    pandas = pytest.importorskip("pandas")
+    import numpy
+
+    months = pandas.date_range("2020-01-01", periods=24, freq="MS")
+    sales = [float(v) for v in numpy.arange(24) % 5]
+    lines = ["month,sales"] + [f"{m:%Y-%m-%d},{v}" for m, v in zip(months, sales)]
+    (tmp_path / "sales.csv").write_text("\n".join(lines) + "\n", encoding="ascii")
+    done = subprocess.run([program, "--time", "--plot", "curve.svg", "sales.csv"], cwd=tmp_path,
+                          capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    programs = (tmp_path / "curve.svg").read_text(encoding="utf-8")
+    programs = programs.replace("sales.csv", "spline_report.Curve")
+    x = pandas.Series(months, name="month")
+    y = pandas.Series(sales, name="sales")
+    seconds = months.values.astype("datetime64[s]")
+    for curve, x_title in ((spline_report.Curve(x, y), "month"),
+                           (spline_report.Curve(seconds, y), "x")):
+        ours = curve._repr_svg_()
+        root = ElementTree.fromstring(ours)
+        labels = [t.text for t in root.iter(f"{SVG}text") if t.get("class") == "x-label"]
+        # Every sixth month from the first (pandas' month starts), as the year and month.
+        assert labels == list(pandas.date_range(months[0], months[-1], freq="6MS")
+                              .strftime("%Y-%m"))
+        texts = {t.get("id"): t.text for t in root.iter(f"{SVG}text") if t.get("id")}
+        assert (texts["x-title"], texts["y-title"]) == (x_title, "sales")
+    # The Series' curve is the program's picture, byte for byte.
+    assert spline_report.Curve(x, y)._repr_svg_() == programs
+    plain = spline_report.Curve(numpy.asarray(seconds, dtype="int64").astype(float), sales)
+    root = ElementTree.fromstring(plain._repr_svg_())
+    labels = [t.text for t in root.iter(f"{SVG}text") if t.get("class") == "x-label"]
+    assert labels and not any("-" in label[1:] for label in labels), labels
