@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -550,4 +552,66 @@ TEST(Curve, SeparateXAndYGiveTheCurveOfThePoints) {
       EXPECT_EQ(e.index(), c.index) << c.what;
     }
   }
+}
+
+// A large curve built with threads: the bits of the curve built on the calling thread for
+// every kind of ends and method, on any count, with the same refusal, far into the points.
+TEST(CurveOnThreads, HasTheBitsAndTheRefusalsOfOneThread) {
+  constexpr std::size_t kPoints = 100'003;  // well beyond the 32768 of the threaded solve
+  std::mt19937_64 random(37);
+  std::uniform_real_distribution<double> step(0.25, 4.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::vector<double> x(kPoints);
+  std::vector<double> y(kPoints);
+  double at = -50.0;
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    at += step(random);
+    x[i] = at;
+    y[i] = std::sin(at / 40.0) * 1e3 + noise(random);
+  }
+  y.back() = y.front();
+  const std::vector<double> slopes(kPoints, 0.5);
+  const std::vector<std::pair<const char*, spline::Method>> methods{
+      {"straight-last", spline::Method::spline(Ends::straightLast())},
+      {"natural", spline::Method::spline(Ends::natural())},
+      {"not-a-knot", spline::Method::spline(Ends::notAKnot())},
+      {"clamped", spline::Method::spline(Ends::clamped(0.5, -0.25))},
+      {"periodic", spline::Method::spline(Ends::periodic())},
+      {"pchip", spline::Method::pchip()},
+      {"hermite", spline::Method::hermite(slopes)}};
+  for (const auto& [name, method] : methods) {
+    const Curve alone(x, y, method, spline::Ties::refuse);
+    for (const int threads : {1, 3, 16, 0}) {
+      const Curve shared(x, y, method, spline::Ties::refuse, threads);
+      ASSERT_EQ(shared.segmentCount(), alone.segmentCount()) << name;
+      for (std::size_t k = 0; k < alone.segmentCount(); ++k) {
+        const Segment s = alone.segment(k);
+        const Segment t = shared.segment(k);
+        ASSERT_TRUE(sameBits(s.a, t.a) && sameBits(s.b, t.b) && sameBits(s.c, t.c) &&
+                    sameBits(s.d, t.d))
+            << name << " on " << threads << " threads, segment " << k;
+      }
+    }
+  }
+  // The first refused point is named, by the same words, whatever the threads see first.
+  std::vector<double> refused = y;
+  refused[90'000] = std::numeric_limits<double>::infinity();
+  refused[70'001] = std::numeric_limits<double>::quiet_NaN();
+  const auto refusal = [&](int threads) -> std::pair<std::string, std::size_t> {
+    try {
+      const Curve curve(x, refused, spline::Method::spline(Ends::natural()), spline::Ties::refuse,
+                        threads);
+    } catch (const spline::InvalidPoints& e) {
+      return {e.what(), e.index()};
+    }
+    return {"no refusal", 0};
+  };
+  const auto [words, index] = refusal(1);
+  EXPECT_EQ(index, 70'001U);
+  EXPECT_EQ(words.rfind("spline::Curve: ", 0), 0U) << words;
+  for (const int threads : {3, 16, 0}) {
+    EXPECT_EQ(refusal(threads), std::make_pair(words, index)) << threads << " threads";
+  }
+  EXPECT_THROW(Curve(x, y, spline::Method::pchip(), spline::Ties::refuse, -1),
+               std::invalid_argument);
 }

@@ -1,6 +1,8 @@
 #include "band.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 
 #include "linalg/cyclic.hpp"
 #include "linalg/tridiagonal.hpp"
@@ -38,7 +40,7 @@ BandSystem assembleBand(std::span<const Point> points, const Ends& ends, const B
   system.diagonal.resize(m);
   system.upper.resize(m);
   system.rhs.resize(m);
-  const std::vector<double>& h = system.h;
+  const std::span<const double> h = system.h;
   // The inner row at point j is row j - first.
   platform::parallelFor(resources, {n - 2, kRowsPerThread, resources},
                         [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -96,7 +98,11 @@ void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& e
   const std::size_t n = points.size();
   BandSystem system = assembleBand(points, ends, rows, resources);
   const std::size_t m = system.diagonal.size();
-  std::vector<double> S(n, 0.0);
+  // The unknowns are written by the solve (on its threads); the second derivatives it leaves
+  // out are zero unless the kind completes them.
+  UnsetDoubles S(n);
+  std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(system.firstPoint), 0.0);
+  std::fill(S.begin() + static_cast<std::ptrdiff_t>(system.firstPoint + m), S.end(), 0.0);
   const std::span<double> unknowns(S.data() + system.firstPoint, m);
   if (solver == Solver::dense) {
     const auto size = static_cast<int>(m);
@@ -115,7 +121,7 @@ void solveBand(CubicSpline& spline, std::span<const Point> points, const Ends& e
     // the kind set them (it sets no other row).
     const linalg::RowInput firstRow{system.diagonal.front(), system.rhs.front()};
     const linalg::RowInput lastRow{system.diagonal.back(), system.rhs.back()};
-    const std::vector<double>& h = system.h;
+    const std::span<const double> h = system.h;
     const auto inputs = [&](std::size_t i) {
       if (i == 0) {
         return firstRow;

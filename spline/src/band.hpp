@@ -15,7 +15,10 @@
 // system leaves out.
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "linalg/dense.hpp"
@@ -54,12 +57,38 @@ inline void storeSegment(CubicSpline& spline, std::span<const Point> points, std
 // Row i of the system has lower[i] in column i - 1 (i >= 1), diagonal[i], and upper[i] in
 // column i + 1 (i <= m - 2); a cyclic system also has lower[0] in column m - 1 and
 // upper[m - 1] in column 0. Unknown i is S(i + firstPoint).
+// An allocator whose resize leaves new elements unset instead of zeroing them on the
+// calling thread: every element of a band system is written before it is read, by the
+// threads that fill the rows, so that they, not one thread ahead of them, touch the memory
+// first.
+template <typename T>
+struct LeftUnset : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = LeftUnset<U>;
+  };
+  LeftUnset() = default;
+  template <typename U>
+  explicit LeftUnset(const LeftUnset<U>& /*other*/) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;  // default-initialised: unset for a double
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Doubles that resize leaves unset.
+using UnsetDoubles = std::vector<double, LeftUnset<double>>;
+
 struct BandSystem {
-  std::vector<double> h;  // the step widths h[0 .. n - 2]
-  std::vector<double> lower;
-  std::vector<double> diagonal;
-  std::vector<double> upper;
-  std::vector<double> rhs;
+  UnsetDoubles h;  // the step widths h[0 .. n - 2]
+  UnsetDoubles lower;
+  UnsetDoubles diagonal;
+  UnsetDoubles upper;
+  UnsetDoubles rhs;
   std::size_t firstPoint = 0;
   bool cyclic = false;
 };

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/floating_point.hpp"
 #include "platform/number_format.hpp"
+#include "platform/parallel.hpp"
 #include "platform/resources.hpp"
 #include "spline/build.hpp"
 #include "spline/cubic_spline.hpp"
@@ -18,6 +20,7 @@
 #include "spline/interpolate.hpp"
 #include "spline/methods.hpp"
 #include "spline/roots.hpp"
+#include "spline/run_curve.hpp"
 
 namespace spline {
 namespace {
@@ -265,14 +268,48 @@ std::vector<Point> zipped(std::span<const double> x, std::span<const double> y) 
                             std::to_string(y.size()) + " y values",
                         std::min(x.size(), y.size()));
   }
-  std::vector<Point> points(x.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    points[i] = {x[i], y[i]};
+  // Each point written once, not zeroed first.
+  std::vector<Point> points;
+  points.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    points.push_back({x[i], y[i]});
   }
   return points;
 }
 
+// The threads a caller asks for: 0 is one a processor.
+int threadCount(int threads) {
+  if (threads < 0) {
+    throw std::invalid_argument("spline::Curve: threads " + std::to_string(threads) +
+                                " is below 0");
+  }
+  return threads == 0 ? platform::availableThreads() : threads;
+}
+
 }  // namespace
+
+Curve detail::RunCurves::libraryCurve(std::span<const double> x, std::span<const double> y,
+                                      Method method, Ties ties,
+                                      const platform::Resources& resources) {
+  std::vector<Point> points = zipped(x, y);
+  // Curve's steps, in Curve's IEEE modes, with the threads given to the checks and the
+  // solve, which give the one-thread bits and refusals on any count.
+  const platform::IeeeModes modes;
+  try {
+    if (ties != Ties::refuse) {
+      TiedPoints tied = tiedPoints(points, method, ties);
+      points = std::move(tied.points);
+      method = std::move(tied.method);
+    }
+    checkPoints(points, method, resources);
+    points = knotsOf(std::move(points), method);
+    std::unique_ptr<CubicSpline> coefficients =
+        solveCurve(points, method, Solver::tridiagonal, kSamplesPerSegment, resources);
+    return {std::move(points), std::move(coefficients), std::move(method), false};
+  } catch (const InvalidPoints& refusal) {
+    throw asCurves(refusal);
+  }
+}
 
 Curve::Curve(std::span<const double> x, std::span<const double> y, Ends ends)
     : Curve(zipped(x, y), Method::spline(ends)) {}
@@ -282,6 +319,11 @@ Curve::Curve(std::span<const double> x, std::span<const double> y, Method method
 
 Curve::Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties)
     : Curve(zipped(x, y), std::move(method), ties) {}
+
+Curve::Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties,
+             int threads)
+    : Curve(detail::RunCurves::libraryCurve(x, y, std::move(method), ties,
+                                            platform::Resources(threadCount(threads)))) {}
 
 double Curve::xMin() const noexcept {
   return points_.empty() ? std::numeric_limits<double>::quiet_NaN() : points_.front().x;

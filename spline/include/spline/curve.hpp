@@ -192,6 +192,13 @@ class SPLINE_REPORT_API Curve {
   // count of distinct x) and what the method asks of them.
   Curve(std::span<const Point> points, Method method, Ties ties);
   Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties);
+  // The same curve, to the last bit, and the same refusals, with the point checks and the
+  // solve shared out over up to threads threads (0: one a processor this process may run
+  // on), which the call starts for itself and ends before it returns; from some 10^5 points
+  // that pays. The curve's later calls run on their caller's thread. Throws
+  // std::invalid_argument for threads below 0.
+  Curve(std::span<const double> x, std::span<const double> y, Method method, Ties ties,
+        int threads);
 
   // A copy has its own points and coefficients, the same bits as the original's.
   Curve(const Curve& other);

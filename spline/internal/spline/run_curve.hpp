@@ -26,6 +26,12 @@ struct RunCurves {
   // points.
   static Curve curve(std::vector<Point> points, Method method, Ties ties, Solver solver,
                      int samplesPerSegment, const platform::Resources& resources);
+  // Curve(x, y, method, ties) with its point checks and its solve on the resources' threads:
+  // the same bits as on one thread and the same refusals, Curve's words and all. The curve
+  // keeps none of the threads: its searches run on the calling thread, as any library
+  // curve's do, so resources need not outlive it.
+  static Curve libraryCurve(std::span<const double> x, std::span<const double> y, Method method,
+                            Ties ties, const platform::Resources& resources);
   // The smoothing spline of the points (spline::smooth), merged at equal x by the weighted
   // mean, with lambda chosen as how says; the search for lambda on the run's threads.
   // Throws as fitSmoothing does (spline/smoothing_fit.hpp), without spline::smooth's prefix.

@@ -17,7 +17,7 @@ namespace spline::detail {
 namespace {
 
 void endRows(BandSystem& system, std::span<const Point> points, const Ends&) {
-  const std::vector<double>& h = system.h;
+  const std::span<const double> h = system.h;
   const std::size_t n = points.size();
   const std::size_t i = system.diagonal.size() - 1;
   system.diagonal[0] = h[0] + h[1] * 2;

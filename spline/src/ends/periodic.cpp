@@ -18,7 +18,7 @@ namespace spline::detail {
 namespace {
 
 void endRows(BandSystem& system, std::span<const Point> points, const Ends&) {
-  const std::vector<double>& h = system.h;
+  const std::span<const double> h = system.h;
   const std::size_t n = points.size();
   const std::size_t e = n - 2;
   system.lower[0] = h[e];
