@@ -8,9 +8,10 @@ machine's load or clock falls on both alike.
 
 For each kind of ends (natural, not-a-knot, clamped and periodic by default), it times
 building the curve through N points (default 10^6) on a jittered grid, and evaluating it at
-M x (default 10^7), sorted and in random order, on one thread. It prints a table of the
-median wall time of each side over the rounds and their ratio (spline_report's time over
-scipy's), with the targets: building at most 0.25x, evaluating at most 0.5x, and the floor
+M x (default 10^7), sorted and in random order, with the default threads (one a processor;
+scipy has one). It prints a table of the median wall time of each side over the rounds and
+their ratio (spline_report's time over scipy's), with the targets: building at most 0.25x,
+evaluating at most 0.4x, and the floor
 of an evaluation that returns a new array (numpy's x * 2.0). A first round, untimed, warms
 both up.
 
@@ -33,7 +34,7 @@ from scipy.interpolate import CubicSpline
 
 import spline_report
 
-TARGETS = {"build": 0.25, "sorted": 0.5, "random": 0.5}
+TARGETS = {"build": 0.25, "sorted": 0.4, "random": 0.4}
 
 
 def points(count, ends, rng):
@@ -157,7 +158,7 @@ def main():
     print(f"spline_report {spline_report.__version__} against scipy "
           f"{__import__('scipy').__version__}, numpy {np.__version__}, Python "
           f"{sys.version.split()[0]}: {sizes}median of "
-          f"{args.rounds} alternating rounds, one thread unless said")
+          f"{args.rounds} alternating rounds, every processor unless said (scipy has one thread)")
     batch_rows = batch(args, rng)
     print()
     print(f"A batch of {args.series} series of {args.series_points} points over one x, "

@@ -547,8 +547,10 @@ int threadsOf(const py::handle& threads) {
   return static_cast<int>(*count);
 }
 
-// The threads of a call on many series: threadsOf's, but None is one a processor (the
-// bits never depend on the count; a task of a scheduler's own, such as dask's, passes 1).
+// The threads of a curve's build and evaluation, on one series or many: threadsOf's, but
+// None is one a processor (the bits never depend on the count; work too small to pay for
+// threads stays on the calling thread; a task of a scheduler's own, such as dask's, passes
+// 1).
 int batchThreadsOf(const py::handle& threads) {
   return threads.is_none() ? spline::platform::availableThreads() : threadsOf(threads);
 }
@@ -967,8 +969,7 @@ PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& en
                           " y values" +
                           (ys.batched ? " along axis " + py::str(axis).cast<std::string>() : ""));
   }
-  const spline::platform::Resources resources(ys.batched ? batchThreadsOf(threads)
-                                                         : threadsOf(threads));
+  const spline::platform::Resources resources(batchThreadsOf(threads));
   const std::span<const double> xv = spanOf(xs);
   const Series* slopesOf = slopes ? &*slopes : nullptr;
   const auto build = [&](std::size_t j) {
@@ -985,7 +986,9 @@ PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& en
     const spline::Method chosen =
         spline::methodOf(kind, chosenEnds, slopesOf != nullptr ? ps : std::span<const double>{});
     try {
-      return spline::Curve(px, py, chosen, merging);
+      // One series: its checks and its solve on the threads; many: a series a thread.
+      return ys.batched ? spline::Curve(px, py, chosen, merging)
+                        : spline::Curve(px, py, chosen, merging, resources.threads());
     } catch (const spline::InvalidPoints& error) {
       // A point whose x is that of the point before it, refused as ties are by default.
       const std::size_t i = error.index();
@@ -1001,7 +1004,11 @@ PyCurve makeCurve(const py::object& x, const py::object& y, const py::object& en
   std::vector<spline::Curve> curves;
   {
     const py::gil_scoped_release unlocked;
-    curves = buildEach<spline::Curve>(ys.count, ys.shape, ys.batched, resources, build);
+    if (ys.batched) {
+      curves = buildEach<spline::Curve>(ys.count, ys.shape, ys.batched, resources, build);
+    } else {
+      curves.push_back(build(0));
+    }
   }
   PyCurve made(std::move(curves), ys.shape, ys.batched, rule);
   made.axis = ys.axis;
@@ -1334,7 +1341,7 @@ py::object call(const PyCurve& self, const py::object& x, const py::object& orde
   Doubles ys(shape);
   const std::span<const double> in(xs.data(), static_cast<std::size_t>(xs.size()));
   const std::span<double> out(ys.mutable_data(), static_cast<std::size_t>(ys.size()));
-  const spline::platform::Resources resources(threadsOf(threads));
+  const spline::platform::Resources resources(batchThreadsOf(threads));
   {
     const py::gil_scoped_release unlocked;
     answerEach(self, nu, in, out, rule, resources);
@@ -2067,8 +2074,9 @@ extrapolate: the rule beyond the points: None (refuse), True ("cubic"), "linear"
 ties: None or "refuse", "mean", "first" or "last", as the program's --ties.
 skip_missing: leave out of each series the points whose x, y (or slope) is NaN, masked or
    missing (None, pandas.NA), as --skip-missing; otherwise such a point is refused.
-threads: the threads the series are built on (None: one a processor for many series, one
-   for one; 0: one a processor); the curves are the same bits whatever their number.
+threads: the threads the series are built on, a large one's checks and solve among them
+   (None or 0: one a processor; 1 for a task of a scheduler's own); the curves are the same
+   bits whatever their number.
 
 Returns a curve: call it for values and derivatives; pickle and copy make it again with
 the same bits. Raises ValueError for points the library refuses, TypeError for text.)";
@@ -2120,8 +2128,8 @@ x: a number, numpy.datetime64 or pandas.Timestamp (a float back for one series),
    series, and for many the shape scipy's CubicSpline gives, y.shape[:axis] + x.shape +
    y.shape[axis+1:]. NaN x gives NaN.
 extrapolate: this call's rule beyond the points (None: the curve's own).
-threads: the threads a large array is split over (None: one a processor for many series,
-   one for one; 0: one a processor).
+threads: the threads a large array is split over (None or 0: one a processor); the
+   answers are the same bits whatever their number.
 
 Returns a float or a float64 array. Raises ValueError for an x beyond the points that the
 rule refuses.)")

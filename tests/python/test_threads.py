@@ -67,11 +67,40 @@ def test_threads_argument(threads):
     curve = spline_report.Curve(x, y, ends="natural", extrapolate="linear")
     at = np.random.default_rng(4).uniform(x[0] - 5, x[-1] + 5, 300_001)
     for nu in range(3):
-        assert curve(at, nu=nu, threads=threads).tobytes() == curve(at, nu=nu).tobytes()
+        assert curve(at, nu=nu, threads=threads).tobytes() == curve(at, nu=nu, threads=1).tobytes()
     inside = np.clip(at, x[0], x[-1])
     assert (curve(inside, nu=3, extrapolate="refuse", threads=threads).tobytes()
-            == curve(inside, nu=3, extrapolate="refuse").tobytes())
+            == curve(inside, nu=3, extrapolate="refuse", threads=1).tobytes())
     # A refused x far into the array is named by its index in the whole array.
     at[250_000] = np.inf
     with pytest.raises(ValueError, match=r"x\[250000\] = inf"):
         curve(at, threads=threads)
+
+
+# Every kind of ends, at more points than the library solves on one thread (32768).
+LARGE_ENDS = ["straight-last", "natural", "not-a-knot", ("clamped", 0.5, -0.25), "periodic"]
+
+
+@pytest.mark.parametrize("ends", LARGE_ENDS, ids=str)
+def test_one_large_curve_on_every_processor(ends):
+    """threads=None builds and evaluates one large curve on every processor, with the bits
+    and the refusals of one thread."""
+    x, y = random_points(34, 100_003)
+    y[-1] = y[0]
+    alone = spline_report.Curve(x, y, ends=ends, threads=1)
+    at = np.random.default_rng(5).uniform(x[0], x[-1], 200_001)
+    expected = alone(at, threads=1).tobytes()
+    for threads in (None, 0, 3):
+        curve = spline_report.Curve(x, y, ends=ends, threads=threads)
+        assert curve.c.tobytes() == alone.c.tobytes()
+        assert curve(at, threads=threads).tobytes() == expected
+        assert alone(at, threads=threads).tobytes() == expected
+    # The point checks run on the threads too, and name the first refused point alike.
+    y[70_001] = np.nan
+    y[90_000] = np.inf
+    with pytest.raises(ValueError) as one:
+        spline_report.Curve(x, y, ends=ends, threads=1)
+    assert "point 70001" in str(one.value)
+    with pytest.raises(ValueError) as every:
+        spline_report.Curve(x, y, ends=ends)
+    assert str(every.value) == str(one.value)
