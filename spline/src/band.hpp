@@ -63,10 +63,6 @@ inline void storeSegment(CubicSpline& spline, std::span<const Point> points, std
 // first.
 template <typename T>
 struct LeftUnset : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = LeftUnset<U>;
-  };
   LeftUnset() = default;
   template <typename U>
   explicit LeftUnset(const LeftUnset<U>& /*other*/) noexcept {}
