@@ -290,8 +290,8 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
         slopes = None if dydx is None else da.moveaxis(_along(dydx, axis, lo, hi), axis, -1)
 
         def block_values(yb, db=None, block_info=None, xs=xs, mine=mine, lo=lo):
-            return _each_curve(yb, db, block_info, lo, xs, fit, lambda curve: curve(mine, nu=nu),
-                               mine.shape)
+            return _each_curve(yb, db, block_info, lo, xs, fit,
+                               lambda curve: curve(mine, nu=nu, threads=1), mine.shape)
 
         def block_check(yb, db=None, block_info=None, xs=xs, lo=lo):
             return _each_curve(yb, db, block_info, lo, xs, fit, lambda curve: 0.0, (1,))
@@ -481,7 +481,7 @@ def frame_evaluate(frame, by, x, y, *, at=None, grid=None, every=None, nu=0, met
             where = _grid_x(curve.x[0], curve.x[-1], int(grid))
         else:
             where = _every_x(curve.x[0], curve.x[-1], step)
-        values = np.asarray(curve(where, nu=nu), dtype=np.float64)
+        values = np.asarray(curve(where, nu=nu, threads=1), dtype=np.float64)
         return {x: _dates(where) if dates else where, y: values}
 
     return _frame_apply(frame, by, [x, y], make,
