@@ -40,7 +40,7 @@ build() says which spline_report a process runs (version, digest of the compiled
 client.run(spline_report.dask.build) asks every worker of a cluster.
 
 Inside a task a block is read where it lies: float64 series are handed to the library a few
-at a time (about 16,000 values a call), as views of the block, built together over the
+at a time (about 2,000 values a call), as views of the block, built together over the
 shared x and evaluated with one segment search for all of them; float32 (or integer) input
 is converted to float64 one series at a time, never the whole block; the answers are
 float64, the same bits either way.
@@ -158,8 +158,12 @@ def _coordinate(x, n):
     return _seconds(x)
 
 
-# About how many values (series times points) _each_curve builds in one call.
-_SERIES_VALUES = 16_384
+# About how many values (series times points) _each_curve builds in one call: two series of
+# 1,000 points. More a call is faster in a plain process, but a Dask worker's nanny sets
+# MALLOC_TRIM_THRESHOLD_=65536, so that the memory of a call's curves goes back to the system
+# when they are let go and the next call pays for fresh pages: on such a worker two series a
+# call took 29 to 32 us a series of 1,000 points, 16 took 47 to 50 us, one at a time 35 us.
+_SERIES_VALUES = 2_048
 
 
 def _each_curve(yb, db, block_info, lo, xs, fit, answer, tail, together=None):
