@@ -338,7 +338,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
     const std::vector<NameIndex::Name>& names = found[r].names();
     ranges_[r].local.assign(names_.size(), Range::kNone);
     for (std::size_t l = 0; l < names.size(); ++l) {
-      std::uint32_t whole = static_cast<std::uint32_t>(l);
+      auto whole = static_cast<std::uint32_t>(l);
       if (count > 1) {
         std::size_t slot = 0;
         whole = groups.find(names[l].text, names[l].hash, slot);
