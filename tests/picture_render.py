@@ -9,6 +9,9 @@ script in the page, and checked:
 
     picture_render.py PROGRAM CHROMIUM DATA WORKDIR
 
+SPLINE_REPORT_EMULATOR, if set, is a command line that PROGRAM is run under (a cross build's
+emulator).
+
 The data sets are R's, written once into tests/data by Rscript: AirPassengers and co2 as
 month (YYYY-MM) and value, lynx and treering by year, MASS::mcycle as it is, each by
 write.csv(..., row.names = FALSE, quote = FALSE); r_pressure.csv was there before.
@@ -21,6 +24,7 @@ import html
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 
@@ -139,7 +143,8 @@ def main():
         svg_file = os.path.join(work, name + ".svg")
         files = [os.path.join(work, a) if a == "r_pressure_positive.csv" or a in MADE else a
                  for a in args]
-        done = subprocess.run([program, *files, "--plot", svg_file], cwd=data,
+        emulator = shlex.split(os.environ.get("SPLINE_REPORT_EMULATOR", ""))
+        done = subprocess.run([*emulator, program, *files, "--plot", svg_file], cwd=data,
                               capture_output=True, text=True, check=False)
         if done.returncode != 0:
             print(f"{name}: {' '.join(args)} exited with {done.returncode}: {done.stderr}")

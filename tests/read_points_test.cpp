@@ -1652,3 +1652,59 @@ TEST(GroupedInputTest, PointsKeepNoSpareRoomAndGroupsAreLetGoAlone) {
 }
 
 }  // namespace
+
+// An input of a few MiB is read whole on the threads: a byte-order mark at its start is left
+// out (else the first group's name would begin with it), CR LF line ends are taken, and the
+// last line, which lacks its LF, is read. Group g of 3 takes the lines 3k + g + 1 (k from 0),
+// x = k and y = k / 4 + g; a refusal names the line of the whole input.
+TEST(GroupedInputTest, ALargeFileReadWholeOnTheThreadsGivesEachGroupItsLines) {
+  constexpr int kPerGroup = 40000;  // 120000 lines of at least 10 bytes: over 1 MiB
+  std::string text = "\xEF\xBB\xBF";
+  for (int k = 0; k < kPerGroup; ++k) {
+    for (int g = 0; g < 3; ++g) {
+      text += std::string(1, static_cast<char>('a' + g)) + "," + std::to_string(k) + ".0," +
+              std::to_string(k / 4) + "." + std::to_string(25 * (k % 4)) + "e0\r\n";
+    }
+  }
+  text.resize(text.size() - 2);  // the last line without its CR LF
+  ASSERT_GT(text.size(), std::size_t{2} << 20U);
+  input::ReadOptions options;
+  options.header = false;
+  options.columns = {input::Column{2, {}}, input::Column{3, {}}};
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    input::GroupedInput groups(streamOf(text).get(), options, input::Column{1, {}},
+                               spline::platform::Resources(threads));
+    ASSERT_EQ(groups.size(), 3U);
+    for (std::size_t g = 0; g < 3; ++g) {
+      EXPECT_EQ(groups.name(g), std::string(1, static_cast<char>('a' + g)));
+      const input::SeriesPoints read = groups.read(g, options);
+      ASSERT_EQ(read.points.size(), static_cast<std::size_t>(kPerGroup));
+      for (std::size_t k = 0; k < read.points.size(); k += 997) {
+        EXPECT_EQ(read.points[k].x, static_cast<double>(k));
+        EXPECT_EQ(read.points[k].y, static_cast<double>(k / 4) + 0.25 * static_cast<double>(k % 4));
+      }
+      EXPECT_EQ(read.points.back().x, kPerGroup - 1);
+      EXPECT_EQ(read.points.back().y, (kPerGroup - 1) / 4 + 0.75);
+    }
+  }
+  // Point 30000 of group b (line 3 * 30000 + 2) made to go back in x.
+  const std::string line = "b,30000.0,7500.0e0\r\n";
+  const std::size_t at = text.find("\n" + line);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + 1, line.size(), "b,29000.0,7500.0e0\r\n");
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    input::GroupedInput groups(streamOf(text).get(), options, input::Column{1, {}},
+                               spline::platform::Resources(threads));
+    try {
+      (void)groups.read(1, options);
+      ADD_FAILURE() << "accepted";
+    } catch (const input::InputError& error) {
+      EXPECT_EQ(error.line(), 90002);
+      EXPECT_EQ(std::string(error.what()),
+                "group 'b': x = 29000 is not greater than x = 29999 on line 89999 (to sort the "
+                "points by x, use --sort)");
+    }
+  }
+}

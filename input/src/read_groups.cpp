@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -8,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "input/read_points.hpp"
 #include "input/read_series.hpp"
 #include "line_parser.hpp"
+#include "platform/file_reading.hpp"
 #include "platform/parallel.hpp"
 #include "read_head.hpp"
 
@@ -86,12 +88,78 @@ struct FileCloser {
   void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 
-// A transparent hash, so that a group's name is looked up as it stands in the line.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
+// The groups' names found so far, in the order found, each with its hash, and a table of
+// their indices by hash: open, probed a slot after another, never more than half full. A
+// name is looked up as it stands in the line, its hash computed once and compared before
+// its text; the table holds no text of its own.
+class NameIndex {
+ public:
+  struct Name {
+    std::string_view text;
+    std::size_t hash = 0;
+  };
+  static constexpr std::uint32_t kAbsent = 0xFFFFFFFF;
+
+  static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+  // The index of name (whose hash is hash), or kAbsent; slot becomes where it is or would go.
+  [[nodiscard]] std::uint32_t find(std::string_view name, std::size_t hash,
+                                   std::size_t& slot) const {
+    if (slots_.empty()) {
+      return kAbsent;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t index = slots_[slot];
+      if (index == kAbsent) {
+        return kAbsent;
+      }
+      if (names_[index].hash == hash && names_[index].text == name) {
+        return index;
+      }
+    }
   }
+  // Adds name, not yet found, at slot (as find left it); returns its index.
+  std::uint32_t add(std::string_view name, std::size_t hash, std::size_t slot) {
+    const auto index = static_cast<std::uint32_t>(names_.size());
+    names_.push_back({name, hash});
+    if (2 * names_.size() > slots_.size()) {
+      grow();
+    } else {
+      slots_[slot] = index;
+    }
+    return index;
+  }
+  // Makes room for count names without growing.
+  void reserve(std::size_t count) {
+    names_.reserve(count);
+    if (2 * count > slots_.size()) {
+      std::size_t size = 16;
+      while (size < 2 * count) {
+        size *= 2;
+      }
+      rebuild(size);
+    }
+  }
+  [[nodiscard]] const std::vector<Name>& names() const { return names_; }
+
+ private:
+  void grow() { rebuild(std::max<std::size_t>(16, 2 * slots_.size())); }
+  // Every name placed again in a table of size slots (a power of 2).
+  void rebuild(std::size_t size) {
+    slots_.assign(size, kAbsent);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      std::size_t slot = names_[i].hash & mask;
+      while (slots_[slot] != kAbsent) {
+        slot = (slot + 1) & mask;
+      }
+      slots_[slot] = static_cast<std::uint32_t>(i);
+    }
+  }
+
+  std::vector<Name> names_;
+  std::vector<std::uint32_t> slots_;
 };
 
 // Why a line of a range is refused: found first in its range, at offset.
@@ -131,20 +199,25 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
     field_ = *found;
   }
   headerLine_ = head.headerLine;
-  // The whole input, as the reader takes it, in room for all of it when its size is known.
-  if (const long here = std::ftell(stream); here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
-    const long size = std::ftell(stream);
-    if (std::fseek(stream, here, SEEK_SET) != 0) {
-      throw InputError(0, "cannot go back to the start of the input");
+  // The whole input, as the reader takes it: a regular file read at once on the threads, each
+  // its share, when its first bytes need nothing the chunk reader alone does; else through
+  // that reader, in room for all of it when its size is known.
+  if (!readWhole(stream, resources)) {
+    if (const long here = std::ftell(stream); here >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+      const long size = std::ftell(stream);
+      if (std::fseek(stream, here, SEEK_SET) != 0) {
+        throw InputError(0, "cannot go back to the start of the input");
+      }
+      read_.reserve(size > here ? static_cast<std::size_t>(size - here) + 1 : 0);
     }
-    text_.reserve(size > here ? static_cast<std::size_t>(size - here) + 1 : 0);
-  }
-  detail::ChunkReader reader(stream, kChunkBytes);
-  for (std::string_view chunk; reader.next(chunk);) {
-    text_.append(chunk);
-    if (!chunk.empty() && chunk.back() != '\n') {
-      text_ += '\n';
+    detail::ChunkReader reader(stream, kChunkBytes);
+    for (std::string_view chunk; reader.next(chunk);) {
+      read_.append(chunk);
+      if (!chunk.empty() && chunk.back() != '\n') {
+        read_ += '\n';
+      }
     }
+    text_ = read_;
   }
   // The lines after the header (and the comments and blank lines before it).
   std::size_t first = 0;
@@ -153,7 +226,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
     if (line == headerLine_) {
       header_ = std::string(lineFrom(text_, first)) + '\n';
     }
-    first = end == std::string::npos ? text_.size() : end + 1;
+    first = end == std::string_view::npos ? text_.size() : end + 1;
   }
   // Ranges of whole lines, one a thread.
   const std::string_view text = text_;
@@ -170,7 +243,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
   }
   bounds.push_back(text.size());
   ranges_.resize(count);
-  std::vector<std::vector<std::string_view>> found(count);  // each range's groups, in order
+  std::vector<NameIndex> found(count);  // each range's groups, in order
   std::vector<std::optional<LineFault>> faults(count);
   std::vector<std::deque<std::string>> owned(count);  // names unquoted from doubled quotes
   spline::platform::parallelFor(
@@ -178,7 +251,7 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
         for (std::size_t r = begin; r < end; ++r) {
           Range& range = ranges_[r];
           range.start = bounds[r];
-          std::unordered_map<std::string_view, std::uint32_t, NameHash, std::equal_to<>> index;
+          NameIndex& index = found[r];
           std::string unquotedName;
           for (std::size_t at = bounds[r]; at < bounds[r + 1];) {
             // Every line of the text ends with its LF.
@@ -217,16 +290,17 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
               faults[r] = {offset, LineFault::Kind::missing, 0, std::string(name)};
               break;
             }
-            auto place = index.find(name);
-            if (place == index.end()) {
-              // The key outlives the line: a name unquoted is kept apart.
+            const std::size_t hash = NameIndex::hashOf(name);
+            std::size_t slot = 0;
+            std::uint32_t local = index.find(name, hash, slot);
+            if (local == NameIndex::kAbsent) {
+              // The name outlives the line: a name unquoted is kept apart.
               const std::string_view key =
                   name.data() == unquotedName.data() ? owned[r].emplace_back(name) : name;
-              found[r].push_back(key);
-              place = index.emplace(key, static_cast<std::uint32_t>(range.lines.size())).first;
+              local = index.add(key, hash, slot);
               range.lines.emplace_back();
             }
-            range.lines[place->second].push_back(static_cast<std::uint32_t>(offset - range.start));
+            range.lines[local].push_back(static_cast<std::uint32_t>(offset - range.start));
           }
         }
       });
@@ -251,25 +325,79 @@ GroupedInput::GroupedInput(std::FILE* stream, const ReadOptions& options, const 
     }
   }
   // The groups of the whole, in the order of their first lines: range after range.
-  std::unordered_map<std::string_view, std::size_t, NameHash, std::equal_to<>> groups;
-  std::size_t most = 0;  // groups found in the ranges, counting each once a range
-  for (const std::vector<std::string_view>& names : found) {
-    most += names.size();
+  // With one range, its groups are the whole's.
+  NameIndex groups;
+  if (count > 1) {
+    std::size_t most = 0;  // groups found in the ranges, counting each once a range
+    for (const NameIndex& names : found) {
+      most += names.names().size();
+    }
+    groups.reserve(most);
   }
-  groups.reserve(most);
   for (std::size_t r = 0; r < count; ++r) {
+    const std::vector<NameIndex::Name>& names = found[r].names();
     ranges_[r].local.assign(names_.size(), Range::kNone);
-    for (std::size_t l = 0; l < found[r].size(); ++l) {
-      const auto [place, added] = groups.try_emplace(found[r][l], names_.size());
-      if (added) {
-        names_.emplace_back(found[r][l]);
+    for (std::size_t l = 0; l < names.size(); ++l) {
+      auto whole = static_cast<std::uint32_t>(l);
+      if (count > 1) {
+        std::size_t slot = 0;
+        whole = groups.find(names[l].text, names[l].hash, slot);
+        if (whole == NameIndex::kAbsent) {
+          whole = groups.add(names[l].text, names[l].hash, slot);
+        }
       }
-      if (ranges_[r].local.size() <= place->second) {
-        ranges_[r].local.resize(place->second + 1, Range::kNone);
+      if (whole == names_.size()) {
+        names_.emplace_back(names[l].text);
       }
-      ranges_[r].local[place->second] = static_cast<std::uint32_t>(l);
+      if (ranges_[r].local.size() <= whole) {
+        ranges_[r].local.resize(whole + 1, Range::kNone);
+      }
+      ranges_[r].local[whole] = static_cast<std::uint32_t>(l);
     }
   }
+}
+
+bool GroupedInput::readWhole(std::FILE* stream, const spline::platform::Resources& resources) {
+  const long start = std::ftell(stream);
+  const std::optional<std::uint64_t> size = spline::platform::regularFileSize(stream);
+  if (stream == stdin || start < 0 || !size.has_value() ||
+      *size < kMinBytesPerThread + static_cast<std::uint64_t>(start)) {
+    return false;
+  }
+  const auto bytes = static_cast<std::size_t>(*size - static_cast<std::uint64_t>(start));
+  std::string prefix(std::min<std::size_t>(bytes, 4096), '\0');
+  const spline::platform::ReadResult got = spline::platform::readAt(
+      stream, static_cast<std::uint64_t>(start), prefix.data(), prefix.size());
+  if (got.error != 0 || got.bytes < prefix.size() || detail::needsChunkReader(prefix)) {
+    return false;
+  }
+  // Room for an LF after the last line, should it lack one.
+  whole_ = spline::platform::AlignedChars(bytes + 1);
+  const spline::platform::Split split(bytes, kMinBytesPerThread, resources);
+  std::vector<spline::platform::ReadResult> reads(split.parts);
+  spline::platform::parallelFor(
+      resources, split, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        spline::platform::prefault(whole_.data() + begin, end - begin);
+        reads[part] = spline::platform::readAt(stream, static_cast<std::uint64_t>(start) + begin,
+                                               whole_.data() + begin, end - begin);
+        if (reads[part].error == 0 && reads[part].bytes < end - begin) {
+          reads[part].error = EIO;  // the file shrank while it was read
+        }
+      });
+  for (const spline::platform::ReadResult& read : reads) {
+    if (read.error != 0) {
+      throw InputError(0, std::strerror(read.error));
+    }
+  }
+  std::size_t length = bytes;
+  if (whole_.data()[length - 1] != '\n') {
+    whole_.data()[length++] = '\n';
+  }
+  text_ = std::string_view(whole_.data(), length);
+  if (text_.starts_with(detail::kByteOrderMark)) {
+    text_.remove_prefix(detail::kByteOrderMark.size());
+  }
+  return true;
 }
 
 std::int64_t GroupedInput::lineAt(std::uint64_t offset) const {

@@ -545,6 +545,7 @@ class Picture {
       band(out, i);
     }
     out += "</g>\n";
+    notes(out);
     // The points within both ranges, and so whole inside the frame: data beneath the curves.
     pointSets(out, false);
     out += "<g clip-path=\"url(#plot-area)\">\n";
@@ -1500,6 +1501,11 @@ class Picture {
       }
       out += "</g>\n";
     }
+  }
+
+  // The notes on what the picture leaves out, at the plot's foot, drawn beneath the curves so
+  // that they hide none of them.
+  void notes(std::string& out) const {
     std::vector<std::string> lines;
     for (const std::string& note : notes_) {
       std::string line;
@@ -1517,8 +1523,8 @@ class Picture {
       }
       lines.push_back(line);
     }
-    // Beneath the notes, a semi-transparent white box, so that the curve does not cross
-    // their words.
+    // Beneath the notes, a semi-transparent white box, so that the grid does not cross their
+    // words.
     double widest = 0.0;
     for (const std::string& line : lines) {
       widest = std::max(widest, textWidth(line, 11.0));

@@ -39,9 +39,11 @@ key columns:
 build() says which spline_report a process runs (version, digest of the compiled part):
 client.run(spline_report.dask.build) asks every worker of a cluster.
 
-Inside a task a block is read where it lies: each series is handed to the library as a view
-of the block, and float32 (or integer) input is converted to float64 one series at a time,
-never the whole block; the answers are float64.
+Inside a task a block is read where it lies: float64 series are handed to the library a few
+at a time (about 2,000 values a call), as views of the block, built together over the
+shared x and evaluated with one segment search for all of them; float32 (or integer) input
+is converted to float64 one series at a time, never the whole block; the answers are
+float64, the same bits either way.
 """
 
 from __future__ import annotations
@@ -115,14 +117,15 @@ def halo(method):
 
 # (The tasks call spline_report.smooth by the module: a compiled function taken into a
 # task's own globals would not pickle.)
-def _fit(x, y, method, ends, dydx, extrapolate, smooth, w=None, ties=None):
+def _fit(x, y, method, ends, dydx, extrapolate, smooth, w=None, ties=None, axis=0):
     if smooth is not None:
         options = {} if smooth is True else dict(smooth)
-        return spline_report.smooth(x, y, w, extrapolate=extrapolate, threads=1, **options)
+        return spline_report.smooth(x, y, w, extrapolate=extrapolate, axis=axis, threads=1,
+                                    **options)
     # One thread a task: the scheduler runs the tasks side by side (a build of many series
     # would otherwise take every processor in each).
     return Curve(x, y, ends=ends, method=method, dydx=dydx, extrapolate=extrapolate, ties=ties,
-                 threads=1)
+                 axis=axis, threads=1)
 
 
 def _seconds(values, name="x"):
@@ -155,12 +158,41 @@ def _coordinate(x, n):
     return _seconds(x)
 
 
-def _each_curve(yb, db, block_info, lo, xs, fit, answer, tail):
+# About how many values (series times points) _each_curve builds in one call: two series of
+# 1,000 points. More a call is faster in a plain process, but a Dask worker's nanny sets
+# MALLOC_TRIM_THRESHOLD_=65536, so that the memory of a call's curves goes back to the system
+# when they are let go and the next call pays for fresh pages: on such a worker two series a
+# call took 29 to 32 us a series of 1,000 points, 16 took 47 to 50 us, one at a time 35 us.
+_SERIES_VALUES = 2_048
+
+
+def _each_curve(yb, db, block_info, lo, xs, fit, answer, tail, together=None):
     """answer(fit(xs, series, slopes)) for each series along the block's last axis (a view of
     the block: no copy), into an array of the other axes' shape and `tail`. A refusal names
     the series by its index in y's other axes and its points by their index in the whole
-    series, as the whole series' curve would."""
+    series, as the whole series' curve would.
+
+    With `together`, float64 series are built a few at a time in one call instead (the
+    series of one curve over the shared x, on the task's one thread, evaluated with one
+    segment search for all) and together(curves) gives their answers: the same bits, with
+    a Python object and a call for every few series, not every one. A few, not the whole
+    block: the curves of a whole block would leave the cache and cost as many fresh pages
+    as the block's values. When a call refuses, the series are built one at a time again,
+    so that the refusal is the one above."""
     others = yb.shape[:-1]
+    if (together is not None and others and yb.size > 0 and yb.dtype == np.float64
+            and (db is None or db.dtype == np.float64)):
+        out = np.empty(others + tail, dtype=np.float64)
+        step = max(1, _SERIES_VALUES // max(1, yb.shape[-1]))
+        try:
+            for index in np.ndindex(*others[:-1]):
+                for k in range(0, others[-1], step):
+                    rows = index + (slice(k, k + step),)
+                    out[rows] = together(fit(xs, yb[rows], None if db is None else db[rows],
+                                             axis=-1))
+            return out
+        except Exception:  # noqa: BLE001 - the loop below gives the refusal, series named
+            pass
     located = isinstance(block_info, dict) and 0 in block_info
     offset = [start for start, _ in block_info[0]["array-location"][:-1]] if located else []
     out = np.empty(others + tail, dtype=np.float64)
@@ -270,8 +302,8 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
     at = np.asarray(at, dtype=np.float64)
     pieces = _pieces(y, axis, method)
 
-    def fit(xs, series, slopes):
-        return _fit(xs, series, method, ends, slopes, extrapolate, smooth)
+    def fit(xs, series, slopes, axis=0):
+        return _fit(xs, series, method, ends, slopes, extrapolate, smooth, axis=axis)
 
     if len(pieces) > 1:
         # The refusal of an x beyond the points (or NaN) is the whole series' one, index and
@@ -291,7 +323,8 @@ def evaluate(y, x, at, *, axis=-1, method="spline", ends=None, dydx=None, extrap
 
         def block_values(yb, db=None, block_info=None, xs=xs, mine=mine, lo=lo):
             return _each_curve(yb, db, block_info, lo, xs, fit,
-                               lambda curve: curve(mine, nu=nu, threads=1), mine.shape)
+                               lambda curve: curve(mine, nu=nu, threads=1), mine.shape,
+                               lambda curves: curves(mine, nu=nu, threads=1))
 
         def block_check(yb, db=None, block_info=None, xs=xs, lo=lo):
             return _each_curve(yb, db, block_info, lo, xs, fit, lambda curve: 0.0, (1,))
@@ -331,8 +364,8 @@ def coefficients(y, x, *, axis=-1, method="spline", ends=None, dydx=None, smooth
     y, x, axis, dydx = _prepare(y, x, axis, method, ends, dydx, None, smooth, rechunk)
     pieces = _pieces(y, axis, method)
 
-    def fit(xs, series, slopes):
-        return _fit(xs, series, method, ends, slopes, None, smooth)
+    def fit(xs, series, slopes, axis=0):
+        return _fit(xs, series, method, ends, slopes, None, smooth, axis=axis)
 
     blocks = []
     for first, last, lo, hi in pieces:
@@ -342,8 +375,12 @@ def coefficients(y, x, *, axis=-1, method="spline", ends=None, dydx=None, smooth
 
         def block_coefficients(yb, db=None, block_info=None, xs=xs, lo=lo,
                                take=slice(first - lo, last - lo)):
-            return _each_curve(yb, db, block_info, lo, xs, fit, lambda curve: curve.c[:, take],
-                               (4, take.stop - take.start))
+            # The batched curve's c is (4, segments, series...): the series' axes first here.
+            return _each_curve(
+                yb, db, block_info, lo, xs, fit, lambda curve: curve.c[:, take],
+                (4, take.stop - take.start),
+                lambda curves: np.ascontiguousarray(np.moveaxis(curves.c[:, take], (0, 1),
+                                                                (-2, -1))))
 
         args = (piece,) if slopes is None else (piece, slopes)
         chunks = piece.chunks[:-1] + ((4,), (last - first,))

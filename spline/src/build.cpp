@@ -71,8 +71,11 @@ void checkCountAndMethod(std::span<const Point> points, const Method& method);
 }  // namespace
 
 void checkPoints(std::span<const Point> points, const Method& method) {
+  // One pass of comparisons; the message is made (by checkPoint) for the first point refused.
   for (std::size_t i = 0; i < points.size(); ++i) {
-    checkPoint(points, i);
+    if (!pointTaken(points, i)) {
+      checkPoint(points, i);
+    }
   }
   checkCountAndMethod(points, method);
 }

@@ -154,8 +154,12 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
                                         int samplesPerSegment, std::size_t first,
                                         std::size_t last) {
   // A segment's samples are finite when clearOfOverflow says so; only a segment near that
-  // edge is sampled in full.
+  // edge is sampled in full. A clear segment's coefficients are finite too (a NaN or an
+  // infinity among them makes its bound NaN or infinite), so it is passed at once.
   for (std::size_t s = first; s < last; ++s) {
+    if (clearOfOverflow(curve, points, s, false)) {
+      continue;
+    }
     const auto k = static_cast<int>(s);
     const std::array<std::pair<const char*, double>, 4> coefficients{
         {{"coefficient a", curve.a[s]},
@@ -166,9 +170,6 @@ std::optional<NonFinite> firstNonFinite(const CubicSpline& curve, std::span<cons
       if (!std::isfinite(value)) {
         return NonFinite{k, quantity, value};
       }
-    }
-    if (clearOfOverflow(curve, points, s, false)) {
-      continue;
     }
     SampleWalk walk(curve, points, samplesPerSegment);
     walk.skip(std::int64_t{k} * samplesPerSegment);

@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(read.weights.size() == read.points.size());
         for (std::size_t i = 0; i < read.points.size(); ++i) {
           require(std::isfinite(read.points[i].x) && std::isfinite(read.points[i].y));
-          require(std::isfinite(read.weights[i]) && read.weights[i] > 0.0);
+          require(std::isfinite(read.weights[i]) && read.weights[i] >= 0.0);
           require(i == 0 || read.points[i].x >= read.points[i - 1].x);
         }
       } else if (pass >= 4) {

@@ -350,6 +350,56 @@ def test_a_refused_series_is_named_with_its_points_in_the_whole_series():
         assert str(refused.value) == f"series (1, 1): {whole_refusal.value}"
 
 
+BUILT_TOGETHER = [
+    {"method": "spline", "ends": "not-a-knot"},
+    {"method": "pchip"},
+    {"method": "hermite"},
+    {"smooth": {"lam": 0.25}},
+]
+
+
+@pytest.mark.parametrize("options", BUILT_TOGETHER)
+def test_series_built_a_few_at_a_time_are_each_the_whole_series_bits(options):
+    # 700 points: a task builds 2 series a call, so that the 3 x 7 series of a block of
+    # (3, 7) fall in calls of 2, 2, 2, 1 along its last axis, and one of them refused (the
+    # second of a call) is named as the whole array names it.
+    x, y, dydx = series(21, 21, 700)
+    assert srd._SERIES_VALUES // 700 == 2
+    slopes = dydx if options.get("method") == "hermite" else None
+    at = np.concatenate([x[::97], (x[:-1:89] + x[1::89]) / 2, [x[0] - 0.5, x[-1] + 1.0]])
+    np.random.default_rng(4).shuffle(at)
+    if "smooth" in options:
+        fits = [spline_report.smooth(x, y[i], extrapolate="linear", **options["smooth"])
+                for i in range(21)]
+    else:
+        fits = [spline_report.Curve(x, y[i], method=options["method"], ends=options.get("ends"),
+                                    dydx=None if slopes is None else slopes[i],
+                                    extrapolate="linear") for i in range(21)]
+    cube = np.ascontiguousarray(np.moveaxis(y.reshape(3, 7, 700), -1, 0))  # x first
+    sd = None if slopes is None else da.from_array(
+        np.ascontiguousarray(np.moveaxis(slopes.reshape(3, 7, 700), -1, 0)), chunks=(700, 3, 7))
+    yd = da.from_array(cube, chunks=(700, 3, 7))
+    kind = {k: v for k, v in options.items() if k != "smooth"}
+    got = srd.evaluate(yd, x, at, axis=0, dydx=sd, smooth=options.get("smooth"),
+                       extrapolate="linear", **kind)
+    expected = np.array([fit(at) for fit in fits]).reshape(3, 7, at.size)
+    same_bits(got.compute(scheduler="sync"), np.moveaxis(expected, -1, 0))
+    c = srd.coefficients(yd, x, axis=0, dydx=sd, smooth=options.get("smooth"), **kind)
+    expected = np.array([fit.c for fit in fits]).reshape(3, 7, 4, 699)
+    same_bits(c.compute(scheduler="sync"), np.moveaxis(expected, (2, 3), (0, 1)))
+    if "smooth" in options:
+        return
+    cube[350, 1, 3] = np.inf  # series (1, 3): the second of row 1's second call
+    with pytest.raises(ValueError) as whole_refusal:
+        spline_report.Curve(x, cube[:, 1, 3], method=options["method"],
+                            ends=options.get("ends"),
+                            dydx=None if slopes is None else slopes[10])
+    with pytest.raises(ValueError) as refused:
+        srd.evaluate(da.from_array(cube, chunks=(700, 3, 7)), x, at, axis=0, dydx=sd,
+                     extrapolate="linear", **kind).compute(scheduler="sync")
+    assert str(refused.value) == f"series (1, 3): {whole_refusal.value}"
+
+
 def test_an_empty_at_gives_an_empty_axis():
     x, y, _ = series(13, 3, 20)
     got = srd.evaluate(da.from_array(y, chunks=(3, (5, 15))), x, [], method="pchip")

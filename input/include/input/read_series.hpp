@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/read_points.hpp"
+#include "platform/file_reading.hpp"
 #include "platform/resources.hpp"
 #include "spline/point.hpp"
 
@@ -45,6 +47,8 @@ struct SeriesPoints {
 // The input is held whole, and each group's lines as their places in it.
 class GroupedInput {
  public:
+  GroupedInput(const GroupedInput&) = delete;
+  GroupedInput& operator=(const GroupedInput&) = delete;
   // Reads the whole of stream, its lines split on the threads of resources. Throws InputError
   // for the first line refused, and as readHead does. group is a field's number from 1 or a
   // header's name.
@@ -78,7 +82,15 @@ class GroupedInput {
   // The number of the line at offset in the input.
   [[nodiscard]] std::int64_t lineAt(std::uint64_t offset) const;
 
-  std::string text_;  // the input, as the reader takes it (UTF-8, each line ending with LF)
+  // Reads the whole of stream into whole_ and sets text_, on the threads of resources, when
+  // it is a regular file of a few MiB whose text needs no conversion; else returns false,
+  // having read nothing.
+  bool readWhole(std::FILE* stream, const spline::platform::Resources& resources);
+
+  // The input, as the reader takes it (UTF-8, each line ending with LF): in whole_ or read_.
+  std::string_view text_;
+  spline::platform::AlignedChars whole_;
+  std::string read_;
   std::string header_;
   std::int64_t headerLine_ = 0;
   std::vector<std::string> names_;
