@@ -276,3 +276,60 @@ def test_standard_errors_out_of_order_are_those_in_order():
     one_by_one = [fit.se(float(v), extrapolate="linear") for v in at[shuffled][:300]]
     assert np.array(one_by_one).view(np.int64).tolist() == \
         out_of_order[:300].view(np.int64).tolist()
+
+
+def bits(values):
+    return np.ascontiguousarray(values, dtype=np.float64).view(np.int64).tolist()
+
+
+def test_many_series_answer_each_series_as_its_own_fit():
+    # y of shape (3, n, 2) along axis 1: six series, with one weight a point for all.
+    # Leverages and residuals come in y's shape, se and band in the curve's call shape,
+    # y.shape[:1] + at.shape + y.shape[2:], each series' numbers its own fit's to the bit.
+    rng = np.random.default_rng(11)
+    n = 40
+    x = np.sort(rng.uniform(0, 10, n))
+    w = rng.uniform(0.5, 2, n)
+    y = np.sin(x)[None, :, None] + rng.normal(0, 0.2, (3, n, 2))
+    fit = spline_report.smooth(x, y, w, axis=1)
+    at = rng.uniform(-1, 11, (4, 5))
+    assert fit.leverages.shape == y.shape and fit.residuals.shape == y.shape
+    assert fit.se(at, extrapolate="linear").shape == (3, 4, 5, 2)
+    assert fit.se(2.5).shape == (3, 2)
+    lower, upper = fit.band(at, 0.9, kind="prediction", extrapolate="linear")
+    assert lower.shape == upper.shape == (3, 4, 5, 2)
+    for o in range(3):
+        for u in range(2):
+            one = spline_report.smooth(x, y[o, :, u], w)
+            assert bits(fit.leverages[o, :, u]) == bits(one.leverages)
+            assert bits(fit.residuals[o, :, u]) == bits(one.residuals)
+            assert bits(fit.se(at, extrapolate="linear")[o, :, :, u]) == \
+                bits(one.se(at, extrapolate="linear"))
+            assert bits(fit.se(2.5)[o, u]) == bits(one.se(2.5))
+            low, high = one.band(at, 0.9, kind="prediction", extrapolate="linear")
+            assert bits(lower[o, :, :, u]) == bits(low)
+            assert bits(upper[o, :, :, u]) == bits(high)
+
+
+def test_many_series_share_the_leverages_array_only_when_they_kept_the_same_points():
+    rng = np.random.default_rng(12)
+    n = 25
+    x = np.sort(rng.uniform(0, 5, n))
+    y = np.cos(x)[:, None] + rng.normal(0, 0.1, (n, 3))
+    y[[4, 9], :] = np.nan  # the same rows missing in every series: they share one array
+    fit = spline_report.smooth(x, y, skip_missing=True)
+    kept = np.ones(n, dtype=bool)
+    kept[[4, 9]] = False
+    assert fit.leverages.shape == fit.residuals.shape == (n - 2, 3)
+    for j in range(3):
+        one = spline_report.smooth(x[kept], y[kept, j])
+        assert bits(fit.leverages[:, j]) == bits(one.leverages)
+        assert bits(fit.residuals[:, j]) == bits(one.residuals)
+    y[0, 1] = np.nan  # series 1 leaves out a point of its own: no one array
+    other = spline_report.smooth(x, y, skip_missing=True)
+    for name in ("leverages", "residuals"):
+        with pytest.raises(ValueError, match=name + ": skip_missing left different points"):
+            getattr(other, name)
+    # The standard errors are answers at the x asked, which every series gives.
+    one = spline_report.smooth(x[kept][1:], y[kept, 1][1:])
+    assert bits(other.se([1.0, 2.0])[:, 1]) == bits(one.se([1.0, 2.0]))
