@@ -333,3 +333,18 @@ def test_many_series_share_the_leverages_array_only_when_they_kept_the_same_poin
     # The standard errors are answers at the x asked, which every series gives.
     one = spline_report.smooth(x[kept][1:], y[kept, 1][1:])
     assert bits(other.se([1.0, 2.0])[:, 1]) == bits(one.se([1.0, 2.0]))
+
+
+def test_standard_errors_of_many_x_are_nan_beyond_the_points_with_other_rules():
+    # Blocks of many x out of order, some beyond the points: NaN there with a rule other
+    # than the natural ends' lines, and the bits of one x at a time within.
+    rng = np.random.default_rng(8)
+    x = np.sort(rng.uniform(0, 100, 500))
+    fit = spline_report.smooth(x, np.cos(x / 9) + rng.normal(0, 0.2, x.size))
+    at = rng.permutation(np.concatenate([np.linspace(-3, 103, 1001), x]))
+    se = fit.se(at, extrapolate="constant")
+    beyond = (at < x[0]) | (at > x[-1])
+    assert beyond.sum() > 0 and np.isnan(se[beyond]).all() and not np.isnan(se[~beyond]).any()
+    inside = np.flatnonzero(~beyond)[:400]
+    one_by_one = [fit.se(float(at[i]), extrapolate="constant") for i in inside]
+    assert bits(one_by_one) == bits(se[inside])
