@@ -1798,7 +1798,8 @@ py::object perPoint(const PySmoothCurve& self, const char* name,
 // y.shape[axis + 1:], each series' values those of its own fit.
 py::object bandOf(const PySmoothCurve& self, const py::handle& x, const py::handle& extrapolate,
                   std::optional<double> level, const std::string& kind) {
-  const spline::Extrapolate how = self.ruleOf(extrapolate).how;
+  const Rule rule = self.ruleOf(extrapolate);
+  const spline::Extrapolate how = rule.how;
   if (kind != "confidence" && kind != "prediction") {
     throw py::value_error("band: kind = '" + kind + "' is not 'confidence' or 'prediction'");
   }
@@ -1807,12 +1808,35 @@ py::object bandOf(const PySmoothCurve& self, const py::handle& x, const py::hand
   std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
   const std::span<const double> in(xs.data(), static_cast<std::size_t>(xs.size()));
   const auto answer = [&](const spline::SmoothedCurve& fit) {
-    if (!level) {
-      return spline::Band{.se = spline::standardErrors(fit, in, how), .lower = {}, .upper = {}};
+    // With the nan rule, NaN where the curve's call answers NaN; the other x are asked.
+    std::vector<double> asked;
+    std::vector<std::size_t> missing;
+    std::span<const double> at = in;
+    if (rule.nan) {
+      asked.assign(in.begin(), in.end());
+      for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (answersNan(fit.curve, in[i], rule)) {
+          asked[i] = fit.curve.xMin();
+          missing.push_back(i);
+        }
+      }
+      at = asked;
     }
-    return spline::band(
-        fit, in, *level,
-        kind == "prediction" ? spline::BandKind::prediction : spline::BandKind::confidence, how);
+    spline::Band band =
+        level ? spline::band(fit, at, *level,
+                             kind == "prediction" ? spline::BandKind::prediction
+                                                  : spline::BandKind::confidence,
+                             how)
+              : spline::Band{.se = spline::standardErrors(fit, at, how), .lower = {}, .upper = {}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::size_t i : missing) {
+      band.se[i] = nan;
+      if (level) {
+        band.lower[i] = nan;
+        band.upper[i] = nan;
+      }
+    }
+    return band;
   };
   if (!self.batched()) {
     spline::Band band;

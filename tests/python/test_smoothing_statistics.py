@@ -348,3 +348,21 @@ def test_standard_errors_of_many_x_are_nan_beyond_the_points_with_other_rules():
     inside = np.flatnonzero(~beyond)[:400]
     one_by_one = [fit.se(float(at[i]), extrapolate="constant") for i in inside]
     assert bits(one_by_one) == bits(se[inside])
+
+
+def test_the_nan_rule_gives_nan_standard_errors_where_the_curve_is_nan():
+    # As the curve's call with extrapolate="nan": NaN beyond the points and at a NaN x, and
+    # within them the numbers of the default rule; for many series too.
+    rng = np.random.default_rng(9)
+    x = np.linspace(0, 10, 30)
+    y = np.sin(x)[:, None] + rng.normal(0, 0.1, (30, 2))
+    at = np.array([-1.0, 2.5, np.nan, 7.25, 10.5])
+    nan_at = np.isnan(at) | (at < 0) | (at > 10)
+    for fit in (spline_report.smooth(x, y[:, 0]), spline_report.smooth(x, y)):
+        within = at[~nan_at]
+        se = fit.se(at, extrapolate="nan")
+        lower, upper = fit.band(at, 0.9, kind="prediction", extrapolate="nan")
+        low, high = fit.band(within, 0.9, kind="prediction")
+        for got, expected in ((se, fit.se(within)), (lower, low), (upper, high)):
+            assert np.isnan(got[nan_at]).all()
+            assert bits(got[~nan_at]) == bits(expected)
