@@ -524,7 +524,19 @@ struct OptionSpec {
   std::string_view help;  // lines after the first start at the help column
   void (*apply)(Options& options, std::string_view value);
   std::string (*moreHelp)() = nullptr;  // lines of its own after the help
+  // The value of an option whose value may be left out, taken when the next argument does
+  // not look like a number (looksLikeNumber); empty for the others.
+  std::string_view valueWhenNone{};
 };
+
+// Whether an argument is written as a number starts: a digit or a point, after a sign or not.
+// Such an argument after an option whose value may be left out is its value.
+bool looksLikeNumber(std::string_view arg) {
+  if (!arg.empty() && (arg.front() == '+' || arg.front() == '-')) {
+    arg.remove_prefix(1);
+  }
+  return !arg.empty() && ((arg.front() >= '0' && arg.front() <= '9') || arg.front() == '.');
+}
 
 constexpr std::size_t kHelpColumn = 20;
 
@@ -639,11 +651,11 @@ const auto kOptionSpecs = std::to_array<OptionSpec>({
      "gcv (lambda by generalised cross-validation), cv (by leave-one-out\n"
      "cross-validation), lambda=L or df=D",
      [](Options& o, std::string_view v) { o.smooth = parseSmoothing(v); }},
-    {"--band", "LEVEL", false,
+    {"--band", "[LEVEL]", false,
      "with --smooth, give the standard error se and the confidence and\n"
-     "prediction bands of LEVEL (such as 0.95) beside each evaluated and\n"
-     "interpolated y",
-     [](Options& o, std::string_view v) { o.band = parseBandLevel(v); }},
+     "prediction bands of LEVEL (0.95 when the next argument is not a\n"
+     "number) beside each evaluated and interpolated y",
+     [](Options& o, std::string_view v) { o.band = parseBandLevel(v); }, nullptr, "0.95"},
     {"--weights", "COLUMN", false,
      "with --smooth, the field of each point's weight: a number from 1,\n"
      "or a name from the header line; with several series, one field\n"
@@ -813,6 +825,9 @@ Options parseOptions(std::span<const char* const> args) {
       }
     } else if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
+    } else if (!entry->valueWhenNone.empty() &&
+               (i + 1 == args.size() || !looksLikeNumber(args[i + 1]))) {
+      value = entry->valueWhenNone;
     } else if (i + 1 == args.size()) {
       throw UsageError("option '" + std::string(name) + "' needs a value");
     } else {

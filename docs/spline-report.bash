@@ -4,7 +4,7 @@ _spline_report() {
   _init_completion -s || return
 
   case $prev in
-    --at | --grid | --every | --samples | --integral | --solve | --columns | --group | --slopes | --weights | --threads | --missing | --band | --title | --x-label | --y-label)
+    --at | --grid | --every | --samples | --integral | --solve | --columns | --group | --slopes | --weights | --threads | --missing | --title | --x-label | --y-label)
       return
       ;;
     --smooth)

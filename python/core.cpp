@@ -1550,6 +1550,10 @@ class PySmoothCurve : public PyCurve {
   // values).
   [[nodiscard]] const std::vector<spline::Point>& data() const { return data_; }
 
+  // Whether every series kept the same rows of the points (skip_missing left the same ones
+  // out of each, or none): then the answers of each point, as its leverage, share one array.
+  bool sameRows = true;
+
   // What the fit of each series chose: a float for one series, an array of y's shape of
   // the series for many.
   [[nodiscard]] py::object chosen(
@@ -1713,6 +1717,17 @@ PySmoothCurve smoothOf(const py::object& x, const py::object& y, const py::objec
   }
   PySmoothCurve made(std::move(fits), ys.shape, ys.batched, rule, std::move(data));
   made.axis = ys.axis;
+  if (ys.batched && skipMissing) {
+    const auto missingAt = [&](std::size_t i, std::size_t j) {
+      const double wi = weights ? weights->at(i, weights->batched ? j : 0) : 0.0;
+      return xv[i] != xv[i] || ys.at(i, j) != ys.at(i, j) || wi != wi;
+    };
+    for (std::size_t i = 0; i < ys.points && made.sameRows; ++i) {
+      for (std::size_t j = 1; j < ys.count && made.sameRows; ++j) {
+        made.sameRows = missingAt(i, j) == missingAt(i, 0);
+      }
+    }
+  }
   made.setNames(x, y);
   made.timeX = isTimes(x);
   // lam and df as given: none, a number, or the name of lam's rule ("gcv" or "cv").
@@ -1737,21 +1752,61 @@ py::array_t<double> arrayOf(const std::vector<double>& values) {
   return array;
 }
 
-// The fit's standard errors (kind none) or band at x, in x's shape: se, or (lower, upper).
-// The fit of a single series, for the answers that are one series' (what of them, for the
-// message).
-const spline::SmoothedCurve& onlyFit(const PySmoothCurve& self, const char* what) {
-  if (self.batched()) {
-    throw py::value_error(std::string(what) +
-                          ": a fit of many series; fit the series one at a time for this");
+// The answers of every series at the same inner shape in scipy's layout, y.shape[:axis] +
+// inner + y.shape[axis + 1:]: fill(j, out) writes series j's, in inner's C order.
+py::object inLayoutOfY(const PyCurve& self, const std::vector<py::ssize_t>& inner,
+                       const std::function<void(std::size_t, std::span<double>)>& fill) {
+  std::vector<py::ssize_t> shape(self.shape());
+  shape.insert(shape.end(), inner.begin(), inner.end());
+  Doubles values(shape);
+  std::size_t each = 1;
+  for (const py::ssize_t extent : inner) {
+    each *= static_cast<std::size_t>(extent);
   }
-  return self.fit();
+  for (std::size_t j = 0; j < self.count(); ++j) {
+    fill(j, std::span<double>(values.mutable_data() + j * each, each));
+  }
+  if (inner.empty()) {
+    return values;
+  }
+  const auto series = static_cast<py::ssize_t>(self.shape().size());
+  py::list from;
+  py::list to;
+  for (std::size_t d = 0; d < inner.size(); ++d) {
+    from.append(series + static_cast<py::ssize_t>(d));
+    to.append(self.axis + static_cast<py::ssize_t>(d));
+  }
+  return py::module_::import("numpy").attr("ascontiguousarray")(
+      py::module_::import("numpy").attr("moveaxis")(values, from, to));
 }
 
+// One value a point of each fit (what of it: its leverages or residuals): an array of the
+// points for one series, of y's shape for many that kept the same rows of the points.
+py::object perPoint(const PySmoothCurve& self, const char* name,
+                    std::vector<double> spline::SmoothedCurve::*what) {
+  if (!self.batched()) {
+    return arrayOf(self.fit().*what);
+  }
+  if (!self.sameRows) {
+    throw py::value_error(std::string(name) +
+                          ": skip_missing left different points out of each series, so their " +
+                          name + " share no array; fit the series one at a time for them");
+  }
+  const std::size_t rows = (self.fit().*what).size();
+  return inLayoutOfY(self, {static_cast<py::ssize_t>(rows)},
+                     [&](std::size_t j, std::span<double> out) {
+                       const std::vector<double>& values = self.fit(j).*what;
+                       std::copy(values.begin(), values.end(), out.begin());
+                     });
+}
+
+// The fit's standard errors (kind none) or band at x, in x's shape: se, or (lower, upper).
+// For many series, in the layout of the curve's call, y.shape[:axis] + x.shape +
+// y.shape[axis + 1:], each series' values those of its own fit.
 py::object bandOf(const PySmoothCurve& self, const py::handle& x, const py::handle& extrapolate,
                   std::optional<double> level, const std::string& kind) {
-  const spline::Extrapolate how = self.ruleOf(extrapolate).how;
-  const spline::SmoothedCurve& fit = onlyFit(self, level ? "band" : "se");
+  const Rule rule = self.ruleOf(extrapolate);
+  const spline::Extrapolate how = rule.how;
   if (kind != "confidence" && kind != "prediction") {
     throw py::value_error("band: kind = '" + kind + "' is not 'confidence' or 'prediction'");
   }
@@ -1759,29 +1814,81 @@ py::object bandOf(const PySmoothCurve& self, const py::handle& x, const py::hand
   const Doubles xs = realArray(x, "x");
   std::vector<py::ssize_t> shape(xs.shape(), xs.shape() + xs.ndim());
   const std::span<const double> in(xs.data(), static_cast<std::size_t>(xs.size()));
-  spline::Band band;
+  const auto answer = [&](const spline::SmoothedCurve& fit) {
+    // With the nan rule, NaN where the curve's call answers NaN; the other x are asked.
+    std::vector<double> asked;
+    std::vector<std::size_t> missing;
+    std::span<const double> at = in;
+    if (rule.nan) {
+      asked.assign(in.begin(), in.end());
+      for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (answersNan(fit.curve, in[i], rule)) {
+          asked[i] = fit.curve.xMin();
+          missing.push_back(i);
+        }
+      }
+      at = asked;
+    }
+    spline::Band band =
+        level ? spline::band(fit, at, *level,
+                             kind == "prediction" ? spline::BandKind::prediction
+                                                  : spline::BandKind::confidence,
+                             how)
+              : spline::Band{.se = spline::standardErrors(fit, at, how), .lower = {}, .upper = {}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::size_t i : missing) {
+      band.se[i] = nan;
+      if (level) {
+        band.lower[i] = nan;
+        band.upper[i] = nan;
+      }
+    }
+    return band;
+  };
+  if (!self.batched()) {
+    spline::Band band;
+    {
+      const py::gil_scoped_release unlocked;
+      band = answer(self.fit());
+    }
+    const auto shaped = [&](const std::vector<double>& values) -> py::object {
+      if (one) {
+        return py::float_(values.front());
+      }
+      Doubles out(shape);
+      std::copy(values.begin(), values.end(), out.mutable_data());
+      return out;
+    };
+    if (!level) {
+      return shaped(band.se);
+    }
+    return py::make_tuple(shaped(band.lower), shaped(band.upper));
+  }
+  // Many series: each its own fit's answers, in the layout of the curve's call.
+  std::vector<spline::Band> bands(self.count());
   {
     const py::gil_scoped_release unlocked;
-    if (level) {
-      band = spline::band(
-          fit, in, *level,
-          kind == "prediction" ? spline::BandKind::prediction : spline::BandKind::confidence, how);
-    } else {
-      band.se = spline::standardErrors(fit, in, how);
+    for (std::size_t j = 0; j < bands.size(); ++j) {
+      try {
+        bands[j] = answer(self.fit(j));
+      } catch (const std::out_of_range& refusal) {
+        if (self.sharedPoints()) {
+          throw;  // every series refuses the same x alike
+        }
+        throw std::out_of_range(seriesName(j, self.shape()) + ": " + withoutCaller(refusal.what()));
+      }
     }
   }
-  const auto shaped = [&](const std::vector<double>& values) -> py::object {
-    if (one) {
-      return py::float_(values.front());
-    }
-    Doubles out(shape);
-    std::copy(values.begin(), values.end(), out.mutable_data());
-    return out;
+  const auto shaped = [&](std::vector<double> spline::Band::*field) {
+    return inLayoutOfY(self, shape, [&](std::size_t j, std::span<double> out) {
+      const std::vector<double>& values = bands[j].*field;
+      std::copy(values.begin(), values.end(), out.begin());
+    });
   };
   if (!level) {
-    return shaped(band.se);
+    return shaped(&spline::Band::se);
   }
-  return py::make_tuple(shaped(band.lower), shaped(band.upper));
+  return py::make_tuple(shaped(&spline::Band::lower), shaped(&spline::Band::upper));
 }
 
 struct FileCloser {
@@ -2276,12 +2383,18 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
           "sigma^2 = (rss + the scatter within each x) / (N - df) (an array for many series).")
       .def_property_readonly(
           "leverages",
-          [](const PySmoothCurve& self) { return arrayOf(onlyFit(self, "leverages").leverages); },
-          "Each point's leverage, one a point as given (a fit of one series).")
+          [](const PySmoothCurve& self) {
+            return perPoint(self, "leverages", &spline::SmoothedCurve::leverages);
+          },
+          "Each point's leverage, one a point as given; for many series, an array of y's "
+          "shape (ValueError when skip_missing left different points out of each).")
       .def_property_readonly(
           "residuals",
-          [](const PySmoothCurve& self) { return arrayOf(onlyFit(self, "residuals").residuals); },
-          "Each point's residual y - g(x), one a point as given (a fit of one series).")
+          [](const PySmoothCurve& self) {
+            return perPoint(self, "residuals", &spline::SmoothedCurve::residuals);
+          },
+          "Each point's residual y - g(x), one a point as given; for many series, an array of "
+          "y's shape (ValueError when skip_missing left different points out of each).")
       .def(
           "se",
           [](const PySmoothCurve& self, const py::handle& x, const py::handle& extrapolate) {
@@ -2289,7 +2402,8 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
           },
           py::arg("x"), py::kw_only(), py::arg("extrapolate") = py::none(),
           "The pointwise standard error of the curve at x (Wahba's Bayesian one): a float for "
-          "a scalar, an array of x's shape otherwise.")
+          "a scalar, an array of x's shape otherwise; for many series, of the shape of the "
+          "curve's call, y.shape[:axis] + x.shape + y.shape[axis + 1:].")
       .def(
           "band",
           [](const PySmoothCurve& self, const py::handle& x, double level, const std::string& kind,
@@ -2297,7 +2411,8 @@ not given; beyond the points by the rule, as the program's --solve Y@A,B). One s
           py::arg("x"), py::arg("level") = 0.95, py::kw_only(), py::arg("kind") = "confidence",
           py::arg("extrapolate") = py::none(),
           "The band (lower, upper) of that level around the curve at x, or with "
-          "kind='prediction' around a new observation of weight 1.");
+          "kind='prediction' around a new observation of weight 1; for many series, each of "
+          "the shape of the curve's call.");
   module.def("smooth", &smoothOf, py::arg("x"), py::arg("y"), py::arg("w") = py::none(),
              py::kw_only(), py::arg("lam") = py::none(), py::arg("df") = py::none(),
              py::arg("extrapolate") = py::none(), py::arg("axis") = 0,

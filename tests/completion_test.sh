@@ -39,6 +39,8 @@ expect "spline-report --ex" "--exact --extrapolate --extrema"
 expect "spline-report --sections in" "input integral interpolation"
 expect "spline-report --sections input,c" "input,coefficient"
 expect "spline-report --samples " ""
+# --band's level may be left out: an option may follow it.
+expect "spline-report --band --sm" "--smooth"
 expect "spline-report --ends n" "natural not-a-knot"
 expect "spline-report --method ma" "makima"
 expect "spline-report --separator b" "blanks"

@@ -177,3 +177,32 @@ TEST(Options, ColumnZeroIsTheRowAndMissingTextsAddUp) {
 }
 
 }  // namespace
+
+// --band's level may be left out, then 0.95: the argument after --band is its level only
+// when written as a number starts, so that a file or an option after it stays what it is.
+TEST(Options, BandsLevelIsTheNextNumberOr95Percent) {
+  const struct {
+    std::vector<const char*> args;
+    double level;
+    const char* file;  // the input file, "" for none (standard input)
+  } cases[] = {
+      {{"--smooth", "gcv", "--band"}, 0.95, ""},
+      {{"--smooth", "gcv", "--band", "data.txt"}, 0.95, "data.txt"},
+      {{"--smooth", "gcv", "--band", "--at", "2"}, 0.95, ""},
+      {{"--smooth", "gcv", "--band", "0.9", "data.txt"}, 0.9, "data.txt"},
+      {{"--smooth", "gcv", "--band", ".5"}, 0.5, ""},
+      {{"--smooth", "gcv", "--band=0.8", "data.txt"}, 0.8, "data.txt"},
+  };
+  for (const auto& c : cases) {
+    const app::Options options = parse(c.args);
+    ASSERT_TRUE(options.band.has_value()) << c.args.back();
+    EXPECT_EQ(*options.band, c.level) << c.args.back();
+    EXPECT_EQ(options.file.value_or(""), c.file) << c.args.back();
+  }
+  EXPECT_EQ(parse({"--smooth", "gcv", "--band", "--at", "2"}).at, std::vector<double>{2});
+  // A number after it is the level, and refused as one when it is not between 0 and 1.
+  EXPECT_EQ(refusal({"--smooth", "gcv", "--band", "-0.5", "data.txt"}),
+            "--band: the level '-0.5' is not between 0 and 1");
+  EXPECT_EQ(refusal({"--smooth", "gcv", "--band", "1.5"}),
+            "--band: the level '1.5' is not between 0 and 1");
+}

@@ -134,6 +134,18 @@ TEST(TimeInput, ListsOfXValuesTakeDates) {
   EXPECT_TRUE(sameBits(values[1], 1.25));
 }
 
+// A pattern with blanks takes the whole line, without the blanks around it: one x a line.
+TEST(TimeInput, ListsOfXValuesReadAPatternWithBlanksWhole) {
+  input::ReadOptions options = withTime();
+  options.timeFormat = "%d/%m/%Y %H:%M";
+  const std::vector<double> values = input::readValues(
+      streamOf("03/01/2020 12:00\n  04/01/2020 00:00\t\n").get(),
+      [](double) { return std::string(); }, options);
+  ASSERT_EQ(values.size(), 2U);
+  EXPECT_TRUE(sameBits(values[0], 1578052800.0));  // 2020-01-03T12:00:00Z
+  EXPECT_TRUE(sameBits(values[1], 1578096000.0));  // 2020-01-04T00:00:00Z
+}
+
 input::ReadOptions rowAsX(int y, bool skipMissing = false) {
   input::ReadOptions options;
   options.columns = std::array<input::Column, 2>{input::Column{}, input::Column{y, ""}};

@@ -436,6 +436,62 @@ std::string joinedText(std::string_view first, std::string_view second) {
   return text;
 }
 
+namespace {
+
+// The values of the fields that result holds, read in the format, into values; the first
+// wrong one sets result's fault.
+void readFieldValues(const RowFormat& format, Values& values, LineResult& result) {
+  const std::size_t valueCount = std::min(format.valueCount, result.fields.size());
+  const std::size_t firstRead = format.rowAsX ? 1 : 0;
+  // In the values' order, the first that is wrong; a missing one, when such lines are left
+  // out, only after every other has been read, so that a bad number (or one negative
+  // where it must not be) is never skipped.
+  for (std::size_t v = firstRead; v < valueCount; ++v) {
+    const std::string_view text = result.fields[v].text;
+    const bool joined = v == 0 && format.joinedField != RowFormat::kNoField;
+    if (isMissing(text, format.missing) ||
+        (joined && isMissing(result.joined.text, format.missing))) {
+      if (format.skipMissing) {
+        result.skipped = true;
+        continue;
+      }
+      result.fault = Fault::missingValue;
+      result.value = v;
+      return;
+    }
+    if (v == 0 && format.timeX) {
+      const spline::platform::Time time =
+          joined ? joinedTime(text, result.joined.text, format.timePattern)
+          : format.timePattern.empty()
+              ? spline::platform::parseTime(text)
+              : spline::platform::parseTimeOfPattern(text, format.timePattern);
+      if (time.status != spline::platform::TimeStatus::ok) {
+        result.fault = Fault::badTime;
+        result.value = v;
+        result.timeStatus = time.status;
+        return;
+      }
+      values[v] = time.seconds;
+      continue;
+    }
+    const Number number = format.decimalComma ? readNumberWithDecimalComma(text) : readNumber(text);
+    if (number.status != NumberStatus::ok) {
+      result.fault = Fault::badNumber;
+      result.value = v;
+      result.status = number.status;
+      return;
+    }
+    if (format.notNegative[v] && number.value < 0.0) {
+      result.fault = Fault::negative;
+      result.value = v;
+      return;
+    }
+    values[v] = number.value;
+  }
+}
+
+}  // namespace
+
 void parseRow(std::string_view line, const RowFormat& format, Values& values, LineResult& result) {
   result.fault = Fault::none;
   result.skipped = false;
@@ -458,6 +514,14 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
       values[1] = y.value;
       return;
     }
+  }
+  if (format.wholeLine) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t last = line.find_last_not_of(" \t");
+    result.fields[0] = Field{.text = line.substr(first, last + 1 - first), .position = first};
+    result.count = 1;
+    readFieldValues(format, values, result);
+    return;
   }
   const Separator own =
       format.fixedSeparator ? format.separator : separatorOf(line, format.decimalComma);
@@ -539,51 +603,7 @@ void parseRow(std::string_view line, const RowFormat& format, Values& values, Li
     result.fault = Fault::extraFields;
     return;
   }
-  // In the values' order, the first that is wrong; a missing one, when such lines are left
-  // out, only after every other has been read, so that a bad number (or one negative
-  // where it must not be) is never skipped.
-  for (std::size_t v = firstRead; v < valueCount; ++v) {
-    const std::string_view text = result.fields[v].text;
-    const bool joined = v == 0 && format.joinedField != RowFormat::kNoField;
-    if (isMissing(text, format.missing) ||
-        (joined && isMissing(result.joined.text, format.missing))) {
-      if (format.skipMissing) {
-        result.skipped = true;
-        continue;
-      }
-      result.fault = Fault::missingValue;
-      result.value = v;
-      return;
-    }
-    if (v == 0 && format.timeX) {
-      const spline::platform::Time time =
-          joined ? joinedTime(text, result.joined.text, format.timePattern)
-          : format.timePattern.empty()
-              ? spline::platform::parseTime(text)
-              : spline::platform::parseTimeOfPattern(text, format.timePattern);
-      if (time.status != spline::platform::TimeStatus::ok) {
-        result.fault = Fault::badTime;
-        result.value = v;
-        result.timeStatus = time.status;
-        return;
-      }
-      values[v] = time.seconds;
-      continue;
-    }
-    const Number number = format.decimalComma ? readNumberWithDecimalComma(text) : readNumber(text);
-    if (number.status != NumberStatus::ok) {
-      result.fault = Fault::badNumber;
-      result.value = v;
-      result.status = number.status;
-      return;
-    }
-    if (format.notNegative[v] && number.value < 0.0) {
-      result.fault = Fault::negative;
-      result.value = v;
-      return;
-    }
-    values[v] = number.value;
-  }
+  readFieldValues(format, values, result);
 }
 
 }  // namespace input::detail

@@ -134,6 +134,9 @@ struct RowFormat {
   // Split at blanks, a date and its time of day after one space are one field: with timeX,
   // unless x is joined of two fields.
   [[nodiscard]] bool dateAndTimeOneField() const { return timeX && joinedField == kNoField; }
+  // The line, without the blanks around it, is the one value's field: a list of x whose
+  // time pattern holds blanks, so that the line is read in the pattern whole.
+  bool wholeLine = false;
   bool rowAsX = false;  // the first value is read from no field: the reader numbers the line
   std::span<const std::string> missing{};  // more texts that stand for no value
 };

@@ -210,7 +210,7 @@ std::optional<std::string_view> decimalCommaIn(std::string_view line, const Layo
 // "2500,5": without the option, its value would be 2500, and the 5 a field that is ignored.
 // Returns that value's text.
 std::optional<std::string_view> fractionAfterComma(std::string_view line, const Layout& layout) {
-  if (!layout.list || line.find(',') == std::string_view::npos) {
+  if (!layout.list || layout.format.wholeLine || line.find(',') == std::string_view::npos) {
     return std::nullopt;
   }
   const auto decimal = decimalCommaIn(line, layout);
@@ -1547,6 +1547,8 @@ std::vector<double> readValues(std::FILE* stream, const std::function<std::strin
   layout.format.exact = false;
   layout.format.timeX = options.time;
   layout.format.timePattern = options.time ? std::string_view(options.timeFormat) : "";
+  layout.format.wholeLine =
+      options.time && options.timeFormat.find_first_of(" \t") != std::string::npos;
   layout.list = true;
   std::vector<double> values;
   readRows(stream, options, resources, layout, CallersValues{refuse}, values);

@@ -4,6 +4,7 @@
 #include "spline/smoothing_statistics.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -235,11 +236,23 @@ double normalQuantile(double p) {
   return q < 0.0 ? -value : value;
 }
 
-double BandWalk::variance(double x) {
+double BandWalk::variance(double x) { return varianceIn(segmentOf(x), x); }
+
+double BandWalk::varianceIn(std::size_t k, double x) const {
+  if (k == kNone) {
+    return kNaN;
+  }
+  const std::vector<double>& knots = band_->knots;
+  const std::size_t last = knots.size() - 2;  // the last segment
+  return segmentVariance(band_->covariances[k], knots[k], knots[k + 1] - knots[k], x, k == 0,
+                         k == last);
+}
+
+std::size_t BandWalk::segmentOf(double x) {
   const std::vector<double>& knots = band_->knots;
   const std::size_t last = knots.size() - 2;  // the last segment
   if ((x < knots.front() || x > knots.back()) && !straight_) {
-    return kNaN;
+    return kNone;
   }
   // The segment k with knots[k] <= x < knots[k + 1] (the last one up to its end, the ends'
   // beyond).
@@ -262,8 +275,7 @@ double BandWalk::variance(double x) {
     }
   }
   segment_ = k;
-  return segmentVariance(band_->covariances[k], knots[k], knots[k + 1] - knots[k], x, k == 0,
-                         k == last);
+  return k;
 }
 
 std::size_t BandWalk::bucketOf(double x) const {
@@ -336,9 +348,24 @@ std::vector<double> errorsAndValues(const SmoothedCurve& fit, std::span<const do
   if (x.size() >= 64 && x.size() >= fit.band->knots.size() / 8) {
     walk.index();
   }
+  // A block's segments first, then their variances: the loads of the covariances (of
+  // segments far apart when x are out of order) do not wait on each other's search.
+  constexpr std::size_t kBlock = 256;
+  std::array<std::size_t, kBlock> segments{};
   std::vector<double> se(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    se[i] = std::sqrt(fit.band->sigma2 * walk.variance(x[i]));
+  for (std::size_t start = 0; start < x.size(); start += kBlock) {
+    const std::size_t count = std::min(kBlock, x.size() - start);
+    for (std::size_t i = 0; i < count; ++i) {
+      segments[i] = walk.segmentOf(x[start + i]);
+      if (segments[i] != detail::BandWalk::kNone) {
+        const auto* covariance = fit.band->covariances.data() + segments[i];
+        __builtin_prefetch(covariance->data());
+        __builtin_prefetch(covariance->data() + covariance->size() - 1);
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      se[start + i] = std::sqrt(fit.band->sigma2 * walk.varianceIn(segments[i], x[start + i]));
+    }
   }
   return se;
 }

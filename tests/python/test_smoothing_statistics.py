@@ -276,3 +276,93 @@ def test_standard_errors_out_of_order_are_those_in_order():
     one_by_one = [fit.se(float(v), extrapolate="linear") for v in at[shuffled][:300]]
     assert np.array(one_by_one).view(np.int64).tolist() == \
         out_of_order[:300].view(np.int64).tolist()
+
+
+def bits(values):
+    return np.ascontiguousarray(values, dtype=np.float64).view(np.int64).tolist()
+
+
+def test_many_series_answer_each_series_as_its_own_fit():
+    # y of shape (3, n, 2) along axis 1: six series, with one weight a point for all.
+    # Leverages and residuals come in y's shape, se and band in the curve's call shape,
+    # y.shape[:1] + at.shape + y.shape[2:], each series' numbers its own fit's to the bit.
+    rng = np.random.default_rng(11)
+    n = 40
+    x = np.sort(rng.uniform(0, 10, n))
+    w = rng.uniform(0.5, 2, n)
+    y = np.sin(x)[None, :, None] + rng.normal(0, 0.2, (3, n, 2))
+    fit = spline_report.smooth(x, y, w, axis=1)
+    at = rng.uniform(-1, 11, (4, 5))
+    assert fit.leverages.shape == y.shape and fit.residuals.shape == y.shape
+    assert fit.se(at, extrapolate="linear").shape == (3, 4, 5, 2)
+    assert fit.se(2.5).shape == (3, 2)
+    lower, upper = fit.band(at, 0.9, kind="prediction", extrapolate="linear")
+    assert lower.shape == upper.shape == (3, 4, 5, 2)
+    for o in range(3):
+        for u in range(2):
+            one = spline_report.smooth(x, y[o, :, u], w)
+            assert bits(fit.leverages[o, :, u]) == bits(one.leverages)
+            assert bits(fit.residuals[o, :, u]) == bits(one.residuals)
+            assert bits(fit.se(at, extrapolate="linear")[o, :, :, u]) == \
+                bits(one.se(at, extrapolate="linear"))
+            assert bits(fit.se(2.5)[o, u]) == bits(one.se(2.5))
+            low, high = one.band(at, 0.9, kind="prediction", extrapolate="linear")
+            assert bits(lower[o, :, :, u]) == bits(low)
+            assert bits(upper[o, :, :, u]) == bits(high)
+
+
+def test_many_series_share_the_leverages_array_only_when_they_kept_the_same_points():
+    rng = np.random.default_rng(12)
+    n = 25
+    x = np.sort(rng.uniform(0, 5, n))
+    y = np.cos(x)[:, None] + rng.normal(0, 0.1, (n, 3))
+    y[[4, 9], :] = np.nan  # the same rows missing in every series: they share one array
+    fit = spline_report.smooth(x, y, skip_missing=True)
+    kept = np.ones(n, dtype=bool)
+    kept[[4, 9]] = False
+    assert fit.leverages.shape == fit.residuals.shape == (n - 2, 3)
+    for j in range(3):
+        one = spline_report.smooth(x[kept], y[kept, j])
+        assert bits(fit.leverages[:, j]) == bits(one.leverages)
+        assert bits(fit.residuals[:, j]) == bits(one.residuals)
+    y[0, 1] = np.nan  # series 1 leaves out a point of its own: no one array
+    other = spline_report.smooth(x, y, skip_missing=True)
+    for name in ("leverages", "residuals"):
+        with pytest.raises(ValueError, match=name + ": skip_missing left different points"):
+            getattr(other, name)
+    # The standard errors are answers at the x asked, which every series gives.
+    one = spline_report.smooth(x[kept][1:], y[kept, 1][1:])
+    assert bits(other.se([1.0, 2.0])[:, 1]) == bits(one.se([1.0, 2.0]))
+
+
+def test_standard_errors_of_many_x_are_nan_beyond_the_points_with_other_rules():
+    # Blocks of many x out of order, some beyond the points: NaN there with a rule other
+    # than the natural ends' lines, and the bits of one x at a time within.
+    rng = np.random.default_rng(8)
+    x = np.sort(rng.uniform(0, 100, 500))
+    fit = spline_report.smooth(x, np.cos(x / 9) + rng.normal(0, 0.2, x.size))
+    at = rng.permutation(np.concatenate([np.linspace(-3, 103, 1001), x]))
+    se = fit.se(at, extrapolate="constant")
+    beyond = (at < x[0]) | (at > x[-1])
+    assert beyond.sum() > 0 and np.isnan(se[beyond]).all() and not np.isnan(se[~beyond]).any()
+    inside = np.flatnonzero(~beyond)[:400]
+    one_by_one = [fit.se(float(at[i]), extrapolate="constant") for i in inside]
+    assert bits(one_by_one) == bits(se[inside])
+
+
+def test_the_nan_rule_gives_nan_standard_errors_where_the_curve_is_nan():
+    # As the curve's call with extrapolate="nan": NaN beyond the points and at a NaN x, and
+    # within them the numbers of the default rule; for many series too.
+    rng = np.random.default_rng(9)
+    x = np.linspace(0, 10, 30)
+    y = np.sin(x)[:, None] + rng.normal(0, 0.1, (30, 2))
+    at = np.array([-1.0, 2.5, np.nan, 7.25, 10.5])
+    nan_at = np.isnan(at) | (at < 0) | (at > 10)
+    for fit in (spline_report.smooth(x, y[:, 0]), spline_report.smooth(x, y)):
+        within = at[~nan_at]
+        se = fit.se(at, extrapolate="nan")
+        lower, upper = fit.band(at, 0.9, kind="prediction", extrapolate="nan")
+        low, high = fit.band(within, 0.9, kind="prediction")
+        for got, expected in ((se, fit.se(within)), (lower, low), (upper, high)):
+            assert np.isnan(got[nan_at]).all()
+            assert bits(got[~nan_at]) == bits(expected)

@@ -228,8 +228,10 @@ PointsWithWeights readPointsWithWeights(std::FILE* stream, const ReadOptions& op
                                         const spline::platform::Resources& resources = {});
 
 // The x values of a list, the first field of each line, in the order given, every one
-// finite. refuse(x) returns why x cannot be taken, or an empty text when it can. Of the
-// options, only decimalComma applies. Throws InputError as above.
+// finite; with options.time and a timeFormat that holds blanks, each line whole (without the
+// blanks around it) in that pattern. refuse(x) returns why x cannot be taken, or an empty
+// text when it can. Of the options, only decimalComma, time and timeFormat apply. Throws InputError
+// as above.
 std::vector<double> readValues(std::FILE* stream, const std::function<std::string(double)>& refuse,
                                const ReadOptions& options = {},
                                const spline::platform::Resources& resources = {});

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -114,6 +115,12 @@ class BandWalk {
  public:
   BandWalk(const SmoothingBand& band, bool straight) : band_(&band), straight_(straight) {}
   double variance(double x);
+  // The segment whose covariances give x's variance (the walk's steps of variance), or
+  // kNone where x has none: beyond the points without straight ends.
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::size_t segmentOf(double x);
+  // x's variance from segment k of segmentOf(x): variance(x) is varianceIn(segmentOf(x), x).
+  [[nodiscard]] double varianceIn(std::size_t k, double x) const;
   [[nodiscard]] double sigma2() const { return band_->sigma2; }
   // Makes a table of buckets, as many as segments, that the search starts from instead of a
   // binary search: for many x out of order. Bucket b of x is floor((x - first) * scale),
