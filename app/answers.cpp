@@ -482,6 +482,20 @@ std::vector<YSeries> ySeriesOf(const Options& options, const input::InputHead& h
   if (series.empty()) {
     throw Refusal{"--columns: no field is left for * to take", kUsage};
   }
+  // A field listed twice would be two series of one name.
+  std::vector<std::size_t> fields;
+  for (const YSeries& one : series) {
+    const std::optional<std::size_t> field = fieldOf(one.column);
+    if (!field.has_value()) {
+      continue;  // a name the header lacks, which the reading refuses
+    }
+    if (std::find(fields.begin(), fields.end(), *field) != fields.end()) {
+      throw Refusal{"--columns: field " + std::to_string(*field + 1) + " (" +
+                        input::quote(one.name) + ") is listed twice as a y",
+                    kUsage};
+    }
+    fields.push_back(*field);
+  }
   return series;
 }
 
