@@ -575,9 +575,23 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
     if (!options.group->name.empty() && !reading.header.has_value()) {
       reading.header = true;  // a group named by the header
     }
+    // Without chosen columns, x, y and the weights' or slopes' field are placed after the
+    // group's field is known: the lines are grouped without the third value, which each
+    // group's reading then checks (a name chosen for it still means a header).
+    input::ReadOptions grouping = reading;
+    if (!reading.columns.has_value()) {
+      const auto named = [](const std::optional<input::Column>& column) {
+        return column.has_value() && !column->name.empty();
+      };
+      if ((named(reading.weights) || named(reading.slopes)) && !grouping.header.has_value()) {
+        grouping.header = true;
+      }
+      grouping.weights.reset();
+      grouping.slopes.reset();
+    }
     std::optional<input::GroupedInput> groups;
     try {
-      groups.emplace(stream, reading, *options.group, resources);
+      groups.emplace(stream, grouping, *options.group, resources);
     } catch (const input::InputError& error) {
       throw inputRefusal(file, error);
     }
