@@ -482,6 +482,20 @@ std::vector<YSeries> ySeriesOf(const Options& options, const input::InputHead& h
   if (series.empty()) {
     throw Refusal{"--columns: no field is left for * to take", kUsage};
   }
+  // A field listed twice would be two series of one name.
+  std::vector<std::size_t> fields;
+  for (const YSeries& one : series) {
+    const std::optional<std::size_t> field = fieldOf(one.column);
+    if (!field.has_value()) {
+      continue;  // a name the header lacks, which the reading refuses
+    }
+    if (std::find(fields.begin(), fields.end(), *field) != fields.end()) {
+      throw Refusal{"--columns: field " + std::to_string(*field + 1) + " (" +
+                        input::quote(one.name) + ") is listed twice as a y",
+                    kUsage};
+    }
+    fields.push_back(*field);
+  }
   return series;
 }
 
@@ -561,9 +575,23 @@ RunSeries answerManySeries(const Options& options, const spline::platform::Resou
     if (!options.group->name.empty() && !reading.header.has_value()) {
       reading.header = true;  // a group named by the header
     }
+    // Without chosen columns, x, y and the weights' or slopes' field are placed after the
+    // group's field is known: the lines are grouped without the third value, which each
+    // group's reading then checks (a name chosen for it still means a header).
+    input::ReadOptions grouping = reading;
+    if (!reading.columns.has_value()) {
+      const auto named = [](const std::optional<input::Column>& column) {
+        return column.has_value() && !column->name.empty();
+      };
+      if ((named(reading.weights) || named(reading.slopes)) && !grouping.header.has_value()) {
+        grouping.header = true;
+      }
+      grouping.weights.reset();
+      grouping.slopes.reset();
+    }
     std::optional<input::GroupedInput> groups;
     try {
-      groups.emplace(stream, reading, *options.group, resources);
+      groups.emplace(stream, grouping, *options.group, resources);
     } catch (const input::InputError& error) {
       throw inputRefusal(file, error);
     }

@@ -340,9 +340,18 @@ Doubles realArray(const py::handle& values, const char* name, Missing missing = 
                               ? py::reinterpret_borrow<py::array>(source)
                               : py::array(numpy.attr("asarray")(source));
   const char kind = array.dtype().kind();
+  // Element i of the array in C order, by its index in every axis: y[2, 1] (y[0] a scalar).
+  const auto element = [&](std::size_t i) {
+    std::string index = array.ndim() == 0 ? "0" : "";
+    for (py::ssize_t axis = array.ndim(); axis-- > 0;) {
+      const auto extent = static_cast<std::size_t>(array.shape(axis));
+      index.insert(0, (axis > 0 ? ", " : "") + std::to_string(i % extent));
+      i /= extent;
+    }
+    return std::string(name) + "[" + index + "]";
+  };
   const auto refuseMissing = [&](std::size_t i, const std::string& what) {
-    throw py::value_error(std::string(name) + "[" + std::to_string(i) + "] is missing (" + what +
-                          ")" +
+    throw py::value_error(element(i) + " is missing (" + what + ")" +
                           (std::string_view(name) == "y" ? ": leave such points out with "
                                                            "skip_missing=True"
                                                          : ""));
@@ -362,7 +371,7 @@ Doubles realArray(const py::handle& values, const char* name, Missing missing = 
       } else if (const std::optional<double> seconds = timeScalarOf(items[i])) {
         out[i] = *seconds;
       } else {
-        out[i] = realOf(items[i], std::string(name) + "[" + std::to_string(i) + "]");
+        out[i] = realOf(items[i], element(i));
       }
     }
   } else if (kind == 'M') {

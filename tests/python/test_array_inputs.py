@@ -118,6 +118,21 @@ def test_masked_values_are_missing_values():
     assert curve(np.ma.array([1.5, 2.5], mask=False)).tolist() == curve([1.5, 2.5]).tolist()
 
 
+def test_a_missing_value_of_many_series_is_named_by_its_index_in_every_axis():
+    # y[7] of an (8, 3) array would be row 7, which is complete: the masked one is row 2 of
+    # column 1, and the None of the array of objects row 3 of column 0.
+    x = np.arange(8.0)
+    values = np.arange(24.0).reshape(8, 3) ** 1.5
+    masked = np.ma.array(values, mask=np.zeros(values.shape, dtype=bool))
+    masked[2, 1] = np.ma.masked
+    with pytest.raises(ValueError, match=r"^y\[2, 1\] is missing \(masked\)"):
+        spline_report.Curve(x, masked)
+    objects = values.astype(object)
+    objects[3, 0] = None
+    with pytest.raises(ValueError, match=r"^y\[3, 0\] is missing \(NoneType\)"):
+        spline_report.Curve(x, objects)
+
+
 def test_nullable_pandas_values_with_missing_ones():
     pd = pytest.importorskip("pandas")
     x = pd.array([0, 1, 2, 3, 4], dtype="Int64")
