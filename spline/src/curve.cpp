@@ -296,16 +296,10 @@ Curve detail::RunCurves::libraryCurve(std::span<const double> x, std::span<const
   // solve, which give the one-thread bits and refusals on any count.
   const platform::IeeeModes modes;
   try {
-    if (ties != Ties::refuse) {
-      TiedPoints tied = tiedPoints(points, method, ties);
-      points = std::move(tied.points);
-      method = std::move(tied.method);
-    }
-    checkPoints(points, method, resources);
-    points = knotsOf(std::move(points), method);
-    std::unique_ptr<CubicSpline> coefficients =
-        solveCurve(points, method, Solver::tridiagonal, kSamplesPerSegment, resources);
-    return {std::move(points), std::move(coefficients), std::move(method), false};
+    Curve made = curve(std::move(points), std::move(method), ties, Solver::tridiagonal,
+                       kSamplesPerSegment, resources);
+    made.resources_ = nullptr;  // the curve keeps no threads: they are the call's
+    return made;
   } catch (const InvalidPoints& refusal) {
     throw asCurves(refusal);
   }
