@@ -45,7 +45,7 @@ void backSubstituteTridiagonal(std::span<const double> diagonal, std::span<const
                                std::span<const double> rhs, std::span<double> solution);
 
 // The same two passes on the resources' threads, with the same bits for every input,
-// every number of threads and every chunking (linalg/src/speculative.cpp says how and why).
+// every number of threads and every chunking (linalg/src/chunked_solve.cpp says how and why).
 // Below Chunking::serialBelow unknowns, or on one thread, they are the serial passes above.
 
 // How the rows are cut: the defaults, or others for tests that break the method on purpose.
