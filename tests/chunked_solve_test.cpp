@@ -15,6 +15,7 @@
 #include "linalg/dense.hpp"
 #include "linalg/tridiagonal.hpp"
 #include "platform/resources.hpp"
+#include "random_sequence.hpp"
 #include "same_bits.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/ends.hpp"
@@ -28,20 +29,6 @@ using spline::platform::Resources;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    state_ = state_ * 6364136223846793005U + 1442695040888963407U;
-    return state_ >> 11U;
-  }
-  double uniform() { return static_cast<double>(next()) * 0x1p-53; }  // in [0, 1)
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
 
 // A tridiagonal system as it was before any elimination.
 struct System {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "same_bits.hpp"
+#include "same_curve.hpp"
 #include "spline/curve.hpp"
 #include "spline/method.hpp"
 #include "spline/smoothing.hpp"
@@ -32,22 +33,12 @@ using spline::Layout;
 using spline::Method;
 using spline::Quantity;
 
-// Curves a and b are the same to the last bit: points, coefficients and method.
+// Curves a and b are the same to the last bit: points, coefficients, method and slopes.
 void expectSameCurve(const Curve& a, const Curve& b) {
-  ASSERT_EQ(a.points().size(), b.points().size());
-  for (std::size_t i = 0; i < a.points().size(); ++i) {
-    ASSERT_TRUE(sameBits(a.points()[i].x, b.points()[i].x)) << "x of point " << i;
-    ASSERT_TRUE(sameBits(a.points()[i].y, b.points()[i].y)) << "y of point " << i;
+  expectSameCurveBits(a, b);
+  if (::testing::Test::HasFatalFailure()) {
+    return;
   }
-  for (std::size_t k = 0; k < a.segmentCount(); ++k) {
-    const spline::Segment s = a.segment(k);
-    const spline::Segment t = b.segment(k);
-    ASSERT_TRUE(sameBits(s.a, t.a) && sameBits(s.b, t.b) && sameBits(s.c, t.c) &&
-                sameBits(s.d, t.d))
-        << "segment " << k;
-  }
-  EXPECT_EQ(a.method().kind(), b.method().kind());
-  EXPECT_EQ(a.ends().kind(), b.ends().kind());
   ASSERT_EQ(a.method().slopes().size(), b.method().slopes().size());
   for (std::size_t i = 0; i < a.method().slopes().size(); ++i) {
     EXPECT_TRUE(sameBits(a.method().slopes()[i], b.method().slopes()[i])) << "slope " << i;

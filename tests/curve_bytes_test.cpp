@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "same_bits.hpp"
+#include "same_curve.hpp"
 #include "spline/curve.hpp"
 #include "spline/method.hpp"
 #include "spline/names.hpp"
@@ -40,21 +41,10 @@ using Bytes = std::vector<std::byte>;
 // Every coefficient of a and b the same bits, and every answer at the x given by every rule
 // beyond the points that the curve takes.
 void expectSameCurve(const Curve& a, const Curve& b, std::span<const double> at) {
-  ASSERT_EQ(a.points().size(), b.points().size());
-  for (std::size_t i = 0; i < a.points().size(); ++i) {
-    ASSERT_TRUE(sameBits(a.points()[i].x, b.points()[i].x) &&
-                sameBits(a.points()[i].y, b.points()[i].y))
-        << "point " << i;
+  expectSameCurveBits(a, b);
+  if (::testing::Test::HasFatalFailure()) {
+    return;
   }
-  for (std::size_t k = 0; k < a.segmentCount(); ++k) {
-    const spline::Segment s = a.segment(k);
-    const spline::Segment t = b.segment(k);
-    ASSERT_TRUE(sameBits(s.a, t.a) && sameBits(s.b, t.b) && sameBits(s.c, t.c) &&
-                sameBits(s.d, t.d))
-        << "segment " << k;
-  }
-  EXPECT_EQ(a.method().kind(), b.method().kind());
-  EXPECT_EQ(a.ends().kind(), b.ends().kind());
   EXPECT_TRUE(sameBits(a.ends().startSlope(), b.ends().startSlope()));
   EXPECT_TRUE(sameBits(a.ends().endSlope(), b.ends().endSlope()));
   const bool periodic =
