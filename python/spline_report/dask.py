@@ -488,6 +488,20 @@ def _step_seconds(every):
     return float(every)
 
 
+def _group_fitter(x, y, method, ends, dydx, extrapolate, smooth, w, ties):
+    """The function that makes a group's curve from its rows: its x and y columns, and the
+    columns dydx (hermite's slopes) and w (the smoothing spline's weights) where named."""
+    extra = [c for c in (dydx, w) if c is not None]
+
+    def fitted(group):
+        xs, ys, more = _group_points(group, x, y, extra)
+        slopes = more[0] if dydx is not None else None
+        weights = more[-1] if w is not None else None
+        return _fit(xs, ys, method, ends, slopes, extrapolate, smooth, weights, ties)
+
+    return fitted
+
+
 def frame_evaluate(frame, by, x, y, *, at=None, grid=None, every=None, nu=0, method="spline",
                    ends=None, dydx=None, extrapolate=None, smooth=None, w=None, ties=None):
     """Each group's curve evaluated at `at` (the same x for every group), at `grid` evenly
@@ -505,13 +519,10 @@ def frame_evaluate(frame, by, x, y, *, at=None, grid=None, every=None, nu=0, met
         raise ValueError(f"grid must be a whole number from 2 to 1000000000, not {grid!r}")
     fixed = (None if at is None
              else np.asarray(_seconds(np.atleast_1d(at), "at"), dtype=np.float64))
-    extra = [c for c in (dydx, w) if c is not None]
+    fitted = _group_fitter(x, y, method, ends, dydx, extrapolate, smooth, w, ties)
 
     def make(group):
-        xs, ys, more = _group_points(group, x, y, extra)
-        slopes = more[0] if dydx is not None else None
-        weights = more[-1] if w is not None else None
-        curve = _fit(xs, ys, method, ends, slopes, extrapolate, smooth, weights, ties)
+        curve = fitted(group)
         if fixed is not None:
             where = fixed
         elif grid is not None:
@@ -530,12 +541,10 @@ def frame_coefficients(frame, by, x, y, *, method="spline", ends=None, dydx=None
     """Each group's segments: the key columns, segment (from 0), x (its left knot) and the
     coefficients a, b, c, d of a(t^3) + b(t^2) + c t + d, t = x - x[segment]."""
     dates = np.issubdtype(frame[x].dtype, np.datetime64)
-    extra = [c for c in (dydx, w) if c is not None]
+    fitted = _group_fitter(x, y, method, ends, dydx, None, smooth, w, ties)
 
     def make(group):
-        xs, ys, more = _group_points(group, x, y, extra)
-        curve = _fit(xs, ys, method, ends, more[0] if dydx is not None else None, None, smooth,
-                     more[-1] if w is not None else None, ties)
+        curve = fitted(group)
         c = curve.c
         knots = np.asarray(curve.x[: c.shape[1]])
         return {"segment": np.arange(c.shape[1], dtype=np.int64),
@@ -554,12 +563,10 @@ def frame_roots(frame, by, x, y, *, value=0.0, method="spline", ends=None, dydx=
     """Every x where each group's curve equals `value`, within its points: the key columns
     and x."""
     dates = np.issubdtype(frame[x].dtype, np.datetime64)
-    extra = [c for c in (dydx, w) if c is not None]
+    fitted = _group_fitter(x, y, method, ends, dydx, None, smooth, w, ties)
 
     def make(group):
-        xs, ys, more = _group_points(group, x, y, extra)
-        curve = _fit(xs, ys, method, ends, more[0] if dydx is not None else None, None, smooth,
-                     more[-1] if w is not None else None, ties)
+        curve = fitted(group)
         roots = np.asarray(curve.solve(value), dtype=np.float64)
         return {x: _dates(roots) if dates else roots}
 
@@ -571,12 +578,10 @@ def frame_extrema(frame, by, x, y, *, method="spline", ends=None, dydx=None, smo
                   w=None, ties=None):
     """Each group's turns: the key columns, x, y and is_max."""
     dates = np.issubdtype(frame[x].dtype, np.datetime64)
-    extra = [c for c in (dydx, w) if c is not None]
+    fitted = _group_fitter(x, y, method, ends, dydx, None, smooth, w, ties)
 
     def make(group):
-        xs, ys, more = _group_points(group, x, y, extra)
-        curve = _fit(xs, ys, method, ends, more[0] if dydx is not None else None, None, smooth,
-                     more[-1] if w is not None else None, ties)
+        curve = fitted(group)
         at, values, is_max = curve.extrema()
         at = np.asarray(at, dtype=np.float64)
         return {x: _dates(at) if dates else at, y: np.asarray(values, dtype=np.float64),
@@ -592,13 +597,10 @@ def frame_curves(frame, by, x, y, *, method="spline", ends=None, dydx=None, extr
     """Each group's curve itself: the key columns and curve, a Curve (or SmoothCurve) object
     that pickles by its points and rules, to bring back from the workers or hand to later
     tasks. A datetime64 x column is seconds since 1970 in the curve, as with --time."""
-    extra = [c for c in (dydx, w) if c is not None]
+    fitted = _group_fitter(x, y, method, ends, dydx, extrapolate, smooth, w, ties)
 
     def make(group):
-        xs, ys, more = _group_points(group, x, y, extra)
-        curve = _fit(xs, ys, method, ends, more[0] if dydx is not None else None, extrapolate,
-                     smooth, more[-1] if w is not None else None, ties)
-        return {"curve": [curve]}
+        return {"curve": [fitted(group)]}
 
     return _frame_apply(frame, by, ["curve"], make, {"curve": "object"})
 
