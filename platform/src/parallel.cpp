@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace spline::platform {
@@ -284,7 +285,12 @@ void forEachChunk(const Resources& resources, std::size_t count,
        ended = run->done.load(std::memory_order_acquire)) {
     run->done.wait(ended, std::memory_order_acquire);
   }
-  for (const std::exception_ptr& error : run->errors) {
+  // The errors leave the shared state here, on the calling thread, so that a worker that
+  // drops its hold on that state last never frees an exception this thread still reads:
+  // the count of an exception's holders is kept where ThreadSanitizer cannot follow it.
+  const std::vector<std::exception_ptr> errors = std::move(run->errors);
+  run->errors.clear();
+  for (const std::exception_ptr& error : errors) {
     if (error) {
       std::rethrow_exception(error);
     }
