@@ -40,6 +40,7 @@
 #include "platform/floating_point.hpp"
 #include "platform/parallel.hpp"
 #include "platform/resources.hpp"
+#include "platform/time_format.hpp"
 #include "plot/time_axis.hpp"
 #include "spline/batch.hpp"
 #include "spline/curve.hpp"
@@ -2096,10 +2097,25 @@ py::object readPointsOf(const py::object& path, const py::object& columns, bool 
                         bool sort, bool skipMissing, const py::object& threads, bool equalX,
                         const py::object& header, const py::object& separator, bool time,
                         const py::object& missing, const py::object& weights,
-                        const py::object& slopes, const py::object& group) {
+                        const py::object& slopes, const py::object& group,
+                        const py::object& timeFormat) {
   const PathName name = pathOf(path);
   input::ReadOptions options;
   options.time = time;
+  if (!timeFormat.is_none()) {
+    if (!py::isinstance<py::str>(timeFormat)) {
+      throw py::type_error("time_format must be a str (such as \"%m/%d/%Y\"), not " +
+                           typeNameOf(timeFormat));
+    }
+    options.timeFormat = timeFormat.cast<std::string>();
+    if (const std::string why = spline::platform::checkTimePattern(options.timeFormat);
+        !why.empty()) {
+      throw py::value_error("time_format: " + quoted(options.timeFormat) + ": " + why);
+    }
+    if (!time) {
+      throw py::value_error("time_format is for time=True");
+    }
+  }
   if (!missing.is_none()) {
     if (isText(missing) || !py::isinstance<py::sequence>(missing)) {
       throw py::type_error("missing must be a sequence of texts (such as [\"-\", \"n/a\"]), not " +
@@ -2447,6 +2463,7 @@ the series' shape for many).)");
              py::arg("separator") = py::none(), py::kw_only(), py::arg("time") = false,
              py::arg("missing") = py::none(), py::arg("weights") = py::none(),
              py::arg("slopes") = py::none(), py::arg("group") = py::none(),
+             py::arg("time_format") = py::none(),
              R"(The points of a file, read by the program's rules: the arrays (x, y).
 
 path: a str, bytes or os.PathLike.
@@ -2460,6 +2477,8 @@ time: x is a date or a time, made seconds since 1970, as --time.
 missing: texts that mark a missing value besides the usual ones, as --missing.
 weights, slopes: the field (a number from 1 or a name) of each point's weight or slope, as
    --weights and --slopes; then the arrays (x, y, w) or (x, y, dydx).
+time_format: with time=True, the form of every x by strptime's fields ("%m/%d/%Y"), as
+   --time-format.
 
 Returns the arrays (x, y), or (x, y, w) or (x, y, dydx). Raises ValueError naming the file
 and line, and OSError as open() does.)");

@@ -187,7 +187,7 @@ def _to_ppoly(curve):
 
 def read_points(path, columns=None, decimal_comma=False, sort=False, skip_missing=False,
                 threads=None, equal_x=False, header=None, separator=None, *, time=False,
-                missing=None, weights=None, slopes=None, group=None):
+                missing=None, weights=None, slopes=None, group=None, time_format=None):
     """The points of a file, read by the program's rules: the arrays (x, y).
 
     path: a str, bytes or os.PathLike.
@@ -202,6 +202,8 @@ def read_points(path, columns=None, decimal_comma=False, sort=False, skip_missin
     header: True or False, as --header or --no-header; None to let the first line say.
     separator: "comma", "semicolon", "tab" or "blanks", as --separator.
     time: x is a date or a time, made seconds since 1970, as --time.
+    time_format: with time=True, the form of every x by strptime's fields ("%m/%d/%Y",
+       "%Y%m%d", "%b-%d-%Y"), as --time-format; None for the forms --time reads.
     missing: texts that mark a missing value besides the usual ones, as --missing.
     weights, slopes: the field (a number from 1 or a name) of each point's weight or slope,
        as --weights and --slopes, one for every y column or a sequence of one each; then
@@ -219,7 +221,8 @@ def read_points(path, columns=None, decimal_comma=False, sort=False, skip_missin
     def read(fields, weight, slope):
         return _core.read_points(path, fields, decimal_comma, sort, skip_missing, threads,
                                  equal_x, header, separator, time=time, missing=missing,
-                                 weights=weight, slopes=slope, group=group)
+                                 weights=weight, slopes=slope, group=group,
+                                 time_format=time_format)
 
     many = (columns is not None and not isinstance(columns, (str, bytes, bytearray))
             and hasattr(columns, "__len__") and len(columns) > 2)

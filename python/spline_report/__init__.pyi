@@ -180,4 +180,5 @@ def read_points(
     weights: _Column | Sequence[_Column] | None = None,
     slopes: _Column | Sequence[_Column] | None = None,
     group: _Column | None = None,
+    time_format: str | None = None,
 ) -> Any: ...

@@ -57,13 +57,14 @@ def test_the_module_exports_its_entry_alone():
 
 def test_the_binding_includes_no_arithmetic_of_the_curve():
     # core.cpp converts and calls: of the project's headers it includes only the library's
-    # public face, the reader's, the thread split, how a message writes a byte and the guard
-    # of IEEE's modes around the reader, none with the curve's arithmetic.
+    # public face, the reader's, the thread split, how a message writes a byte, the guard
+    # of IEEE's modes around the reader and the check of a date form, none with the curve's
+    # arithmetic.
     with open(os.path.join(SOURCE, "python", "core.cpp"), encoding="utf-8") as source:
         included = [line.split('"')[1] for line in source if line.startswith('#include "')]
     assert included and set(included) <= {
         "input/read_points.hpp", "input/read_series.hpp", "platform/escape.hpp", "plot/time_axis.hpp",
-        "platform/floating_point.hpp",
+        "platform/floating_point.hpp", "platform/time_format.hpp",
         "platform/parallel.hpp", "platform/resources.hpp", "spline/batch.hpp", "spline/curve.hpp",
         "spline/names.hpp",
         "spline/smoothing.hpp", "spline/svg.hpp", "spline/ties.hpp"}

@@ -103,3 +103,46 @@ def test_a_first_line_that_could_be_a_header_or_points(tmp_path):
     assert same_bits(x, [1.0, 3.0]) and same_bits(y, [2.0, 4.0])
     with pytest.raises(TypeError, match="header"):
         spline_report.read_points(numbers, header="yes")
+
+
+@pytest.mark.parametrize(
+    "form, texts",
+    [
+        ("%m/%d/%Y", ["2/27/2003", "03/01/2003", "3/15/2003"]),
+        ("%Y%m%d", ["19580329", "19580401", "19581231"]),
+        ("%b-%d-%Y", ["Jan-1-1995", "FEB-28-1995", "march-1-1995"]),
+        ("%m/%d/%y %H:%M", ["01/06/93 06:30", "01/06/93 18:00", "1/7/93 0:05"]),
+    ],
+)
+def test_a_time_format_reads_x_as_python_reads_the_same_dates(tmp_path, form, texts):
+    import datetime
+
+    path = tmp_path / "dates.csv"
+    path.write_text("when,value\n" + "".join(f"{t},{i}\n" for i, t in enumerate(texts)))
+    x, y = spline_report.read_points(path, time=True, time_format=form)
+    # strptime's %b wants a month's name or its first three letters; Python's takes any case.
+    epoch = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+    expected = [
+        (datetime.datetime.strptime(t.replace("march", "Mar"), form)
+         .replace(tzinfo=datetime.timezone.utc) - epoch).total_seconds()
+        for t in texts
+    ]
+    assert x.tolist() == expected and y.tolist() == [0.0, 1.0, 2.0]
+
+
+@pytest.mark.parametrize(
+    "arguments, error, words",
+    [
+        ({"time": True, "time_format": "%d.%m.%G"}, ValueError,
+         "time_format: '%d.%m.%G': '%G' is not a field"),
+        ({"time_format": "%m/%d/%Y"}, ValueError, "time_format is for time=True"),
+        ({"time": True, "time_format": 7}, TypeError, "time_format must be a str"),
+        ({"time": True, "time_format": "%m/%d/%Y"}, ValueError,
+         r"dates.csv:3: x is not a date of the form '%m/%d/%Y': '2/30/2003' \(February 2003"),
+    ],
+)
+def test_a_time_format_is_refused_as_the_program_refuses_it(tmp_path, arguments, error, words):
+    path = tmp_path / "dates.csv"
+    path.write_text("when,value\n2/27/2003,1\n2/30/2003,2\n3/3/2003,3\n")
+    with pytest.raises(error, match=words):
+        spline_report.read_points(path, **arguments)
