@@ -897,6 +897,11 @@ Options parseOptions(std::span<const char* const> args) {
       throw UsageError("option '" + std::string(option) + "' is for --plot");
     }
   }
+  if (options.logX && options.reading.time) {
+    throw UsageError("option '--log-x' does not go with --time: a date or a time has no log axis");
+  }
+  // A log axis has no place for a point at or below 0: the reader refuses it at its line.
+  options.reading.aboveZero = {options.logX, options.logY};
   if (!options.alsoDrawn.empty() && !options.plot.has_value()) {
     throw UsageError(
         "--method: a list of methods is for --plot, which draws each; the report is "

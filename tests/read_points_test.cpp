@@ -1499,6 +1499,68 @@ TEST(ReadPointsWithWeights, RefusedInputsGiveTheirLineAndReason) {
   });
 }
 
+// The options, with x (and y) to be above 0, as a log axis needs them.
+input::ReadOptions aboveZero(input::ReadOptions options, bool x, bool y) {
+  options.aboveZero = {x, y};
+  return options;
+}
+
+const std::string kNoPlaceOnALogAxis = " (a log axis has no place for it)";
+
+const std::vector<RefusedDialect> kRefusedOnALogAxis{
+    // Each line that the quick path of two plain numbers reads, and each the general one does.
+    {"1,2\n0,3\n", aboveZero({}, true, false), 2, "x is not above 0: '0'" + kNoPlaceOnALogAxis},
+    {"-1,2\n3,4\n", aboveZero({}, true, false), 1, "x is not above 0: '-1'" + kNoPlaceOnALogAxis},
+    {"1,2\n2,-0\n", aboveZero({}, false, true), 2, "y is not above 0: '-0'" + kNoPlaceOnALogAxis},
+    {"x y\n1 2\n2 0.0\n", aboveZero({}, false, true), 3,
+     "y is not above 0: '0.0'" + kNoPlaceOnALogAxis},
+    {"1;2\n2;-0,5\n", aboveZero(dialect("", true), false, true), 2,
+     "y is not above 0: '-0,5'" + kNoPlaceOnALogAxis},
+    {"a,t,v\nq,1,2\nr,0,3\n", aboveZero(dialect("t,v"), true, true), 3,
+     "x is not above 0: '0'" + kNoPlaceOnALogAxis},
+    // x first when both are at or below 0; a number that cannot be read before either.
+    {"0,-1\n", aboveZero({}, true, true), 1, "x is not above 0: '0'" + kNoPlaceOnALogAxis},
+    {"0,abc\n", aboveZero({}, true, true), 1, "y is not a number: 'abc'"},
+    // A line that a missing value leaves out is never refused for another value.
+    {"1,2\n0,NA\n3,-4\n", aboveZero(dialect("", false, false, true), true, true), 3,
+     "y is not above 0: '-4'" + kNoPlaceOnALogAxis},
+    // With weights, the weight may still be 0.
+    {"1,2,0\n2,0,1\n", aboveZero(withWeights({}, "3"), false, true), 2,
+     "y is not above 0: '0'" + kNoPlaceOnALogAxis},
+};
+
+TEST(ReadPoints, ALogAxisRefusesAValueAtOrBelowZeroAtItsLine) {
+  expectRefused(kRefusedOnALogAxis, [](std::string_view text, const input::ReadOptions& options) {
+    if (options.weights.has_value()) {
+      (void)readWeighted(text, options);
+    } else {
+      (void)read(text, options);
+    }
+  });
+}
+
+TEST(ReadPoints, ALogAxisTakesValuesAboveZeroAsTheyAreRead) {
+  // The smallest double above 0 is above 0; a line left out for its missing y is not read.
+  const std::string text = "x,y\n4.9e-324,1e-300\n0,NA\n2,5e-324\n3,7\n";
+  const input::ReadOptions skipping = dialect("", false, false, true);
+  EXPECT_TRUE(samePoints(read(text, aboveZero(skipping, true, true)), read(text, skipping)));
+  // A large input refused at the one line beyond its middle that holds -0, on any threads.
+  std::string many = "x,y\n";
+  for (int i = 1; i <= 300000; ++i) {
+    many += (i == 200001 ? "-0" : std::to_string(i)) + ",1\n";
+  }
+  for (const int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    try {
+      (void)read(many, aboveZero({}, true, false), threads);
+      ADD_FAILURE() << "accepted";
+    } catch (const input::InputError& error) {
+      EXPECT_EQ(error.line(), 200002);  // the header is line 1, x = 1 line 2
+      EXPECT_EQ(std::string(error.what()), "x is not above 0: '-0'" + kNoPlaceOnALogAxis);
+    }
+  }
+}
+
 TEST(ReadPointsWithWeights, WithoutAWeightsFieldOrWithSlopesTooTheCallIsRefused) {
   EXPECT_THROW(readWeighted("1,2,3\n", {}), std::invalid_argument);
   const input::ReadOptions both = withSlopes(withWeights({}, "3"), "3");

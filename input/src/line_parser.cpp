@@ -44,7 +44,8 @@ bool isPlainCommaFormat(const RowFormat& format) {
   return !format.decimalComma && !format.semicolons && format.exact && format.valueCount == 2 &&
          (!format.fixedSeparator || format.separator == Separator::comma) &&
          format.fields[0] == 0 && format.fields[1] == 1 && !format.notNegative[0] &&
-         !format.notNegative[1] && !format.timeX && !format.rowAsX && format.missing.empty();
+         !format.notNegative[1] && !format.aboveZero[0] && !format.aboveZero[1] && !format.timeX &&
+         !format.rowAsX && format.missing.empty();
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -446,6 +447,8 @@ void readFieldValues(const RowFormat& format, Values& values, LineResult& result
   // In the values' order, the first that is wrong; a missing one, when such lines are left
   // out, only after every other has been read, so that a bad number (or one negative
   // where it must not be) is never skipped.
+  constexpr std::size_t kNone = kMaxValues;
+  std::size_t notAbove = kNone;  // the first value not above 0 where it must be
   for (std::size_t v = firstRead; v < valueCount; ++v) {
     const std::string_view text = result.fields[v].text;
     const bool joined = v == 0 && format.joinedField != RowFormat::kNoField;
@@ -486,7 +489,14 @@ void readFieldValues(const RowFormat& format, Values& values, LineResult& result
       result.value = v;
       return;
     }
+    if (format.aboveZero[v] && !(number.value > 0.0) && notAbove == kNone) {
+      notAbove = v;  // refused below, unless a missing value leaves the line out
+    }
     values[v] = number.value;
+  }
+  if (notAbove != kNone && !result.skipped) {
+    result.fault = Fault::notAboveZero;
+    result.value = notAbove;
   }
 }
 

@@ -74,6 +74,7 @@ enum class Fault {
   badNumber,       // value, field, status
   badTime,         // value, field, timeStatus: the first value, read as a date or a time
   negative,        // value, field: a number, but below zero where it must not be
+  notAboveZero,    // value, field: a number, but not above zero where it must be
 };
 
 // The fields of a line one by one, split at separator (blanks for none). Blanks around a
@@ -123,6 +124,7 @@ struct RowFormat {
   bool exact = true;                                    // the line holds those fields and no others
   bool skipMissing = false;                             // a missing value skips its line
   std::array<bool, kMaxValues> notNegative{};           // the values that must not be below 0
+  std::array<bool, kMaxValues> aboveZero{};             // the values that must be above 0
   bool timeX = false;  // the first value is a date or a time (spline::platform::parseTime)
   // With timeX, the pattern the first value is written in (parseTimeOfPattern), when not
   // empty, instead of parseTime's forms.

@@ -414,6 +414,8 @@ Words lineWords(const Refusal& refusal, const Layout& layout) {
                  : describePatternRefusal(name, text, layout.format.timePattern);
     case Fault::negative:
       return name + " is negative: " + quote(text);
+    case Fault::notAboveZero:
+      return name + " is not above 0: " + quote(text) + " (a log axis has no place for it)";
     case Fault::none:
       break;
   }
@@ -1401,6 +1403,8 @@ Layout layoutOf(const ReadOptions& options) {
     layout.format.notNegative[2] = true;
   }
   layout.format.valueCount = layout.third.has_value() ? 3 : 2;
+  layout.format.aboveZero[0] = options.aboveZero[0];
+  layout.format.aboveZero[1] = options.aboveZero[1];
   layout.format.timeX = options.time;
   layout.format.timePattern = options.time ? std::string_view(options.timeFormat) : "";
   layout.format.rowAsX = options.columns.has_value() && (*options.columns)[0].isRowNumber();

@@ -165,6 +165,10 @@ struct ReadOptions {
   // either is missing, is refused (or left out) as a line missing x. A date and a time of
   // day after one space are then two fields, split at blanks.
   std::optional<Column> xJoined;
+  // Whether x, and y, must be above 0, as a log axis needs them: a line whose number there
+  // is 0, -0 or below is refused, unless skipMissing leaves it out for a missing value.
+  // Numbers only: not for x read as a date or a time.
+  std::array<bool, 2> aboveZero{};
   // Texts beyond the usual words that mark a missing value (matched exactly, without the
   // quotes and blanks around a field): a line holding one is refused, or left out with
   // skipMissing. Not for a list of x values.
