@@ -109,8 +109,8 @@ double* bandValues(const ReportBlocks& blocks, Pass& pass, double x, double y, d
 
 }  // namespace
 
-std::int64_t smoothingRows(const ReportBlocks& /*blocks*/) {
-  return static_cast<std::int64_t>(kSmoothingRows.size());
+std::int64_t smoothingRows(const ReportBlocks& blocks) {
+  return static_cast<std::int64_t>(kSmoothingRows.size()) - (blocks.layout().cvScore ? 0 : 1);
 }
 
 // What the fit chose, in the order of kSmoothingRows; the count of merged points is exact
@@ -118,8 +118,8 @@ std::int64_t smoothingRows(const ReportBlocks& /*blocks*/) {
 void fillSmoothing(const ReportBlocks& blocks, Pass& /*pass*/, std::size_t first, std::size_t count,
                    double* values, std::uint8_t* /*marks*/) {
   const spline::SmoothedCurve& fit = *blocks.layout().smoothing;
-  const std::array<double, kSmoothingRows.size()> all{fit.lambda, fit.degreesOfFreedom, fit.gcv,
-                                                      fit.rss, static_cast<double>(fit.merged)};
+  const std::array<double, kSmoothingRows.size()> all{
+      fit.lambda, fit.degreesOfFreedom, fit.gcv, fit.rss, static_cast<double>(fit.merged), fit.cv};
   for (std::size_t i = first; i < first + count; ++i) {
     *values++ = all[i];
   }

@@ -20,9 +20,10 @@ namespace app::detail {
 class ReportBlocks;
 struct Pass;
 
-// The smoothing section's rows, in their order.
-inline constexpr std::array<std::string_view, 5> kSmoothingRows{"lambda", "df", "gcv", "rss",
-                                                                "merged"};
+// The smoothing section's rows, in their order; the last, cv, only when the leave-one-out
+// score chose lambda.
+inline constexpr std::array<std::string_view, 6> kSmoothingRows{"lambda", "df",     "gcv",
+                                                                "rss",    "merged", "cv"};
 
 // The columns a smoothing fit adds to the input section, and --band to the evaluation and
 // interpolation sections.

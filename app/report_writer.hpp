@@ -54,6 +54,7 @@ struct ReportLayout {
   // The smoothing section's rows: what the fit chose; null without --smooth. With it the
   // input section gives each point's leverage and residual.
   const spline::SmoothedCurve* smoothing = nullptr;
+  bool cvScore = false;  // the smoothing section ends with the row cv (with --smooth cv)
   // With --band (and --smooth), the evaluation and interpolation rows give the standard
   // error and the bands of the normal quantile bandZ; beyond the points, the natural ends'
   // lines with a straight rule (bandStraight), NaN with another.

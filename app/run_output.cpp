@@ -100,6 +100,7 @@ ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
   layout.input = run.input;
   if (run.built.smoothing.has_value()) {
     layout.smoothing = &*run.built.smoothing;
+    layout.cvScore = options.smooth->kind() == spline::Smoothing::Kind::cv;
     if (options.band.has_value()) {
       layout.band = true;
       layout.bandZ = spline::normalQuantile((1 + *options.band) * 0.5);

@@ -366,3 +366,34 @@ def test_the_nan_rule_gives_nan_standard_errors_where_the_curve_is_nan():
         for got, expected in ((se, fit.se(within)), (lower, low), (upper, high)):
             assert np.isnan(got[nan_at]).all()
             assert bits(got[~nan_at]) == bits(expected)
+
+
+@pytest.mark.parametrize("path, weights", [
+    (DATA / "tied_weighted.csv", ["--weights", "w"]),
+    (DATA.parent / "zero_weight.csv", ["--weights", "w"]),
+    (DATA / "cars.csv", []),
+])
+def test_the_report_gives_the_cv_score_of_its_own_leverages_and_residuals(path, weights):
+    # With --smooth cv the smoothing section ends with the row cv: the leave-one-out score
+    # sum(w (r / (1 - a))^2) / sum(w) over the observations of weight above 0, here summed
+    # exactly (fsum) from the input section's leverage a and residual r of each as read.
+    import os
+    program = os.environ["SPLINE_REPORT_PROGRAM"]
+    run = [program, "--exact", "--sections", "input,smoothing", *weights, str(path)]
+    report = subprocess.run([*run[:1], "--smooth", "cv", *run[1:]], capture_output=True,
+                            text=True, check=True).stdout
+    sections = dict(block.split("\n", 1) for block in report.strip("\n").split("\n\n"))
+    points = [line.split(",") for line in sections["input data"].splitlines()[1:]]
+    rows = dict(line.split(",") for line in sections["smoothing"].splitlines()[1:])
+    assert list(rows) == ["lambda", "df", "gcv", "rss", "merged", "cv"]
+    with open(path, encoding="ascii") as lines:
+        table = list(csv.DictReader(lines))
+    w = [float(r["w"]) for r in table] if weights else [1.0] * len(table)
+    assert len(w) == len(points)
+    terms = [(wk, float(p[4]) / (1 - float(p[3]))) for wk, p in zip(w, points) if wk > 0]
+    expected = math.fsum(wk * r * r for wk, r in terms) / math.fsum(wk for wk, _ in terms)
+    assert float(rows["cv"]) == pytest.approx(expected, rel=1e-12)
+    # Another rule's report has no such row: it is as it was.
+    other = subprocess.run([*run[:1], "--smooth", "gcv", *run[1:]], capture_output=True,
+                           text=True, check=True).stdout
+    assert "\ncv," not in other and "\nmerged," in other
