@@ -413,8 +413,9 @@ struct YSeries {
 };
 
 // The y columns of --columns X,Y1,Y2,...: each field listed, each of a range, and for * every
-// field of the first line of points that no other use takes (x, the slopes or weights, the row
-// names, a y listed). A series is named by its header's name, or by its field's number.
+// field of the first line of points that no other use takes (x, both of x joined of two, the
+// slopes or weights, the row names, a y listed). A series is named by its header's name, or by
+// its field's number.
 std::vector<YSeries> ySeriesOf(const Options& options, const input::InputHead& head) {
   const auto fieldOf = [&](const input::Column& column) -> std::optional<std::size_t> {
     if (column.number > 0) {
@@ -441,6 +442,7 @@ std::vector<YSeries> ySeriesOf(const Options& options, const input::InputHead& h
     }
   };
   take((*options.reading.columns)[0]);
+  take(options.reading.xJoined);
   take(options.reading.slopes);
   take(options.reading.weights);
   for (const input::Column& column : options.slopesList) {
