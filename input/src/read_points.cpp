@@ -1496,7 +1496,7 @@ Head readHeadOf(std::FILE* stream, const ReadOptions& options) {
     head.firstNamed = layout.rowNames == RowNames::shortHeader ? 1 : 0;
   }
   head.separator = layout.format.fixedSeparator ? layout.format.separator : layout.columnsSeparator;
-  head.fields = data.has_value() ? fieldsOf(*data, layout, options.time).size()
+  head.fields = data.has_value() ? fieldsOf(*data, layout, dateAndTimeOneField(options)).size()
                                  : head.names.size() + head.firstNamed;
   return head;
 }
