@@ -146,6 +146,29 @@ TEST(TimeInput, ListsOfXValuesReadAPatternWithBlanksWhole) {
   EXPECT_TRUE(sameBits(values[1], 1578096000.0));  // 2020-01-04T00:00:00Z
 }
 
+// A list's first line that is a date of the pattern is an x, though it starts with a letter;
+// one that is not (a name) is the header. x from Python's datetime.strptime.
+TEST(TimeInput, ListsOfXValuesTakeAFirstDateOfThePatternThatStartsWithALetter) {
+  input::ReadOptions options = withTime();
+  options.timeFormat = "%b-%d-%Y";
+  for (const std::string_view text :
+       {"Feb-1-1995\nmar-1-1995\n", "when\nFeb-1-1995\nmar-1-1995\n"}) {
+    const std::vector<double> values = input::readValues(
+        streamOf(text).get(), [](double) { return std::string(); }, options);
+    ASSERT_EQ(values.size(), 2U) << text;
+    EXPECT_TRUE(sameBits(values[0], 791596800.0));  // 1995-02-01T00:00:00Z
+    EXPECT_TRUE(sameBits(values[1], 794016000.0));  // 1995-03-01T00:00:00Z
+  }
+  // Of the form but no date: refused at its line, not skipped as a header.
+  try {
+    input::readValues(
+        streamOf("Feb-30-1995\n").get(), [](double) { return std::string(); }, options);
+    ADD_FAILURE() << "Feb-30-1995 was taken";
+  } catch (const input::InputError& error) {
+    EXPECT_EQ(error.line(), 1);
+  }
+}
+
 input::ReadOptions rowAsX(int y, bool skipMissing = false) {
   input::ReadOptions options;
   options.columns = std::array<input::Column, 2>{input::Column{}, input::Column{y, ""}};

@@ -21,6 +21,7 @@
 #include "platform/file_reading.hpp"
 #include "platform/number_format.hpp"
 #include "platform/parsing_threads.hpp"
+#include "platform/time_format.hpp"
 #include "read_head.hpp"
 
 namespace input {
@@ -760,7 +761,14 @@ bool isHeader(const std::vector<Field>& fields, std::int64_t lineNumber, const R
   if (options.header.has_value() && !layout.list) {
     return *options.header;
   }
-  const auto numeric = [&](const Field& field) { return looksNumeric(field.text); };
+  // In a list of x values, a date of --time-format's form is a value, though it may start with
+  // a letter (Feb-1-1995).
+  const auto numeric = [&](const Field& field) {
+    return looksNumeric(field.text) ||
+           (layout.list && !layout.format.timePattern.empty() &&
+            spline::platform::parseTimeOfPattern(detail::unquoted(field), layout.format.timePattern)
+                    .status != spline::platform::TimeStatus::notATime);
+  };
   if (std::none_of(fields.begin(), fields.end(), numeric)) {
     return true;
   }
