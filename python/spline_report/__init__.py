@@ -44,6 +44,8 @@ The face:
   last two giving (x, y, w) or (x, y, dydx).
 """
 
+import os
+
 import numpy as np
 
 from spline_report._core import (
@@ -250,6 +252,8 @@ def read_points(path, columns=None, decimal_comma=False, sort=False, skip_missin
         try:
             series.append(read((x_field, y_field), weight, slope))
         except ValueError as refusal:
+            if not str(refusal).startswith(os.fsdecode(path)):
+                raise  # of the arguments (time_format=, separator=), not of this column
             raise ValueError(f"y column {y_field!r}: {refusal}") from None
     if skip_missing:
         x = series[0][0]

@@ -146,3 +146,19 @@ def test_a_time_format_is_refused_as_the_program_refuses_it(tmp_path, arguments,
     path.write_text("when,value\n2/27/2003,1\n2/30/2003,2\n3/3/2003,3\n")
     with pytest.raises(error, match=words):
         spline_report.read_points(path, **arguments)
+
+
+def test_a_time_format_with_several_y_columns_is_refused_for_none_of_them(tmp_path):
+    # A refusal of the arguments is theirs, not the first y column's; one of a line of the
+    # file names the column read.
+    path = tmp_path / "dates.csv"
+    path.write_text("when,a,b\n2/27/2003,1,2\n2/30/2003,2,3\n3/3/2003,3,4\n")
+    with pytest.raises(ValueError, match=r"^time_format is for time=True$"):
+        spline_report.read_points(path, columns=("when", "a", "b"), time_format="%m/%d/%Y")
+    with pytest.raises(ValueError, match=r"^time_format: '%d.%m.%G': '%G' is not a field"):
+        spline_report.read_points(path, columns=("when", "a", "b"), time=True,
+                                  time_format="%d.%m.%G")
+    with pytest.raises(ValueError, match=r"^y column 'a': .*dates.csv:3: x is not a date of the "
+                                         r"form '%m/%d/%Y': '2/30/2003'"):
+        spline_report.read_points(path, columns=("when", "a", "b"), time=True,
+                                  time_format="%m/%d/%Y")
