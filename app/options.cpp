@@ -935,7 +935,8 @@ Options parseOptions(std::span<const char* const> args) {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
   }
   if (!options.file.has_value()) {
-    // The built-in points are read from no file; --decimal-comma may be for --at-file.
+    // The built-in points are read from no file; --decimal-comma and --time-format may be
+    // for --at-file.
     const input::ReadOptions& reading = options.reading;
     const char* unused = reading.columns.has_value()                           ? "--columns"
                          : options.group.has_value()                           ? "--group"
@@ -949,9 +950,12 @@ Options parseOptions(std::span<const char* const> args) {
                          : reading.header.has_value()                          ? "--no-header"
                          : reading.separator.has_value()                       ? "--separator"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
-                                                                               : nullptr;
+                         : wasGiven("--time-format") && !options.atFile.has_value()
+                             ? "--time-format"
+                             : nullptr;
     if (unused != nullptr) {
-      const std::string_view what = std::string_view(unused) == "--decimal-comma"
+      const std::string_view what = std::string_view(unused) == "--decimal-comma" ||
+                                            std::string_view(unused) == "--time-format"
                                         ? "the points of a FILE or the --at-file values"
                                         : "the points of a FILE";
       throw UsageError("option '" + std::string(unused) + "' is for " + std::string(what));
