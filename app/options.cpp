@@ -885,7 +885,10 @@ Options parseOptions(std::span<const char* const> args) {
     throw UsageError(std::string("option '") + (wasGiven("--ends") ? "--ends" : "--method") +
                      "' does not go with --smooth, whose curve has natural ends");
   }
-  if (wasGiven("--ends") && options.method != spline::Method::Kind::spline) {
+  // --ends shapes the spline wherever it stands in a list of --plot.
+  if (wasGiven("--ends") && options.method != spline::Method::Kind::spline &&
+      std::find(options.alsoDrawn.begin(), options.alsoDrawn.end(), spline::Method::Kind::spline) ==
+          options.alsoDrawn.end()) {
     throw UsageError(
         "option '--ends' is for --method spline, not " +
         std::string(spline::detail::methodKinds()[static_cast<std::size_t>(options.method)]->name));
