@@ -885,7 +885,10 @@ Options parseOptions(std::span<const char* const> args) {
     throw UsageError(std::string("option '") + (wasGiven("--ends") ? "--ends" : "--method") +
                      "' does not go with --smooth, whose curve has natural ends");
   }
-  if (wasGiven("--ends") && options.method != spline::Method::Kind::spline) {
+  // --ends shapes the spline wherever it stands in a list of --plot.
+  if (wasGiven("--ends") && options.method != spline::Method::Kind::spline &&
+      std::find(options.alsoDrawn.begin(), options.alsoDrawn.end(), spline::Method::Kind::spline) ==
+          options.alsoDrawn.end()) {
     throw UsageError(
         "option '--ends' is for --method spline, not " +
         std::string(spline::detail::methodKinds()[static_cast<std::size_t>(options.method)]->name));
@@ -935,7 +938,8 @@ Options parseOptions(std::span<const char* const> args) {
     throw UsageError("standard input cannot hold both the points and the --at-file values");
   }
   if (!options.file.has_value()) {
-    // The built-in points are read from no file; --decimal-comma may be for --at-file.
+    // The built-in points are read from no file; --decimal-comma and --time-format may be
+    // for --at-file.
     const input::ReadOptions& reading = options.reading;
     const char* unused = reading.columns.has_value()                           ? "--columns"
                          : options.group.has_value()                           ? "--group"
@@ -949,9 +953,12 @@ Options parseOptions(std::span<const char* const> args) {
                          : reading.header.has_value()                          ? "--no-header"
                          : reading.separator.has_value()                       ? "--separator"
                          : reading.decimalComma && !options.atFile.has_value() ? "--decimal-comma"
-                                                                               : nullptr;
+                         : wasGiven("--time-format") && !options.atFile.has_value()
+                             ? "--time-format"
+                             : nullptr;
     if (unused != nullptr) {
-      const std::string_view what = std::string_view(unused) == "--decimal-comma"
+      const std::string_view what = std::string_view(unused) == "--decimal-comma" ||
+                                            std::string_view(unused) == "--time-format"
                                         ? "the points of a FILE or the --at-file values"
                                         : "the points of a FILE";
       throw UsageError("option '" + std::string(unused) + "' is for " + std::string(what));
@@ -981,6 +988,16 @@ Options parseOptions(std::span<const char* const> args) {
       (options.smooth.has_value() || options.method != spline::Method::Kind::spline ||
        options.ends.kind() != spline::Ends::Kind::periodic)) {
     throw UsageError("--extrapolate: periodic is for --ends periodic");
+  }
+  // Only these questions reach beyond the points: --grid, --every, --solve Y, --extrema and
+  // the picture's own range stay within them.
+  if (options.extrapolate.kind() != spline::Extrapolate::Kind::refuse && options.at.empty() &&
+      !options.atFile.has_value() && options.integrals.empty() &&
+      std::none_of(options.solves.begin(), options.solves.end(),
+                   [](const Options::Level& level) { return level.within.has_value(); })) {
+    throw UsageError(
+        "--extrapolate needs --at, --at-file, --integral or --solve Y@A,B, which may reach "
+        "beyond the points");
   }
   if (printsSection(Section::integral) && options.integrals.empty()) {
     throw UsageError("--sections: integral needs --integral");

@@ -33,7 +33,10 @@ _spline_report() {
       return
       ;;
     --method)
-      COMPREPLY=($(compgen -W 'spline pchip akima makima steffen hermite linear previous next nearest' -- "$cur"))
+      # One method, or with --plot a comma-separated list: complete the name after the last comma.
+      local prefix=
+      [[ $cur == *,* ]] && prefix=${cur%,*},
+      COMPREPLY=($(compgen -P "$prefix" -W 'spline pchip akima makima steffen hermite linear previous next nearest' -- "${cur##*,}"))
       return
       ;;
     --ends)

@@ -175,7 +175,14 @@ std::string replaceFile(const std::string& file, std::string_view text, NewFile 
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr),
                                                                &std::free);
     if (!resolved) {
-      return std::strerror(errno);
+      // A link to what has no name in a folder, such as /dev/stdout on a pipe, may still name
+      // something that is there: what is not a regular file is refused as such.
+      const int error = errno;
+      struct stat named {};
+      if (::stat(file.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        return "not a regular file";
+      }
+      return std::strerror(error);
     }
     target = resolved.get();
   }
