@@ -989,16 +989,6 @@ Options parseOptions(std::span<const char* const> args) {
        options.ends.kind() != spline::Ends::Kind::periodic)) {
     throw UsageError("--extrapolate: periodic is for --ends periodic");
   }
-  // Only these questions reach beyond the points: --grid, --every, --solve Y, --extrema and
-  // the picture's own range stay within them.
-  if (options.extrapolate.kind() != spline::Extrapolate::Kind::refuse && options.at.empty() &&
-      !options.atFile.has_value() && options.integrals.empty() &&
-      std::none_of(options.solves.begin(), options.solves.end(),
-                   [](const Options::Level& level) { return level.within.has_value(); })) {
-    throw UsageError(
-        "--extrapolate needs --at, --at-file, --integral or --solve Y@A,B, which may reach "
-        "beyond the points");
-  }
   if (printsSection(Section::integral) && options.integrals.empty()) {
     throw UsageError("--sections: integral needs --integral");
   }

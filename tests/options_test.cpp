@@ -70,11 +70,8 @@ TEST(Options, EveryNameOfTheLibrarysTablesIsTakenAndInHelp) {
       }
       const std::string value(name);
       std::vector<const char*> args{table.option, value.c_str()};
-      if (std::string_view(table.option) == "--extrapolate") {
-        args.insert(args.end(), {"--at", "1"});  // a rule beyond the points needs a question
-        if (name == "periodic") {
-          args.insert(args.end(), {"--ends", "periodic"});
-        }
+      if (std::string_view(table.option) == "--extrapolate" && name == "periodic") {
+        args.insert(args.end(), {"--ends", "periodic"});
       }
       args.push_back("points.txt");  // --ties is for the points of a FILE
       EXPECT_EQ(refusal(args), "accepted") << table.option << " " << name;
