@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -524,6 +525,95 @@ TEST(Svg, ALogAxisOfFewDecadesAndItsRefusals) {
                             std::vector<double>{3.0, -0.5, 1.0, 2.0});
   options.logX = false;
   EXPECT_THROW((void)spline::svgText(below, options), std::invalid_argument);
+}
+
+// The pieces of a path, each its start and its one or three further points (a line or a
+// Bezier curve), in the picture's pixels.
+std::vector<std::vector<std::pair<double, double>>> pathPieces(const std::string& svg,
+                                                               const std::string& id) {
+  const std::size_t path = svg.find("<path id=\"" + id + "\"");
+  EXPECT_NE(path, std::string::npos);
+  std::istringstream in(attribute(svg, "d", path));
+  std::vector<std::vector<std::pair<double, double>>> pieces;
+  std::pair<double, double> at{0.0, 0.0};
+  char command = 0;
+  while (in >> std::ws && in.peek() != EOF) {
+    if (std::isalpha(in.peek()) != 0) {
+      in >> command;
+    }
+    const std::size_t count = command == 'C' ? 3 : 1;
+    std::vector<std::pair<double, double>> piece{at};
+    for (std::size_t i = 0; i < count; ++i) {
+      char comma = 0;
+      double x = 0.0;
+      double y = 0.0;
+      in >> x >> comma >> y;
+      piece.emplace_back(x, y);
+    }
+    at = piece.back();
+    if (command != 'M') {
+      pieces.push_back(piece);
+    }
+  }
+  return pieces;
+}
+
+// On a log axis the curve is where its values are, even where their logarithm turns sharply:
+// a line from 0.001 to 1000 rises five decades within its first hundredth, which one cubic
+// per 6 pixels could not follow (its control point was thousands of pixels above the plot).
+// Each piece, at eight places along it, is within half a pixel of the logarithm of the
+// curve over half a pixel either side.
+TEST(Svg, OnALogAxisTheCurveFollowsASharpTurnOfItsLogarithm) {
+  const std::vector<double> x{0.0, 1.0, 2.0, 3.0};
+  const std::vector<double> y{1e-3, 1e3, 1.0, 2.0};
+  const spline::Curve curve(x, y, spline::Method::linear());
+  spline::SvgOptions options;
+  options.logY = true;
+  const std::string svg = spline::svgText(curve, options);
+  const StatedMap map = statedMap(svg);
+  const auto value = [&](double at) {  // the line's value, by segment
+    const std::size_t k = at < 1.0 ? 0 : at < 2.0 ? 1 : 2;
+    return y[k] + (y[k + 1] - y[k]) * ((at - x[k]) / (x[k + 1] - x[k]));
+  };
+  const auto py = [&](double v) {
+    return map.top + (std::log10(map.yHigh) - std::log10(v)) *
+                         (map.height / (std::log10(map.yHigh) - std::log10(map.yLow)));
+  };
+  const auto xOf = [&](double px) {
+    return std::clamp(map.xLow + (px - map.left) * ((map.xHigh - map.xLow) / map.width), 0.0, 3.0);
+  };
+  const auto pieces = pathPieces(svg, "curve");
+  ASSERT_FALSE(pieces.empty());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& p = pieces[i];
+    for (int j = 0; j <= 8; ++j) {
+      const double u = j / 8.0;
+      double bx = p[0].first + u * (p.back().first - p[0].first);
+      double by = p[0].second + u * (p.back().second - p[0].second);
+      if (p.size() == 4) {
+        const double a = (1 - u) * (1 - u) * (1 - u);
+        const double b = 3 * (1 - u) * (1 - u) * u;
+        const double c = 3 * (1 - u) * u * u;
+        const double d = u * u * u;
+        bx = a * p[0].first + b * p[1].first + c * p[2].first + d * p[3].first;
+        by = a * p[0].second + b * p[1].second + c * p[2].second + d * p[3].second;
+      }
+      // The logarithm is monotone on each segment: its least and greatest pixel over
+      // [bx - 0.5, bx + 0.5] are at the ends, or at the knot x = 1 or 2 within.
+      const double from = xOf(bx - 0.5);
+      const double to = xOf(bx + 0.5);
+      std::vector<double> near{py(value(from)), py(value(to))};
+      for (const double knot : x) {
+        if (knot > from && knot < to) {
+          near.push_back(py(curve.value(knot)));
+        }
+      }
+      EXPECT_GE(by, *std::min_element(near.begin(), near.end()) - 0.5)
+          << "piece " << i << " at " << u << ": x = " << xOf(bx);
+      EXPECT_LE(by, *std::max_element(near.begin(), near.end()) + 0.5)
+          << "piece " << i << " at " << u << ": x = " << xOf(bx);
+    }
+  }
 }
 
 // The picture as its reader takes it in: the axes' titles as given, escaped; the dots of data

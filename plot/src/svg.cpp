@@ -433,14 +433,31 @@ void appendMappedHermite(std::string& out, const Map& map, double s0, double t0,
 // The most pixels a piece of a curve on a log axis spans: its cubic in the logarithms is
 // the curve's own within a small part of a pixel over this width.
 constexpr double kLogPiecePixels = 6.0;
+// How far, in pixels, a piece's cubic may stray from the logarithm of the curve at a
+// quarter, the middle and three quarters of the piece, and how often a piece that strays
+// further is halved; a piece still straying then (the logarithm of a curve that comes near
+// 0 turns ever more sharply there) is drawn as the line between its ends, which is as
+// narrow as a 2^-12th of a piece.
+constexpr double kLogStray = 0.1;
+constexpr int kLogHalvings = 12;
+
+// The value at u of the cubic with values t0, t1 and slopes m0, m1 at 0 and h (Hermite's
+// basis).
+double hermiteAt(double u, double h, double t0, double m0, double t1, double m1) {
+  const double v = 1.0 - u;
+  return (v * v * (1.0 + 2.0 * u)) * t0 + (v * v * u) * (h * m0) + (u * u * (3.0 - 2.0 * u)) * t1 -
+         (u * u * v) * (h * m1);
+}
 
 // A curve from u to v on a map with a log axis, whose curve there is no cubic: pieces at
 // most kLogPiecePixels wide, even in the mapped x, each the Bezier curve of the cubic of the
 // mapped values and slopes at its ends (the slope of log10 y is y' / (y ln 10), against
-// log10 x it is multiplied by x ln 10). valueSlope(x) is the curve's value and slope at x.
+// log10 x it is multiplied by x ln 10), halved where that cubic strays from the curve.
+// valueSlope(x) is the curve's value and slope at x.
 template <typename ValueSlope>
 void appendLogPieces(std::string& out, const Map& map, double u, double v,
                      const ValueSlope& valueSlope) {
+  using Mapped = std::array<double, 3>;
   const auto mapped = [&](double x) {
     const auto [y, dy] = valueSlope(x);
     double slope = dy;
@@ -450,19 +467,43 @@ void appendLogPieces(std::string& out, const Map& map, double u, double v,
     if (map.logX) {
       slope = slope * (x * kLn10);
     }
-    return std::array<double, 3>{map.logX ? log10Of(x) : x, map.logY ? log10Of(y) : y, slope};
+    return Mapped{map.logX ? log10Of(x) : x, map.logY ? log10Of(y) : y, slope};
   };
-  std::array<double, 3> from = mapped(u);
-  const std::array<double, 3> last = mapped(v);
+  // The curve at s in the mapped x.
+  const auto at = [&](double s) { return mapped(map.logX ? pow10Of(s) : s); };
+  const auto piece = [&](const auto& self, const Mapped& from, const Mapped& to,
+                         int halvings) -> void {
+    const double h = to[0] - from[0];
+    bool strays = false;
+    std::array<Mapped, 3> inside{};
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      const double part = static_cast<double>(i + 1) / 4.0;
+      inside[i] = at(from[0] + h * part);
+      const double drawn = hermiteAt(part, h, from[1], from[2], to[1], to[2]);
+      strays = strays || !(std::abs(map.pyOf(drawn) - map.pyOf(inside[i][1])) <= kLogStray);
+    }
+    if (!strays) {
+      appendMappedHermite(out, map, from[0], from[1], from[2], to[0], to[1], to[2]);
+    } else if (halvings == kLogHalvings) {
+      out += " L";
+      appendFixed(out, map.pxOf(to[0]));
+      out += ',';
+      appendFixed(out, map.pyOf(to[1]));
+    } else {
+      self(self, from, inside[1], halvings + 1);
+      self(self, inside[1], to, halvings + 1);
+    }
+  };
+  Mapped from = mapped(u);
+  const Mapped last = mapped(v);
   const double pixels = std::abs(map.pxOf(last[0]) - map.pxOf(from[0]));
   const int count = static_cast<int>(std::clamp(std::ceil(pixels / kLogPiecePixels), 1.0, 4096.0));
   for (int i = 1; i <= count; ++i) {
-    std::array<double, 3> to = last;
+    Mapped to = last;
     if (i < count) {
-      const double s = from[0] + (last[0] - from[0]) / (count - i + 1);
-      to = mapped(map.logX ? pow10Of(s) : s);
+      to = at(from[0] + (last[0] - from[0]) / (count - i + 1));
     }
-    appendMappedHermite(out, map, from[0], from[1], from[2], to[0], to[1], to[2]);
+    piece(piece, from, to, 0);
     from = to;
   }
 }
