@@ -616,6 +616,37 @@ TEST(Svg, OnALogAxisTheCurveFollowsASharpTurnOfItsLogarithm) {
   }
 }
 
+// A log axis over values from 1e-300 to 1e300 keeps within the doubles: its twentieth to
+// spare (30 decades), or its 10 pixels of inset (9 decades), would reach 1e-330 and 1e309,
+// which are 0 and infinity, where the axis had no ticks and its map said "inf".
+TEST(Svg, ALogAxisOfNearlyAllTheDoublesKeepsWithinThem) {
+  const std::vector<double> wide{1e-300, 1e-100, 1.0, 1e300};
+  const std::vector<double> even{1.0, 2.0, 3.0, 4.0};
+  for (const bool onX : {true, false}) {
+    const spline::Curve curve(onX ? wide : even, onX ? even : wide, spline::Method::linear());
+    spline::SvgOptions options;
+    options.logX = onX;
+    options.logY = !onX;
+    const std::string svg = spline::svgText(curve, options);
+    const StatedMap map = statedMap(svg);
+    const double low = onX ? map.xLow : map.yLow;
+    const double high = onX ? map.xHigh : map.yHigh;
+    EXPECT_GE(low, std::numeric_limits<double>::min()) << onX;
+    EXPECT_LE(low, 1e-300) << onX;
+    EXPECT_LE(high, std::numeric_limits<double>::max()) << onX;
+    EXPECT_GE(high, 1e300) << onX;
+    EXPECT_GE(textsOf(svg, onX ? "x-label" : "y-label").size(), 3U) << onX;
+    if (onX) {  // the dots at the ends inside the frame
+      const auto px = [&](double v) {
+        return map.left + (std::log10(v) - std::log10(map.xLow)) *
+                              (map.width / (std::log10(map.xHigh) - std::log10(map.xLow)));
+      };
+      EXPECT_GE(px(1e-300), map.left + 5.0);
+      EXPECT_LE(px(1e300), map.left + map.width - 5.0);
+    }
+  }
+}
+
 // The picture as its reader takes it in: the axes' titles as given, escaped; the dots of data
 // beneath the curve, those it passes through and the marks over it; no dot cut by the frame
 // (10 pixels inside it at the sides).

@@ -763,8 +763,13 @@ class Picture {
     const double inset = (xHigh - xLow) * (kInset / (plotWidth_ - 2.0 * kInset));
     const bool widens = std::isfinite(xLow - inset) && std::isfinite(xHigh + inset) &&
                         mappable(xLow - inset, xHigh + inset, plotWidth_);
-    map_ = {widens ? xLow - inset : xLow,
-            widens ? xHigh + inset : xHigh,
+    double mapLow = widens ? xLow - inset : xLow;
+    double mapHigh = widens ? xHigh + inset : xHigh;
+    if (options_.logX) {
+      std::tie(mapLow, mapHigh) = withinLogDoubles(mapLow, mapHigh, xLow, xHigh);
+    }
+    map_ = {mapLow,
+            mapHigh,
             yLow,
             yHigh,
             static_cast<double>(left_),
@@ -851,7 +856,14 @@ class Picture {
     const double a = log10Of(low);
     const double b = log10Of(high);
     const double spare = b > a ? (b - a) / 20.0 : 0.05;
-    return {a - spare, b + spare};
+    return withinLogDoubles(a - spare, b + spare, a, b);
+  }
+
+  // A log axis's ends low and high, in logarithms, kept within those of the normal doubles
+  // (10^-307 to 10^308) where what is spared beyond the values' own, a and b, would pass
+  // them, and so become 0 or infinity.
+  static std::pair<double, double> withinLogDoubles(double low, double high, double a, double b) {
+    return {std::min(a, std::max(low, -307.0)), std::max(b, std::min(high, 308.0))};
   }
 
   // Throws std::invalid_argument for a log axis that would show value, at or below 0.
