@@ -237,20 +237,33 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-// The width of text in a sans-serif font of size pixels, somewhat more than DejaVu Sans's
-// (the widest of the usual ones): 0.64 of the size for each character.
+// The width of a character, in ems, of a sans-serif font, somewhat more than DejaVu Sans's
+// (the widest of the usual ones): 0.64 for most, 0.8 for a capital, 1 for the widest
+// letters (M, W, m, w), @ and %, and for a character beyond U+07FF (three bytes and more in
+// UTF-8: the scripts of East Asia, whose characters are an em wide). c is the character's
+// first byte.
+double characterWidth(unsigned char c) {
+  if (c == 'M' || c == 'W' || c == 'm' || c == 'w' || c == '@' || c == '%' || c >= 0xe0) {
+    return 1.0;
+  }
+  return c >= 'A' && c <= 'Z' ? 0.8 : 0.64;
+}
+
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xc0U) != 0x80U; }
+
+// The width of text in a sans-serif font of size pixels: of its widest line.
 double textWidth(std::string_view text, double size) {
-  std::size_t characters = 0;
-  std::size_t line = 0;
+  double widest = 0.0;
+  double line = 0.0;
   for (const char c : text) {
     if (c == '\n') {
-      characters = std::max(characters, line);
-      line = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xc0U) != 0x80U) {
-      ++line;
+      widest = std::max(widest, line);
+      line = 0.0;
+    } else if (startsCharacter(c)) {
+      line += characterWidth(static_cast<unsigned char>(c));
     }
   }
-  return 0.64 * size * static_cast<double>(std::max(characters, line));
+  return size * std::max(widest, line);
 }
 
 // Text cut to fit room pixels at size, with an ellipsis where cut (at a character's start).
@@ -258,12 +271,15 @@ std::string fitted(std::string_view text, double size, double room) {
   if (textWidth(text, size) <= room) {
     return std::string(text);
   }
-  const auto keep = static_cast<std::size_t>(std::max(0.0, room / (0.64 * size) - 1.0));
-  std::size_t characters = 0;
+  // The characters that fit with the ellipsis, an em wide, after them.
+  double width = size;
   std::size_t end = 0;
   for (; end < text.size(); ++end) {
-    if ((static_cast<unsigned char>(text[end]) & 0xc0U) != 0x80U && characters++ == keep) {
-      break;
+    if (startsCharacter(text[end])) {
+      width += size * characterWidth(static_cast<unsigned char>(text[end]));
+      if (width > room) {
+        break;
+      }
     }
   }
   return std::string(text.substr(0, end)) + "\u2026";
