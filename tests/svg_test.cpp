@@ -647,6 +647,18 @@ TEST(Svg, ALogAxisOfNearlyAllTheDoublesKeepsWithinThem) {
   }
 }
 
+// Points a few units of their last place apart have no room for the 10 pixels of inset
+// between them (x - inset rounds back to x), and were drawn on the frame, half their dots
+// outside it: the axis reaches at least one double beyond each end, so the dots are whole.
+TEST(Svg, PointsAFewUnitsOfTheLastPlaceApartAreInsideTheFrame) {
+  const double u = std::numeric_limits<double>::epsilon();
+  const spline::Curve curve(std::vector<double>{1.0, 1.0 + 2 * u, 1.0 + 4 * u, 1.0 + 7 * u},
+                            std::vector<double>{1.0, 2.0, 0.0, 3.0}, spline::Method::linear());
+  const StatedMap map = statedMap(spline::svgText(curve, {}));
+  EXPECT_GE(map.px(1.0), map.left + 3.0);
+  EXPECT_LE(map.px(1.0 + 7 * u), map.left + map.width - 3.0);
+}
+
 // The picture as its reader takes it in: the axes' titles as given, escaped; the dots of data
 // beneath the curve, those it passes through and the marks over it; no dot cut by the frame
 // (10 pixels inside it at the sides).

@@ -776,11 +776,16 @@ class Picture {
     const auto [yLow, yHigh] = options_.logY ? logRange(y.low, y.high) : yRange(y);
     const auto [xLow, xHigh] = xRange();
     // The inset at each side, unless the range is too near the doubles' ends to widen.
+    // At least a double beyond each end: on an axis of values a few units of their last
+    // place apart, the inset rounds away.
     const double inset = (xHigh - xLow) * (kInset / (plotWidth_ - 2.0 * kInset));
-    const bool widens = std::isfinite(xLow - inset) && std::isfinite(xHigh + inset) &&
-                        mappable(xLow - inset, xHigh + inset, plotWidth_);
-    double mapLow = widens ? xLow - inset : xLow;
-    double mapHigh = widens ? xHigh + inset : xHigh;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double insetLow = std::min(xLow - inset, std::nextafter(xLow, -kInfinity));
+    const double insetHigh = std::max(xHigh + inset, std::nextafter(xHigh, kInfinity));
+    const bool widens = std::isfinite(insetLow) && std::isfinite(insetHigh) &&
+                        mappable(insetLow, insetHigh, plotWidth_);
+    double mapLow = widens ? insetLow : xLow;
+    double mapHigh = widens ? insetHigh : xHigh;
     if (options_.logX) {
       std::tie(mapLow, mapHigh) = withinLogDoubles(mapLow, mapHigh, xLow, xHigh);
     }
