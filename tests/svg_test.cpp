@@ -659,6 +659,32 @@ TEST(Svg, PointsAFewUnitsOfTheLastPlaceApartAreInsideTheFrame) {
   EXPECT_LE(map.px(1.0 + 7 * u), map.left + map.width - 3.0);
 }
 
+// Ticks whose %g labels would be one text (1, 1, 1 on an axis from 1 to 1 + 7 units of the
+// last place; 1.6e+09 along seconds since 1970 read as numbers, 1e+06 along values from a
+// million to a million and 1.5) are labelled each by its shortest exact form, as the
+// report's --exact writes it; other axes keep the %g form.
+TEST(Svg, TicksATinyStepApartHaveLabelsOfTheirOwn) {
+  const double u = std::numeric_limits<double>::epsilon();
+  const spline::Curve narrow(std::vector<double>{1.0, 1.0 + 2 * u, 1.0 + 4 * u, 1.0 + 7 * u},
+                             std::vector<double>{1.0, 2.0, 0.0, 3.0}, spline::Method::linear());
+  const spline::Curve seconds(std::vector<double>{1.6e9, 1.6e9 + 30, 1.6e9 + 60, 1.6e9 + 100},
+                              std::vector<double>{1e6, 1e6 + 0.5, 1e6 + 1.5, 1e6 + 1},
+                              spline::Method::linear());
+  for (const auto& [curve, axis] :
+       {std::pair{&narrow, "x-label"}, std::pair{&seconds, "x-label"}, std::pair{&seconds, "y-label"}}) {
+    const std::vector<std::string> labels = textsOf(spline::svgText(*curve, {}), axis);
+    ASSERT_GE(labels.size(), 3U) << axis;
+    // Each label reads back as its tick, in the ticks' order.
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+      EXPECT_LT(std::strtod(labels[i - 1].c_str(), nullptr), std::strtod(labels[i].c_str(), nullptr))
+          << axis << ": " << labels[i - 1] << " then " << labels[i];
+    }
+  }
+  // A plain axis keeps the %g labels.
+  EXPECT_EQ(textsOf(spline::svgText(narrow, {}), "y-label"),
+            (std::vector<std::string>{"0", "0.5", "1", "1.5", "2", "2.5", "3"}));
+}
+
 // The picture as its reader takes it in: the axes' titles as given, escaped; the dots of data
 // beneath the curve, those it passes through and the marks over it; no dot cut by the frame
 // (10 pixels inside it at the sides).

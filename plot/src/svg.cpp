@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -580,11 +581,11 @@ class Picture {
     arrange(kLeft, kRight);
     // Room on the left for the widest y label and the y axis's title beside it.
     double widest = 0.0;
-    for (const double y : yTicks()) {
-      widest = std::max(widest, textWidth(yLabel(y), kFontSize));
+    for (const std::string& label : labelsOf(yTicks(), options.yLabel)) {
+      widest = std::max(widest, textWidth(label, kFontSize));
     }
-    for (const double r : residualTicks()) {
-      widest = std::max(widest, textWidth(yLabel(r), kFontSize));
+    for (const std::string& label : labelsOf(residualTicks(), options.yLabel)) {
+      widest = std::max(widest, textWidth(label, kFontSize));
     }
     const int needed = static_cast<int>(std::ceil(widest)) + kYTitleRoom;
     if (needed > left_ && options.width - needed - kRight >= kLeft + kRight) {
@@ -829,13 +830,15 @@ class Picture {
     const Map& r = residualMap_;
     const int top = kTop + plotHeight_ + kPanelGap;
     std::string grid;
-    for (const double y : residualTicks()) {
+    const std::vector<double> yTicks = residualTicks();
+    const std::vector<std::string> yLabels = labelsOf(yTicks, options_.yLabel);
+    for (std::size_t i = 0; i < yTicks.size(); ++i) {
       grid += " M" + std::to_string(left_) + ',';
-      appendFixed(grid, r.py(y));
+      appendFixed(grid, r.py(yTicks[i]));
       grid += " H" + std::to_string(left_ + plotWidth_);
       out += "<text class=\"y-label\" x=\"" + std::to_string(left_ - 6) + "\" y=\"";
-      appendFixed(out, r.py(y) + 4.0);
-      out += "\" text-anchor=\"end\">" + escaped(yLabel(y)) + "</text>\n";
+      appendFixed(out, r.py(yTicks[i]) + 4.0);
+      out += "\" text-anchor=\"end\">" + escaped(yLabels[i]) + "</text>\n";
     }
     for (const SvgTick& tick : xTickSet()) {
       const double px = map_.px(tick.value);
@@ -952,11 +955,37 @@ class Picture {
     return parts;
   }
 
-  [[nodiscard]] std::string xLabel(double x) const {
-    return options_.xLabel ? options_.xLabel(x) : gText(x);
-  }
-  [[nodiscard]] std::string yLabel(double y) const {
-    return options_.yLabel ? options_.yLabel(y) : gText(y);
+  // The labels of ticks at values: given's, or the report's %g form, unless that gives two
+  // ticks one label (ticks a few units of their last place apart, or a small step along
+  // large values), then of the %g forms of 7 to 17 digits that tell them apart, the one
+  // whose longest label is the shortest (1600000020 rather than 1.60000002e+009), of the
+  // fewest digits among those.
+  static std::vector<std::string> labelsOf(const std::vector<double>& values,
+                                           const std::function<std::string(double)>& given) {
+    std::vector<std::string> labels;
+    for (const double value : values) {
+      labels.push_back(given ? given(value) : gText(value));
+    }
+    if (given || std::adjacent_find(labels.begin(), labels.end()) == labels.end()) {
+      return labels;
+    }
+    std::vector<std::string> best;
+    std::size_t bestLongest = 0;
+    for (int digits = platform::kDefaultPrecision + 1; digits <= platform::kMaxPrecision;
+         ++digits) {
+      std::size_t longest = 0;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        std::array<char, platform::kMaxNumberChars> text{};
+        labels[i].assign(text.data(), platform::formatG(text.data(), values[i], digits));
+        longest = std::max(longest, labels[i].size());
+      }
+      if (std::adjacent_find(labels.begin(), labels.end()) == labels.end() &&
+          (best.empty() || longest < bestLongest)) {
+        best = labels;
+        bestLongest = longest;
+      }
+    }
+    return best.empty() ? labels : best;
   }
 
   void head(std::string& out) const {
@@ -1049,10 +1078,11 @@ class Picture {
     } else {
       values = ticks(low, high, most);
     }
+    const std::vector<std::string> labels = labelsOf(values, options_.xLabel);
     std::vector<SvgTick> labelled;
     labelled.reserve(values.size());
-    for (const double x : values) {
-      labelled.push_back({x, xLabel(x)});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      labelled.push_back({values[i], labels[i]});
     }
     return labelled;
   }
@@ -1112,14 +1142,16 @@ class Picture {
         text.remove_prefix(std::min(end + 1, text.size()));
       }
     }
-    for (const double y : yTicks()) {
-      const double py = map_.py(y);
+    const std::vector<double> yValues = yTicks();
+    const std::vector<std::string> yLabels = labelsOf(yValues, options_.yLabel);
+    for (std::size_t i = 0; i < yValues.size(); ++i) {
+      const double py = map_.py(yValues[i]);
       grid += " M" + std::to_string(left_) + ',';
       appendFixed(grid, py);
       grid += " H" + std::to_string(left_ + plotWidth_);
       labels += "<text class=\"y-label\" x=\"" + std::to_string(left_ - 6) + "\" y=\"";
       appendFixed(labels, py + 4.0);
-      labels += "\" text-anchor=\"end\">" + escaped(yLabel(y)) + "</text>\n";
+      labels += "\" text-anchor=\"end\">" + escaped(yLabels[i]) + "</text>\n";
     }
     out += "<path id=\"grid\" d=\"" + grid + "\" stroke=\"#e4e4e4\" stroke-width=\"1\"/>\n";
     out += "<rect id=\"frame\" x=\"" + std::to_string(left_) + "\" y=\"" + std::to_string(kTop) +
