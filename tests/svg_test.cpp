@@ -412,6 +412,18 @@ TEST(Svg, ADateAxisHasItsTicksOnTheCalendar) {
        {"Jan 06\n2020", "Jan 13", "Jan 20", "Jan 27", "Feb 03", "Feb 10", "Feb 17"}},
       // 2020-01-14T22:30 to 2020-01-15T09:00: every second hour, the date under the first.
       {1579041000, 1579078800, 8, {"00:00\n2020-01-15", "02:00", "04:00", "06:00", "08:00"}},
+      // Less than three seconds, from 2020-01-13T00:00:00 (1578873600): steps of 1, 2 or 5
+      // tenths, the date under the first tick of each day. 0.93 s had its one tick at 0;
+      // 2.5 s, its whole seconds in full ISO 8601, which ran into each other.
+      {1578873600, 1578873600.93, 7,
+       {"00:00:00.0\n2020-01-13", "00:00:00.2", "00:00:00.4", "00:00:00.6", "00:00:00.8"}},
+      {1578873600, 1578873602.5, 7,
+       {"00:00:00.0\n2020-01-13", "00:00:00.5", "00:00:01.0", "00:00:01.5", "00:00:02.0",
+        "00:00:02.5"}},
+      // A second across midnight.
+      {1578873600 + 86399.5, 1578873600 + 86400.5, 8,
+       {"23:59:59.6\n2020-01-13", "23:59:59.8", "00:00:00.0\n2020-01-14", "00:00:00.2",
+        "00:00:00.4"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> labels;
