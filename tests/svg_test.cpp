@@ -415,13 +415,19 @@ TEST(Svg, ADateAxisHasItsTicksOnTheCalendar) {
       // Less than three seconds, from 2020-01-13T00:00:00 (1578873600): steps of 1, 2 or 5
       // tenths, the date under the first tick of each day. 0.93 s had its one tick at 0;
       // 2.5 s, its whole seconds in full ISO 8601, which ran into each other.
-      {1578873600, 1578873600.93, 7,
+      {1578873600,
+       1578873600.93,
+       7,
        {"00:00:00.0\n2020-01-13", "00:00:00.2", "00:00:00.4", "00:00:00.6", "00:00:00.8"}},
-      {1578873600, 1578873602.5, 7,
+      {1578873600,
+       1578873602.5,
+       7,
        {"00:00:00.0\n2020-01-13", "00:00:00.5", "00:00:01.0", "00:00:01.5", "00:00:02.0",
         "00:00:02.5"}},
       // A second across midnight.
-      {1578873600 + 86399.5, 1578873600 + 86400.5, 8,
+      {1578873600 + 86399.5,
+       1578873600 + 86400.5,
+       8,
        {"23:59:59.6\n2020-01-13", "23:59:59.8", "00:00:00.0\n2020-01-14", "00:00:00.2",
         "00:00:00.4"}},
   };
@@ -682,13 +688,14 @@ TEST(Svg, TicksATinyStepApartHaveLabelsOfTheirOwn) {
   const spline::Curve seconds(std::vector<double>{1.6e9, 1.6e9 + 30, 1.6e9 + 60, 1.6e9 + 100},
                               std::vector<double>{1e6, 1e6 + 0.5, 1e6 + 1.5, 1e6 + 1},
                               spline::Method::linear());
-  for (const auto& [curve, axis] :
-       {std::pair{&narrow, "x-label"}, std::pair{&seconds, "x-label"}, std::pair{&seconds, "y-label"}}) {
+  for (const auto& [curve, axis] : {std::pair{&narrow, "x-label"}, std::pair{&seconds, "x-label"},
+                                    std::pair{&seconds, "y-label"}}) {
     const std::vector<std::string> labels = textsOf(spline::svgText(*curve, {}), axis);
     ASSERT_GE(labels.size(), 3U) << axis;
     // Each label reads back as its tick, in the ticks' order.
     for (std::size_t i = 1; i < labels.size(); ++i) {
-      EXPECT_LT(std::strtod(labels[i - 1].c_str(), nullptr), std::strtod(labels[i].c_str(), nullptr))
+      EXPECT_LT(std::strtod(labels[i - 1].c_str(), nullptr),
+                std::strtod(labels[i].c_str(), nullptr))
           << axis << ": " << labels[i - 1] << " then " << labels[i];
     }
   }

@@ -1,7 +1,7 @@
 #include "plot/time_axis.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
