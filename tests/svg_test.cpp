@@ -847,3 +847,51 @@ TEST(Svg, TheResidualsPanelIsBelowThePlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Residuals more than four a pixel column (a smoothing fit of 12,000 points) are drawn as
+// each column's stroke from its least to its greatest residual, as the curve is, not as
+// 12,000 dots (a picture of a million points with --residuals was 42 MB of them): every
+// residual within its column's stroke, and the picture small.
+TEST(Svg, ManyResidualsAreDrawnByColumns) {
+  const spline::Curve curve = walk(12000);
+  spline::SvgOptions options;
+  for (std::size_t i = 0; i < curve.points().size(); ++i) {
+    options.residuals.push_back({curve.points()[i].x, static_cast<double>(i % 7) - 3.0});
+  }
+  const std::string svg = spline::svgText(curve, options);
+  EXPECT_LT(svg.size(), 100000U);
+  const std::size_t group = svg.find("<g id=\"residuals\"");
+  ASSERT_NE(group, std::string::npos);
+  EXPECT_EQ(svg.find("<circle", group), std::string::npos);
+  const std::size_t frame = svg.find("<rect id=\"residual-frame\"");
+  ASSERT_NE(frame, std::string::npos);
+  const double top = std::strtod(attribute(svg, "y", frame).c_str(), nullptr);
+  const double height = std::strtod(attribute(svg, "height", frame).c_str(), nullptr);
+  const StatedMap map = statedMap(svg);
+  // The strokes "M x,y0 V y1", by column.
+  std::istringstream in(attribute(svg, "d", svg.find("<path", group)));
+  std::vector<std::tuple<double, double, double>> strokes;
+  for (char m = 0, comma = 0, v = 0; in >> m;) {
+    double x = 0.0;
+    double y0 = 0.0;
+    double y1 = 0.0;
+    in >> x >> comma >> y0 >> v >> y1;
+    strokes.emplace_back(x, std::min(y0, y1), std::max(y0, y1));
+  }
+  ASSERT_FALSE(strokes.empty());
+  // The panel's y from -3.3 to 3.3 (the largest residual, 3, and a tenth).
+  for (const spline::Point& r : options.residuals) {
+    const double px = map.px(r.x);
+    const double py = top + (3.3 - r.y) * (height / 6.6);
+    const auto column = std::find_if(strokes.begin(), strokes.end(), [&](const auto& s) {
+      return std::abs(std::get<0>(s) - px) <= 0.5 + 1e-6;
+    });
+    ASSERT_NE(column, strokes.end()) << r.x;
+    EXPECT_GE(py, std::get<1>(*column) - kWritten) << r.x;
+    EXPECT_LE(py, std::get<2>(*column) + kWritten) << r.x;
+  }
+}
+
+}  // namespace

@@ -857,15 +857,38 @@ class Picture {
     appendFixed(out, r.py(0.0));
     out += " H" + std::to_string(left_ + plotWidth_) +
            "\" stroke=\"#666666\" stroke-dasharray=\"4,3\"/>\n";
-    const std::string radius =
-        options_.residuals.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "2.5";
     out += "<g id=\"residuals\" fill=\"" + std::string(kPointColour) + "\">\n";
-    for (const Point& p : options_.residuals) {
-      out += "<circle cx=\"";
-      appendFixed(out, r.px(p.x));
-      out += "\" cy=\"";
-      appendFixed(out, r.py(p.y));
-      out += "\" r=\"" + radius + "\"/>\n";
+    if (tooMany(options_.residuals.size())) {
+      // Too many to mark each: every pixel column's stroke from its least to its greatest
+      // residual, half a pixel beyond each so that a single one shows.
+      std::vector<Range> columns(static_cast<std::size_t>(plotWidth_));
+      for (const Point& p : options_.residuals) {
+        const double column = std::clamp(std::floor(r.px(p.x) - left_), 0.0, plotWidth_ - 1.0);
+        columns[static_cast<std::size_t>(column)].add(p.y);
+      }
+      std::string d;
+      for (std::size_t j = 0; j < columns.size(); ++j) {
+        if (!columns[j].empty) {
+          d += " M";
+          appendFixed(d, left_ + static_cast<double>(j) + 0.5);
+          d += ',';
+          appendFixed(d, r.py(columns[j].high) - 0.5);
+          d += " V";
+          appendFixed(d, r.py(columns[j].low) + 0.5);
+        }
+      }
+      out += "<path d=\"" + d + "\" stroke=\"" + std::string(kPointColour) +
+             "\" stroke-width=\"1\"/>\n";
+    } else {
+      const std::string radius =
+          options_.residuals.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "2.5";
+      for (const Point& p : options_.residuals) {
+        out += "<circle cx=\"";
+        appendFixed(out, r.px(p.x));
+        out += "\" cy=\"";
+        appendFixed(out, r.py(p.y));
+        out += "\" r=\"" + radius + "\"/>\n";
+      }
     }
     out += "</g>\n";
     out += "<text id=\"residual-title\" transform=\"translate(18,";
@@ -1477,6 +1500,11 @@ class Picture {
             "<path d=\"M12,-7 l6,10 h-12 z\" fill=\"" + std::string(kExtremumColour) + "\"/>",
             "maxima and minima");
       }
+    }
+    if (tooMany(options_.residuals.size())) {
+      notes_.push_back(std::to_string(options_.residuals.size()) +
+                       " residuals, below: each pixel column drawn from the least to the "
+                       "greatest there");
     }
     if (!atValues_.empty() && tooMany(atValues_.size())) {
       notes_.push_back(std::to_string(atValues_.size()) + " at values, not marked");
