@@ -986,6 +986,7 @@ class Picture {
   static std::vector<std::string> labelsOf(const std::vector<double>& values,
                                            const std::function<std::string(double)>& given) {
     std::vector<std::string> labels;
+    labels.reserve(values.size());
     for (const double value : values) {
       labels.push_back(given ? given(value) : gText(value));
     }
