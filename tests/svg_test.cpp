@@ -634,6 +634,29 @@ TEST(Svg, OnALogAxisTheCurveFollowsASharpTurnOfItsLogarithm) {
   }
 }
 
+// A log axis of more decades than fit has its ticks at every second, fifth, tenth... power
+// of ten, those whose exponent that divides (1, 100, 10^4; 1, 10^5, 10^10), not every so
+// many from the first (0.001, 0.1, 10; 10^-4, 10, 10^6).
+TEST(Svg, ALogAxisOfManyDecadesHasTicksAtRoundPowers) {
+  const struct {
+    double highest;
+    std::vector<std::string> labels;
+  } cases[] = {
+      // 10^-3 to 10^10, a twentieth to spare: 14 decades for 7 ticks, every second.
+      {1e10, {"0.01", "1", "100", "10000", "1e+006", "1e+008", "1e+010"}},
+      // 10^-3 to 10^27: 33 decades, every fifth.
+      {1e27, {"1", "100000", "1e+010", "1e+015", "1e+020", "1e+025"}},
+  };
+  for (const auto& c : cases) {
+    const spline::Curve curve(std::vector<double>{1.0, 2.0, 3.0, 4.0},
+                              std::vector<double>{1e-3, 0.1, 1e3, c.highest},
+                              spline::Method::linear());
+    spline::SvgOptions options;
+    options.logY = true;
+    EXPECT_EQ(textsOf(spline::svgText(curve, options), "y-label"), c.labels) << c.highest;
+  }
+}
+
 // A log axis over values from 1e-300 to 1e300 keeps within the doubles: its twentieth to
 // spare (30 decades), or its 10 pixels of inset (9 decades), would reach 1e-330 and 1e309,
 // which are 0 and infinity, where the axis had no ticks and its map said "inf".

@@ -1039,10 +1039,10 @@ class Picture {
   }
 
   // The ticks of a log axis from low to high (values above 0): at the powers of ten within
-  // it, every second or fifth of them when more than most; on an axis of fewer than three,
-  // at 1, 2 and 5 times them; on one of fewer than three of those, at nice steps.
+  // it, those whose exponent a nice step (2, 5, 10...) divides when more than most; on an axis of
+  // fewer than three, at 1, 2 and 5 times them; on one of fewer than three of those, at nice steps.
   static std::vector<double> logTicks(double low, double high, int most) {
-    std::vector<double> decades;
+    std::vector<std::pair<int, double>> decades;  // each power's exponent, and the power
     std::vector<double> finer;
     // The powers of ten as doubles: products of 10 from 1 up, quotients of 1 by them down,
     // each the double nearest to its power up to 10^22.
@@ -1062,17 +1062,21 @@ class Picture {
         if (value >= low && value <= high) {
           finer.push_back(value);
           if (factor == 1.0) {
-            decades.push_back(value);
+            decades.emplace_back(k, value);
           }
         }
       }
     }
     if (decades.size() >= 3) {
-      const std::size_t every =
-          (decades.size() + static_cast<std::size_t>(most) - 1) / static_cast<std::size_t>(most);
+      // Every power whose exponent a nice step divides, the least step that keeps to most.
+      const auto need = static_cast<double>((decades.size() + static_cast<std::size_t>(most) - 1) /
+                                            static_cast<std::size_t>(most));
+      const auto every = static_cast<int>(niceAbove(need));
       std::vector<double> kept;
-      for (std::size_t i = 0; i < decades.size(); i += every) {
-        kept.push_back(decades[i]);
+      for (const auto& [k, value] : decades) {
+        if (k % every == 0) {
+          kept.push_back(value);
+        }
       }
       return kept;
     }
