@@ -51,6 +51,12 @@ void writeSeriesPicture(const std::string& file, const Options& options, const R
                       "); choose fewer y columns, or the groups' lines with grep",
                   kUsage};
   }
+  if (options.residuals) {
+    throw Refusal{"--residuals: the panel of residuals is of one fit, and the picture of series "
+                  "(several y columns, or --group) has none; choose one y column, or one "
+                  "group's lines with grep",
+                  kUsage};
+  }
   const RunAnswers& first = run.series.front();
   spline::SvgOptions picture;
   picture.title = first.messages.input.substr(0, first.messages.input.rfind(": "));
