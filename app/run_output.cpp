@@ -52,10 +52,11 @@ void writeSeriesPicture(const std::string& file, const Options& options, const R
                   kUsage};
   }
   if (options.residuals) {
-    throw Refusal{"--residuals: the panel of residuals is of one fit, and the picture of series "
-                  "(several y columns, or --group) has none; choose one y column, or one "
-                  "group's lines with grep",
-                  kUsage};
+    throw Refusal{
+        "--residuals: the panel of residuals is of one fit, and the picture of series "
+        "(several y columns, or --group) has none; choose one y column, or one "
+        "group's lines with grep",
+        kUsage};
   }
   const RunAnswers& first = run.series.front();
   spline::SvgOptions picture;

@@ -1069,9 +1069,9 @@ class Picture {
     }
     if (decades.size() >= 3) {
       // Every power whose exponent a nice step divides, the least step that keeps to most.
-      const auto need = static_cast<double>((decades.size() + static_cast<std::size_t>(most) - 1) /
-                                            static_cast<std::size_t>(most));
-      const auto every = static_cast<int>(niceAbove(need));
+      const std::size_t need =
+          (decades.size() + static_cast<std::size_t>(most) - 1) / static_cast<std::size_t>(most);
+      const auto every = static_cast<int>(niceAbove(static_cast<double>(need)));
       std::vector<double> kept;
       for (const auto& [k, value] : decades) {
         if (k % every == 0) {
