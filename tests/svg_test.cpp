@@ -424,6 +424,13 @@ TEST(Svg, ADateAxisHasItsTicksOnTheCalendar) {
        7,
        {"00:00:00.0\n2020-01-13", "00:00:00.5", "00:00:01.0", "00:00:01.5", "00:00:02.0",
         "00:00:02.5"}},
+      // The years 0000 to 0099, the axis a month longer before the first (its inset), and
+      // 9900 to a month past 9999-12-31: every twentieth year, as the calendar's years reach
+      // (they fell back to days counted from 1970, at -0002-09-16, 0026-02-01, ...). 0000-01-01
+      // is 719528 days before 1970-01-01 (Python's ordinal of 1970-01-01, 719163, and the 366
+      // days of the year 0 before 0001-01-01, its ordinal 1), -62167219200 s.
+      {-62167219200.0 - 30 * 86400.0, -59042995200, 7, {"0000", "0020", "0040", "0060", "0080"}},
+      {250246627200, 253404806400, 7, {"9900", "9920", "9940", "9960", "9980"}},
       // A second across midnight.
       {1578873600 + 86399.5,
        1578873600 + 86400.5,

@@ -134,31 +134,41 @@ constexpr std::array<Step, 54> kSteps{{
     {0, 12000},
 }};
 
-// The ticks of step within [low, high], at most most + 1 of them (enough to tell that there
-// are too many); nothing where the calendar runs out (a year beyond 0000 to 9999).
+// The ticks of step within [low, high] and the calendar's years 0000 to 9999, at most
+// most + 1 of them (enough to tell that there are too many); nothing where the axis begins
+// beyond them.
 std::optional<std::vector<double>> stepTicks(const Step& step, double low, double high, int most) {
   std::vector<double> ticks;
   const auto limit = static_cast<std::size_t>(most) + 1;
+  const std::optional<double> calendarStart = monthStart(0, 1);
   if (step.months == 0) {
-    // Weeks from Monday 1970-01-05, 4 days after the epoch; other steps from the epoch.
+    // Weeks from Monday 1970-01-05, 4 days after the epoch; other steps from the epoch;
+    // none before 0000-01-01 or from 10000-01-01 on.
+    const double from = calendarStart.has_value() ? std::max(low, *calendarStart) : low;
+    const std::optional<double> lastMonth = monthStart(9999, 12);
+    const double to = lastMonth.has_value()
+                          ? std::min(high, std::nextafter(*lastMonth + 31 * kDay, -kDay))
+                          : high;
     const double origin = step.seconds >= 7 * kDay ? 4 * kDay : 0.0;
-    for (double k = std::ceil((low - origin) / step.seconds);
-         origin + k * step.seconds <= high && ticks.size() < limit; k += 1.0) {
+    for (double k = std::ceil((from - origin) / step.seconds);
+         origin + k * step.seconds <= to && ticks.size() < limit; k += 1.0) {
       ticks.push_back(origin + k * step.seconds);
     }
     return ticks;
   }
-  const std::optional<Fields> first = fieldsOf(low);
+  // An axis that begins before 0000-01-01 (by the inset before it) has its ticks from there.
+  const bool beforeCalendar = calendarStart.has_value() && low < *calendarStart;
+  const std::optional<Fields> first = beforeCalendar ? Fields{} : fieldsOf(low);
   if (!first.has_value()) {
     return std::nullopt;
   }
   // Months from January of year 0, counted in whole steps.
-  int index = first->year * 12 + (first->month - 1);
+  int index = beforeCalendar ? 0 : first->year * 12 + (first->month - 1);
   index -= index % step.months;
   for (; ticks.size() < limit; index += step.months) {
     const std::optional<double> start = monthStart(index / 12, index % 12 + 1);
     if (!start.has_value()) {
-      return std::nullopt;
+      break;  // beyond 9999
     }
     if (*start > high) {
       break;

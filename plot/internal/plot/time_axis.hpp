@@ -25,8 +25,9 @@ void useTimeAxis(SvgOptions& options);
 // 1000 years); labelled
 // 1950 by years, 1950-04 by months, Jan 15 by days and weeks (the year under the first tick
 // of each), 06:00 by hours and minutes, 06:00:15 by seconds and 06:00:15.2 below a second
-// (the date under the first of each day). Below three microseconds, or beyond the years 0000
-// to 9999, the ticks of fallback's xTicks, labelled by its xLabel.
+// (the date under the first of each day), within the years 0000 to 9999. Below three
+// microseconds, or beginning beyond 9999, the ticks of fallback's xTicks, labelled by its
+// xLabel.
 std::vector<SvgTick> calendarTicks(double low, double high, int most, const SvgOptions& fallback);
 
 }  // namespace spline
