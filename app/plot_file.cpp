@@ -105,10 +105,14 @@ std::string plotText(const Options& options, const RunAnswers& run) {
 
 namespace {
 
-// The colours of many series: the picture's own eight, then four more, distinct hues.
+// The colours of many series: the picture's own eight, then four more, distinct hues; the
+// series after those, which the legend does not name one by one, in a light grey of their
+// own, rather than in the colours of the first, whose names the legend would give them.
 constexpr std::array<const char*, 12> kSeriesColours{"#1f5fbf", "#d55e00", "#009e73", "#cc79a7",
                                                      "#56b4e9", "#e69f00", "#000000", "#8c564b",
                                                      "#7f7f7f", "#bcbd22", "#17becf", "#6a3d9a"};
+static_assert(kSeriesColours.size() == kNamedSeries);
+constexpr const char* kFurtherSeriesColour = "#c0c0c0";
 
 }  // namespace
 
@@ -121,7 +125,7 @@ std::string plotSeriesText(std::span<const SeriesPicture> series, spline::SvgOpt
   options.extremaFound.emplace(extrema.begin(), extrema.end());
   spline::SvgLayers layers;
   for (std::size_t i = 0; i < series.size(); ++i) {
-    const std::string colour = kSeriesColours[i % kSeriesColours.size()];
+    const std::string colour = i < kSeriesColours.size() ? kSeriesColours[i] : kFurtherSeriesColour;
     layers.curves.push_back({series[i].curve, series[i].name, colour});
     layers.points.push_back({series[i].points, {}, colour});
   }

@@ -2,6 +2,7 @@
 
 // --plot FILE: the run's picture (platform/file_replacement.hpp writes it into FILE).
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +33,13 @@ struct SeriesPicture {
   std::span<const spline::Point> points;
 };
 
-// The picture of many series, each curve and its points in a colour of its own (they repeat
-// after kSeriesColours.size()), the marks of the options and of solves and extrema on the
-// first.
+// A picture of many series gives this many a colour of their own, and its legend names
+// them one by one.
+inline constexpr std::size_t kNamedSeries = 12;
+
+// The picture of many series, each curve and its points in a colour of its own, those after
+// the first kNamedSeries in one light grey; the marks of the options and of solves and
+// extrema on the first.
 std::string plotSeriesText(std::span<const SeriesPicture> series, spline::SvgOptions options,
                            std::span<const SolveRow> solves,
                            std::span<const spline::Extremum> extrema);

@@ -21,8 +21,7 @@ namespace {
 
 // Below this many rows a report is written faster than threads start.
 constexpr std::int64_t kRowsForThreads = 1 << 14;
-// A picture of many series names this many in its legend, and draws at most so many.
-constexpr std::size_t kNamedSeries = 12;
+// A picture of many series draws at most so many.
 constexpr std::size_t kMostPlottedSeries = 100;
 
 // The picture, whole, before the report's first byte; the same curve as the report's.
@@ -39,8 +38,9 @@ void writePicture(const std::string& file, const Options& options, const RunAnsw
   }
 }
 
-// The picture of many series: every curve, each in a colour of its own with its points, the
-// first kNamedSeries named in the legend (the title then says how many there are). More
+// The picture of many series: every curve with its points, the first kNamedSeries each in
+// a colour of its own and named in the legend, the rest in one grey, named there by how many
+// they are (the title then says how many there are in all). More
 // than kMostPlottedSeries are refused, before anything is written.
 void writeSeriesPicture(const std::string& file, const Options& options, const RunSeries& run) {
   const std::size_t count = run.series.size();
@@ -50,6 +50,13 @@ void writeSeriesPicture(const std::string& file, const Options& options, const R
                       std::to_string(kMostPlottedSeries) +
                       "); choose fewer y columns, or the groups' lines with grep",
                   kUsage};
+  }
+  if (options.residuals) {
+    throw Refusal{
+        "--residuals: the panel of residuals is of one fit, and the picture of series "
+        "(several y columns, or --group) has none; choose one y column, or one "
+        "group's lines with grep",
+        kUsage};
   }
   const RunAnswers& first = run.series.front();
   spline::SvgOptions picture;
@@ -75,7 +82,14 @@ void writeSeriesPicture(const std::string& file, const Options& options, const R
   std::vector<SeriesPicture> series(count);
   for (std::size_t i = 0; i < count; ++i) {
     const RunAnswers& one = run.series[i];
-    series[i] = {&one.built.curve(), i < kNamedSeries ? run.names[i] : std::string(),
+    // The series after the named ones, all in one colour, named once by how many they are.
+    std::string name;
+    if (i < kNamedSeries) {
+      name = run.names[i];
+    } else if (i == kNamedSeries) {
+      name = std::to_string(count - kNamedSeries) + " more series";
+    }
+    series[i] = {&one.built.curve(), name,
                  one.input.empty() ? one.built.curve().points() : std::span(one.input)};
   }
   std::string text;

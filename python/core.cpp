@@ -1640,6 +1640,10 @@ std::string pictureWithOptions(const PyCurve& self, const std::vector<spline::Po
   if (self.batched()) {
     throw py::value_error("to_svg: a curve of many series has no picture; draw one series' curve");
   }
+  if (logX && self.timeX) {  // as the program refuses --log-x with --time
+    throw py::value_error(
+        "to_svg: log_x does not go with a curve of dates: a date or a time has no log axis");
+  }
   return pictureOf(self, data, title, xLabel, yLabel, logX, logY, width, height);
 }
 

@@ -284,9 +284,11 @@ def check_weights(program, work, rng):
 
 
 def check_picture(program, work, rng):
-    """--plot with many series: a curve for each, in colours of their own, the first twelve
-    named in the legend in their order and the title saying how many there are; more than
-    100 series refused, and neither the picture nor the report written."""
+    """--plot with many series: a curve for each, the first twelve in colours of their own and
+    named in the legend in their order, the rest in one grey of none of theirs, named in the
+    legend by how many they are (not in the colours of the first, whose names the legend
+    would give them), and the title saying how many there are; more than 100 series
+    refused, and neither the picture nor the report written."""
     import re
 
     failures = []
@@ -303,8 +305,9 @@ def check_picture(program, work, rng):
             svg = f.read()
         strokes = re.findall(r'<path id="curve(?:-\d+)?" fill="none" stroke="([^"]+)"', svg)
         legend = re.findall(r'<text x="32" y="4">([^<]*)</text>', svg)
-        named = names[:12]
-        if len(strokes) != count or len(set(strokes)) != min(count, 12):
+        named = names[:12] + ([f"{count - 12} more series"] if count > 12 else [])
+        if (len(strokes) != count or len(set(strokes[:12])) != min(count, 12) or
+                len(set(strokes[12:])) > 1 or set(strokes[12:]) & set(strokes[:12])):
             failures.append(f"--plot of {count} series: curves in {strokes}")
         if legend != named:
             failures.append(f"--plot of {count} series: legend {legend}")

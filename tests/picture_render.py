@@ -49,6 +49,8 @@ PICTURES = [
     ("hours_to_midnight", ["--time", "hours.csv"]),
     ("zigzag", ["--method", "linear", "--extrema", "zigzag.csv"]),
     ("long_labels", ["long_labels.csv"]),
+    # Series named in capitals, 200 characters each: wider letters than most, cut to fit.
+    ("long_names", ["--columns", "x,*", "long_names.csv"]),
 ]
 
 # The files made in WORKDIR, by name: their lines.
@@ -57,6 +59,8 @@ MADE = {
                                    for h in range(49)],
     "zigzag.csv": ["x,y"] + [f"{i},{10 * (i % 2)}" for i in range(40)],
     "long_labels.csv": ["x,y"] + [f"{-1.2345e-5 + i * 1e-10!r},{i % 3}" for i in range(61)],
+    "long_names.csv": ["x," + "M" * 200 + "," + "WIND SPEED AT MIDDAY " * 10] +
+                      [f"{i},{i % 3},{i % 2}" for i in range(10)],
 }
 
 # Measures each picture as laid out: the boxes of its texts, its legend, its frames and its

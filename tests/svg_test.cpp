@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -411,6 +412,31 @@ TEST(Svg, ADateAxisHasItsTicksOnTheCalendar) {
        {"Jan 06\n2020", "Jan 13", "Jan 20", "Jan 27", "Feb 03", "Feb 10", "Feb 17"}},
       // 2020-01-14T22:30 to 2020-01-15T09:00: every second hour, the date under the first.
       {1579041000, 1579078800, 8, {"00:00\n2020-01-15", "02:00", "04:00", "06:00", "08:00"}},
+      // Less than three seconds, from 2020-01-13T00:00:00 (1578873600): steps of 1, 2 or 5
+      // tenths, the date under the first tick of each day. 0.93 s had its one tick at 0;
+      // 2.5 s, its whole seconds in full ISO 8601, which ran into each other.
+      {1578873600,
+       1578873600.93,
+       7,
+       {"00:00:00.0\n2020-01-13", "00:00:00.2", "00:00:00.4", "00:00:00.6", "00:00:00.8"}},
+      {1578873600,
+       1578873602.5,
+       7,
+       {"00:00:00.0\n2020-01-13", "00:00:00.5", "00:00:01.0", "00:00:01.5", "00:00:02.0",
+        "00:00:02.5"}},
+      // The years 0000 to 0099, the axis a month longer before the first (its inset), and
+      // 9900 to a month past 9999-12-31: every twentieth year, as the calendar's years reach
+      // (they fell back to days counted from 1970, at -0002-09-16, 0026-02-01, ...). 0000-01-01
+      // is 719528 days before 1970-01-01 (Python's ordinal of 1970-01-01, 719163, and the 366
+      // days of the year 0 before 0001-01-01, its ordinal 1), -62167219200 s.
+      {-62167219200.0 - 30 * 86400.0, -59042995200, 7, {"0000", "0020", "0040", "0060", "0080"}},
+      {250246627200, 253404806400, 7, {"9900", "9920", "9940", "9960", "9980"}},
+      // A second across midnight.
+      {1578873600 + 86399.5,
+       1578873600 + 86400.5,
+       8,
+       {"23:59:59.6\n2020-01-13", "23:59:59.8", "00:00:00.0\n2020-01-14", "00:00:00.2",
+        "00:00:00.4"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> labels;
@@ -524,6 +550,188 @@ TEST(Svg, ALogAxisOfFewDecadesAndItsRefusals) {
                             std::vector<double>{3.0, -0.5, 1.0, 2.0});
   options.logX = false;
   EXPECT_THROW((void)spline::svgText(below, options), std::invalid_argument);
+}
+
+// The pieces of a path, each its start and its one or three further points (a line or a
+// Bezier curve), in the picture's pixels.
+std::vector<std::vector<std::pair<double, double>>> pathPieces(const std::string& svg,
+                                                               const std::string& id) {
+  const std::size_t path = svg.find("<path id=\"" + id + "\"");
+  EXPECT_NE(path, std::string::npos);
+  std::istringstream in(attribute(svg, "d", path));
+  std::vector<std::vector<std::pair<double, double>>> pieces;
+  std::pair<double, double> at{0.0, 0.0};
+  char command = 0;
+  while (in >> std::ws && in.peek() != EOF) {
+    if (std::isalpha(in.peek()) != 0) {
+      in >> command;
+    }
+    const std::size_t count = command == 'C' ? 3 : 1;
+    std::vector<std::pair<double, double>> piece{at};
+    for (std::size_t i = 0; i < count; ++i) {
+      char comma = 0;
+      double x = 0.0;
+      double y = 0.0;
+      in >> x >> comma >> y;
+      piece.emplace_back(x, y);
+    }
+    at = piece.back();
+    if (command != 'M') {
+      pieces.push_back(piece);
+    }
+  }
+  return pieces;
+}
+
+// On a log axis the curve is where its values are, even where their logarithm turns sharply:
+// a line from 0.001 to 1000 rises five decades within its first hundredth, which one cubic
+// per 6 pixels could not follow (its control point was thousands of pixels above the plot).
+// Each piece, at eight places along it, is within half a pixel of the logarithm of the
+// curve over half a pixel either side.
+TEST(Svg, OnALogAxisTheCurveFollowsASharpTurnOfItsLogarithm) {
+  const std::vector<double> x{0.0, 1.0, 2.0, 3.0};
+  const std::vector<double> y{1e-3, 1e3, 1.0, 2.0};
+  const spline::Curve curve(x, y, spline::Method::linear());
+  spline::SvgOptions options;
+  options.logY = true;
+  const std::string svg = spline::svgText(curve, options);
+  const StatedMap map = statedMap(svg);
+  const auto value = [&](double at) {  // the line's value, by segment
+    const std::size_t k = at < 1.0 ? 0 : at < 2.0 ? 1 : 2;
+    return y[k] + (y[k + 1] - y[k]) * ((at - x[k]) / (x[k + 1] - x[k]));
+  };
+  const auto py = [&](double v) {
+    return map.top + (std::log10(map.yHigh) - std::log10(v)) *
+                         (map.height / (std::log10(map.yHigh) - std::log10(map.yLow)));
+  };
+  const auto xOf = [&](double px) {
+    return std::clamp(map.xLow + (px - map.left) * ((map.xHigh - map.xLow) / map.width), 0.0, 3.0);
+  };
+  const auto pieces = pathPieces(svg, "curve");
+  ASSERT_FALSE(pieces.empty());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& p = pieces[i];
+    for (int j = 0; j <= 8; ++j) {
+      const double u = j / 8.0;
+      double bx = p[0].first + u * (p.back().first - p[0].first);
+      double by = p[0].second + u * (p.back().second - p[0].second);
+      if (p.size() == 4) {
+        const double a = (1 - u) * (1 - u) * (1 - u);
+        const double b = 3 * (1 - u) * (1 - u) * u;
+        const double c = 3 * (1 - u) * u * u;
+        const double d = u * u * u;
+        bx = a * p[0].first + b * p[1].first + c * p[2].first + d * p[3].first;
+        by = a * p[0].second + b * p[1].second + c * p[2].second + d * p[3].second;
+      }
+      // The logarithm is monotone on each segment: its least and greatest pixel over
+      // [bx - 0.5, bx + 0.5] are at the ends, or at the knot x = 1 or 2 within.
+      const double from = xOf(bx - 0.5);
+      const double to = xOf(bx + 0.5);
+      std::vector<double> near{py(value(from)), py(value(to))};
+      for (const double knot : x) {
+        if (knot > from && knot < to) {
+          near.push_back(py(curve.value(knot)));
+        }
+      }
+      EXPECT_GE(by, *std::min_element(near.begin(), near.end()) - 0.5)
+          << "piece " << i << " at " << u << ": x = " << xOf(bx);
+      EXPECT_LE(by, *std::max_element(near.begin(), near.end()) + 0.5)
+          << "piece " << i << " at " << u << ": x = " << xOf(bx);
+    }
+  }
+}
+
+// A log axis of more decades than fit has its ticks at every second, fifth, tenth... power
+// of ten, those whose exponent that divides (1, 100, 10^4; 1, 10^5, 10^10), not every so
+// many from the first (0.001, 0.1, 10; 10^-4, 10, 10^6).
+TEST(Svg, ALogAxisOfManyDecadesHasTicksAtRoundPowers) {
+  const struct {
+    double highest;
+    std::vector<std::string> labels;
+  } cases[] = {
+      // 10^-3 to 10^10, a twentieth to spare: 14 decades for 7 ticks, every second.
+      {1e10, {"0.01", "1", "100", "10000", "1e+006", "1e+008", "1e+010"}},
+      // 10^-3 to 10^27: 33 decades, every fifth.
+      {1e27, {"1", "100000", "1e+010", "1e+015", "1e+020", "1e+025"}},
+  };
+  for (const auto& c : cases) {
+    const spline::Curve curve(std::vector<double>{1.0, 2.0, 3.0, 4.0},
+                              std::vector<double>{1e-3, 0.1, 1e3, c.highest},
+                              spline::Method::linear());
+    spline::SvgOptions options;
+    options.logY = true;
+    EXPECT_EQ(textsOf(spline::svgText(curve, options), "y-label"), c.labels) << c.highest;
+  }
+}
+
+// A log axis over values from 1e-300 to 1e300 keeps within the doubles: its twentieth to
+// spare (30 decades), or its 10 pixels of inset (9 decades), would reach 1e-330 and 1e309,
+// which are 0 and infinity, where the axis had no ticks and its map said "inf".
+TEST(Svg, ALogAxisOfNearlyAllTheDoublesKeepsWithinThem) {
+  const std::vector<double> wide{1e-300, 1e-100, 1.0, 1e300};
+  const std::vector<double> even{1.0, 2.0, 3.0, 4.0};
+  for (const bool onX : {true, false}) {
+    const spline::Curve curve(onX ? wide : even, onX ? even : wide, spline::Method::linear());
+    spline::SvgOptions options;
+    options.logX = onX;
+    options.logY = !onX;
+    const std::string svg = spline::svgText(curve, options);
+    const StatedMap map = statedMap(svg);
+    const double low = onX ? map.xLow : map.yLow;
+    const double high = onX ? map.xHigh : map.yHigh;
+    EXPECT_GE(low, std::numeric_limits<double>::min()) << onX;
+    EXPECT_LE(low, 1e-300) << onX;
+    EXPECT_LE(high, std::numeric_limits<double>::max()) << onX;
+    EXPECT_GE(high, 1e300) << onX;
+    EXPECT_GE(textsOf(svg, onX ? "x-label" : "y-label").size(), 3U) << onX;
+    if (onX) {  // the dots at the ends inside the frame
+      const auto px = [&](double v) {
+        return map.left + (std::log10(v) - std::log10(map.xLow)) *
+                              (map.width / (std::log10(map.xHigh) - std::log10(map.xLow)));
+      };
+      EXPECT_GE(px(1e-300), map.left + 5.0);
+      EXPECT_LE(px(1e300), map.left + map.width - 5.0);
+    }
+  }
+}
+
+// Points a few units of their last place apart have no room for the 10 pixels of inset
+// between them (x - inset rounds back to x), and were drawn on the frame, half their dots
+// outside it: the axis reaches at least one double beyond each end, so the dots are whole.
+TEST(Svg, PointsAFewUnitsOfTheLastPlaceApartAreInsideTheFrame) {
+  const double u = std::numeric_limits<double>::epsilon();
+  const spline::Curve curve(std::vector<double>{1.0, 1.0 + 2 * u, 1.0 + 4 * u, 1.0 + 7 * u},
+                            std::vector<double>{1.0, 2.0, 0.0, 3.0}, spline::Method::linear());
+  const StatedMap map = statedMap(spline::svgText(curve, {}));
+  EXPECT_GE(map.px(1.0), map.left + 3.0);
+  EXPECT_LE(map.px(1.0 + 7 * u), map.left + map.width - 3.0);
+}
+
+// Ticks whose %g labels would be one text (1, 1, 1 on an axis from 1 to 1 + 7 units of the
+// last place; 1.6e+09 along seconds since 1970 read as numbers, 1e+06 along values from a
+// million to a million and 1.5) are labelled each by its shortest exact form, as the
+// report's --exact writes it; other axes keep the %g form.
+TEST(Svg, TicksATinyStepApartHaveLabelsOfTheirOwn) {
+  const double u = std::numeric_limits<double>::epsilon();
+  const spline::Curve narrow(std::vector<double>{1.0, 1.0 + 2 * u, 1.0 + 4 * u, 1.0 + 7 * u},
+                             std::vector<double>{1.0, 2.0, 0.0, 3.0}, spline::Method::linear());
+  const spline::Curve seconds(std::vector<double>{1.6e9, 1.6e9 + 30, 1.6e9 + 60, 1.6e9 + 100},
+                              std::vector<double>{1e6, 1e6 + 0.5, 1e6 + 1.5, 1e6 + 1},
+                              spline::Method::linear());
+  for (const auto& [curve, axis] : {std::pair{&narrow, "x-label"}, std::pair{&seconds, "x-label"},
+                                    std::pair{&seconds, "y-label"}}) {
+    const std::vector<std::string> labels = textsOf(spline::svgText(*curve, {}), axis);
+    ASSERT_GE(labels.size(), 3U) << axis;
+    // Each label reads back as its tick, in the ticks' order.
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+      EXPECT_LT(std::strtod(labels[i - 1].c_str(), nullptr),
+                std::strtod(labels[i].c_str(), nullptr))
+          << axis << ": " << labels[i - 1] << " then " << labels[i];
+    }
+  }
+  // A plain axis keeps the %g labels.
+  EXPECT_EQ(textsOf(spline::svgText(narrow, {}), "y-label"),
+            (std::vector<std::string>{"0", "0.5", "1", "1.5", "2", "2.5", "3"}));
 }
 
 // The picture as its reader takes it in: the axes' titles as given, escaped; the dots of data
@@ -666,6 +874,54 @@ TEST(Svg, TheResidualsPanelIsBelowThePlot) {
   const std::size_t label = svg.find("<text class=\"x-label\"");
   ASSERT_NE(label, std::string::npos);
   EXPECT_GT(number("y", label), top + height);
+}
+
+}  // namespace
+
+namespace {
+
+// Residuals more than four a pixel column (a smoothing fit of 12,000 points) are drawn as
+// each column's stroke from its least to its greatest residual, as the curve is, not as
+// 12,000 dots (a picture of a million points with --residuals was 42 MB of them): every
+// residual within its column's stroke, and the picture small.
+TEST(Svg, ManyResidualsAreDrawnByColumns) {
+  const spline::Curve curve = walk(12000);
+  spline::SvgOptions options;
+  for (std::size_t i = 0; i < curve.points().size(); ++i) {
+    options.residuals.push_back({curve.points()[i].x, static_cast<double>(i % 7) - 3.0});
+  }
+  const std::string svg = spline::svgText(curve, options);
+  EXPECT_LT(svg.size(), 100000U);
+  const std::size_t group = svg.find("<g id=\"residuals\"");
+  ASSERT_NE(group, std::string::npos);
+  EXPECT_EQ(svg.find("<circle", group), std::string::npos);
+  const std::size_t frame = svg.find("<rect id=\"residual-frame\"");
+  ASSERT_NE(frame, std::string::npos);
+  const double top = std::strtod(attribute(svg, "y", frame).c_str(), nullptr);
+  const double height = std::strtod(attribute(svg, "height", frame).c_str(), nullptr);
+  const StatedMap map = statedMap(svg);
+  // The strokes "M x,y0 V y1", by column.
+  std::istringstream in(attribute(svg, "d", svg.find("<path", group)));
+  std::vector<std::tuple<double, double, double>> strokes;
+  for (char m = 0, comma = 0, v = 0; in >> m;) {
+    double x = 0.0;
+    double y0 = 0.0;
+    double y1 = 0.0;
+    in >> x >> comma >> y0 >> v >> y1;
+    strokes.emplace_back(x, std::min(y0, y1), std::max(y0, y1));
+  }
+  ASSERT_FALSE(strokes.empty());
+  // The panel's y from -3.3 to 3.3 (the largest residual, 3, and a tenth).
+  for (const spline::Point& r : options.residuals) {
+    const double px = map.px(r.x);
+    const double py = top + (3.3 - r.y) * (height / 6.6);
+    const auto column = std::find_if(strokes.begin(), strokes.end(), [&](const auto& s) {
+      return std::abs(std::get<0>(s) - px) <= 0.5 + 1e-6;
+    });
+    ASSERT_NE(column, strokes.end()) << r.x;
+    EXPECT_GE(py, std::get<1>(*column) - kWritten) << r.x;
+    EXPECT_LE(py, std::get<2>(*column) + kWritten) << r.x;
+  }
 }
 
 }  // namespace

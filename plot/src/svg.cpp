@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -237,20 +238,33 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-// The width of text in a sans-serif font of size pixels, somewhat more than DejaVu Sans's
-// (the widest of the usual ones): 0.64 of the size for each character.
+// The width of a character, in ems, of a sans-serif font, somewhat more than DejaVu Sans's
+// (the widest of the usual ones): 0.64 for most, 0.8 for a capital, 1 for the widest
+// letters (M, W, m, w), @ and %, and for a character beyond U+07FF (three bytes and more in
+// UTF-8: the scripts of East Asia, whose characters are an em wide). c is the character's
+// first byte.
+double characterWidth(unsigned char c) {
+  if (c == 'M' || c == 'W' || c == 'm' || c == 'w' || c == '@' || c == '%' || c >= 0xe0) {
+    return 1.0;
+  }
+  return c >= 'A' && c <= 'Z' ? 0.8 : 0.64;
+}
+
+bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xc0U) != 0x80U; }
+
+// The width of text in a sans-serif font of size pixels: of its widest line.
 double textWidth(std::string_view text, double size) {
-  std::size_t characters = 0;
-  std::size_t line = 0;
+  double widest = 0.0;
+  double line = 0.0;
   for (const char c : text) {
     if (c == '\n') {
-      characters = std::max(characters, line);
-      line = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xc0U) != 0x80U) {
-      ++line;
+      widest = std::max(widest, line);
+      line = 0.0;
+    } else if (startsCharacter(c)) {
+      line += characterWidth(static_cast<unsigned char>(c));
     }
   }
-  return 0.64 * size * static_cast<double>(std::max(characters, line));
+  return size * std::max(widest, line);
 }
 
 // Text cut to fit room pixels at size, with an ellipsis where cut (at a character's start).
@@ -258,12 +272,15 @@ std::string fitted(std::string_view text, double size, double room) {
   if (textWidth(text, size) <= room) {
     return std::string(text);
   }
-  const auto keep = static_cast<std::size_t>(std::max(0.0, room / (0.64 * size) - 1.0));
-  std::size_t characters = 0;
+  // The characters that fit with the ellipsis, an em wide, after them.
+  double width = size;
   std::size_t end = 0;
   for (; end < text.size(); ++end) {
-    if ((static_cast<unsigned char>(text[end]) & 0xc0U) != 0x80U && characters++ == keep) {
-      break;
+    if (startsCharacter(text[end])) {
+      width += size * characterWidth(static_cast<unsigned char>(text[end]));
+      if (width > room) {
+        break;
+      }
     }
   }
   return std::string(text.substr(0, end)) + "\u2026";
@@ -433,14 +450,31 @@ void appendMappedHermite(std::string& out, const Map& map, double s0, double t0,
 // The most pixels a piece of a curve on a log axis spans: its cubic in the logarithms is
 // the curve's own within a small part of a pixel over this width.
 constexpr double kLogPiecePixels = 6.0;
+// How far, in pixels, a piece's cubic may stray from the logarithm of the curve at a
+// quarter, the middle and three quarters of the piece, and how often a piece that strays
+// further is halved; a piece still straying then (the logarithm of a curve that comes near
+// 0 turns ever more sharply there) is drawn as the line between its ends, which is as
+// narrow as a 2^-12th of a piece.
+constexpr double kLogStray = 0.1;
+constexpr int kLogHalvings = 12;
+
+// The value at u of the cubic with values t0, t1 and slopes m0, m1 at 0 and h (Hermite's
+// basis).
+double hermiteAt(double u, double h, double t0, double m0, double t1, double m1) {
+  const double v = 1.0 - u;
+  return (v * v * (1.0 + 2.0 * u)) * t0 + (v * v * u) * (h * m0) + (u * u * (3.0 - 2.0 * u)) * t1 -
+         (u * u * v) * (h * m1);
+}
 
 // A curve from u to v on a map with a log axis, whose curve there is no cubic: pieces at
 // most kLogPiecePixels wide, even in the mapped x, each the Bezier curve of the cubic of the
 // mapped values and slopes at its ends (the slope of log10 y is y' / (y ln 10), against
-// log10 x it is multiplied by x ln 10). valueSlope(x) is the curve's value and slope at x.
+// log10 x it is multiplied by x ln 10), halved where that cubic strays from the curve.
+// valueSlope(x) is the curve's value and slope at x.
 template <typename ValueSlope>
 void appendLogPieces(std::string& out, const Map& map, double u, double v,
                      const ValueSlope& valueSlope) {
+  using Mapped = std::array<double, 3>;
   const auto mapped = [&](double x) {
     const auto [y, dy] = valueSlope(x);
     double slope = dy;
@@ -450,19 +484,43 @@ void appendLogPieces(std::string& out, const Map& map, double u, double v,
     if (map.logX) {
       slope = slope * (x * kLn10);
     }
-    return std::array<double, 3>{map.logX ? log10Of(x) : x, map.logY ? log10Of(y) : y, slope};
+    return Mapped{map.logX ? log10Of(x) : x, map.logY ? log10Of(y) : y, slope};
   };
-  std::array<double, 3> from = mapped(u);
-  const std::array<double, 3> last = mapped(v);
+  // The curve at s in the mapped x.
+  const auto at = [&](double s) { return mapped(map.logX ? pow10Of(s) : s); };
+  const auto piece = [&](const auto& self, const Mapped& from, const Mapped& to,
+                         int halvings) -> void {
+    const double h = to[0] - from[0];
+    bool strays = false;
+    std::array<Mapped, 3> inside{};
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      const double part = static_cast<double>(i + 1) / 4.0;
+      inside[i] = at(from[0] + h * part);
+      const double drawn = hermiteAt(part, h, from[1], from[2], to[1], to[2]);
+      strays = strays || !(std::abs(map.pyOf(drawn) - map.pyOf(inside[i][1])) <= kLogStray);
+    }
+    if (!strays) {
+      appendMappedHermite(out, map, from[0], from[1], from[2], to[0], to[1], to[2]);
+    } else if (halvings == kLogHalvings) {
+      out += " L";
+      appendFixed(out, map.pxOf(to[0]));
+      out += ',';
+      appendFixed(out, map.pyOf(to[1]));
+    } else {
+      self(self, from, inside[1], halvings + 1);
+      self(self, inside[1], to, halvings + 1);
+    }
+  };
+  Mapped from = mapped(u);
+  const Mapped last = mapped(v);
   const double pixels = std::abs(map.pxOf(last[0]) - map.pxOf(from[0]));
   const int count = static_cast<int>(std::clamp(std::ceil(pixels / kLogPiecePixels), 1.0, 4096.0));
   for (int i = 1; i <= count; ++i) {
-    std::array<double, 3> to = last;
+    Mapped to = last;
     if (i < count) {
-      const double s = from[0] + (last[0] - from[0]) / (count - i + 1);
-      to = mapped(map.logX ? pow10Of(s) : s);
+      to = at(from[0] + (last[0] - from[0]) / (count - i + 1));
     }
-    appendMappedHermite(out, map, from[0], from[1], from[2], to[0], to[1], to[2]);
+    piece(piece, from, to, 0);
     from = to;
   }
 }
@@ -523,11 +581,11 @@ class Picture {
     arrange(kLeft, kRight);
     // Room on the left for the widest y label and the y axis's title beside it.
     double widest = 0.0;
-    for (const double y : yTicks()) {
-      widest = std::max(widest, textWidth(yLabel(y), kFontSize));
+    for (const std::string& label : labelsOf(yTicks(), options.yLabel)) {
+      widest = std::max(widest, textWidth(label, kFontSize));
     }
-    for (const double r : residualTicks()) {
-      widest = std::max(widest, textWidth(yLabel(r), kFontSize));
+    for (const std::string& label : labelsOf(residualTicks(), options.yLabel)) {
+      widest = std::max(widest, textWidth(label, kFontSize));
     }
     const int needed = static_cast<int>(std::ceil(widest)) + kYTitleRoom;
     if (needed > left_ && options.width - needed - kRight >= kLeft + kRight) {
@@ -719,11 +777,21 @@ class Picture {
     const auto [yLow, yHigh] = options_.logY ? logRange(y.low, y.high) : yRange(y);
     const auto [xLow, xHigh] = xRange();
     // The inset at each side, unless the range is too near the doubles' ends to widen.
+    // At least a double beyond each end: on an axis of values a few units of their last
+    // place apart, the inset rounds away.
     const double inset = (xHigh - xLow) * (kInset / (plotWidth_ - 2.0 * kInset));
-    const bool widens = std::isfinite(xLow - inset) && std::isfinite(xHigh + inset) &&
-                        mappable(xLow - inset, xHigh + inset, plotWidth_);
-    map_ = {widens ? xLow - inset : xLow,
-            widens ? xHigh + inset : xHigh,
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double insetLow = std::min(xLow - inset, std::nextafter(xLow, -kInfinity));
+    const double insetHigh = std::max(xHigh + inset, std::nextafter(xHigh, kInfinity));
+    const bool widens = std::isfinite(insetLow) && std::isfinite(insetHigh) &&
+                        mappable(insetLow, insetHigh, plotWidth_);
+    double mapLow = widens ? insetLow : xLow;
+    double mapHigh = widens ? insetHigh : xHigh;
+    if (options_.logX) {
+      std::tie(mapLow, mapHigh) = withinLogDoubles(mapLow, mapHigh, xLow, xHigh);
+    }
+    map_ = {mapLow,
+            mapHigh,
             yLow,
             yHigh,
             static_cast<double>(left_),
@@ -762,13 +830,15 @@ class Picture {
     const Map& r = residualMap_;
     const int top = kTop + plotHeight_ + kPanelGap;
     std::string grid;
-    for (const double y : residualTicks()) {
+    const std::vector<double> yTicks = residualTicks();
+    const std::vector<std::string> yLabels = labelsOf(yTicks, options_.yLabel);
+    for (std::size_t i = 0; i < yTicks.size(); ++i) {
       grid += " M" + std::to_string(left_) + ',';
-      appendFixed(grid, r.py(y));
+      appendFixed(grid, r.py(yTicks[i]));
       grid += " H" + std::to_string(left_ + plotWidth_);
       out += "<text class=\"y-label\" x=\"" + std::to_string(left_ - 6) + "\" y=\"";
-      appendFixed(out, r.py(y) + 4.0);
-      out += "\" text-anchor=\"end\">" + escaped(yLabel(y)) + "</text>\n";
+      appendFixed(out, r.py(yTicks[i]) + 4.0);
+      out += "\" text-anchor=\"end\">" + escaped(yLabels[i]) + "</text>\n";
     }
     for (const SvgTick& tick : xTickSet()) {
       const double px = map_.px(tick.value);
@@ -787,15 +857,38 @@ class Picture {
     appendFixed(out, r.py(0.0));
     out += " H" + std::to_string(left_ + plotWidth_) +
            "\" stroke=\"#666666\" stroke-dasharray=\"4,3\"/>\n";
-    const std::string radius =
-        options_.residuals.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "2.5";
     out += "<g id=\"residuals\" fill=\"" + std::string(kPointColour) + "\">\n";
-    for (const Point& p : options_.residuals) {
-      out += "<circle cx=\"";
-      appendFixed(out, r.px(p.x));
-      out += "\" cy=\"";
-      appendFixed(out, r.py(p.y));
-      out += "\" r=\"" + radius + "\"/>\n";
+    if (tooMany(options_.residuals.size())) {
+      // Too many to mark each: every pixel column's stroke from its least to its greatest
+      // residual, half a pixel beyond each so that a single one shows.
+      std::vector<Range> columns(static_cast<std::size_t>(plotWidth_));
+      for (const Point& p : options_.residuals) {
+        const double column = std::clamp(std::floor(r.px(p.x) - left_), 0.0, plotWidth_ - 1.0);
+        columns[static_cast<std::size_t>(column)].add(p.y);
+      }
+      std::string d;
+      for (std::size_t j = 0; j < columns.size(); ++j) {
+        if (!columns[j].empty) {
+          d += " M";
+          appendFixed(d, left_ + static_cast<double>(j) + 0.5);
+          d += ',';
+          appendFixed(d, r.py(columns[j].high) - 0.5);
+          d += " V";
+          appendFixed(d, r.py(columns[j].low) + 0.5);
+        }
+      }
+      out += "<path d=\"" + d + "\" stroke=\"" + std::string(kPointColour) +
+             "\" stroke-width=\"1\"/>\n";
+    } else {
+      const std::string radius =
+          options_.residuals.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "2.5";
+      for (const Point& p : options_.residuals) {
+        out += "<circle cx=\"";
+        appendFixed(out, r.px(p.x));
+        out += "\" cy=\"";
+        appendFixed(out, r.py(p.y));
+        out += "\" r=\"" + radius + "\"/>\n";
+      }
     }
     out += "</g>\n";
     out += "<text id=\"residual-title\" transform=\"translate(18,";
@@ -810,7 +903,14 @@ class Picture {
     const double a = log10Of(low);
     const double b = log10Of(high);
     const double spare = b > a ? (b - a) / 20.0 : 0.05;
-    return {a - spare, b + spare};
+    return withinLogDoubles(a - spare, b + spare, a, b);
+  }
+
+  // A log axis's ends low and high, in logarithms, kept within those of the normal doubles
+  // (10^-307 to 10^308) where what is spared beyond the values' own, a and b, would pass
+  // them, and so become 0 or infinity.
+  static std::pair<double, double> withinLogDoubles(double low, double high, double a, double b) {
+    return {std::min(a, std::max(low, -307.0)), std::max(b, std::min(high, 308.0))};
   }
 
   // Throws std::invalid_argument for a log axis that would show value, at or below 0.
@@ -878,11 +978,38 @@ class Picture {
     return parts;
   }
 
-  [[nodiscard]] std::string xLabel(double x) const {
-    return options_.xLabel ? options_.xLabel(x) : gText(x);
-  }
-  [[nodiscard]] std::string yLabel(double y) const {
-    return options_.yLabel ? options_.yLabel(y) : gText(y);
+  // The labels of ticks at values: given's, or the report's %g form, unless that gives two
+  // ticks one label (ticks a few units of their last place apart, or a small step along
+  // large values), then of the %g forms of 7 to 17 digits that tell them apart, the one
+  // whose longest label is the shortest (1600000020 rather than 1.60000002e+009), of the
+  // fewest digits among those.
+  static std::vector<std::string> labelsOf(const std::vector<double>& values,
+                                           const std::function<std::string(double)>& given) {
+    std::vector<std::string> labels;
+    labels.reserve(values.size());
+    for (const double value : values) {
+      labels.push_back(given ? given(value) : gText(value));
+    }
+    if (given || std::adjacent_find(labels.begin(), labels.end()) == labels.end()) {
+      return labels;
+    }
+    std::vector<std::string> best;
+    std::size_t bestLongest = 0;
+    for (int digits = platform::kDefaultPrecision + 1; digits <= platform::kMaxPrecision;
+         ++digits) {
+      std::size_t longest = 0;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        std::array<char, platform::kMaxNumberChars> text{};
+        labels[i].assign(text.data(), platform::formatG(text.data(), values[i], digits));
+        longest = std::max(longest, labels[i].size());
+      }
+      if (std::adjacent_find(labels.begin(), labels.end()) == labels.end() &&
+          (best.empty() || longest < bestLongest)) {
+        best = labels;
+        bestLongest = longest;
+      }
+    }
+    return best.empty() ? labels : best;
   }
 
   void head(std::string& out) const {
@@ -912,10 +1039,10 @@ class Picture {
   }
 
   // The ticks of a log axis from low to high (values above 0): at the powers of ten within
-  // it, every second or fifth of them when more than most; on an axis of fewer than three,
-  // at 1, 2 and 5 times them; on one of fewer than three of those, at nice steps.
+  // it, those whose exponent a nice step (2, 5, 10...) divides when more than most; on an axis of
+  // fewer than three, at 1, 2 and 5 times them; on one of fewer than three of those, at nice steps.
   static std::vector<double> logTicks(double low, double high, int most) {
-    std::vector<double> decades;
+    std::vector<std::pair<int, double>> decades;  // each power's exponent, and the power
     std::vector<double> finer;
     // The powers of ten as doubles: products of 10 from 1 up, quotients of 1 by them down,
     // each the double nearest to its power up to 10^22.
@@ -935,17 +1062,21 @@ class Picture {
         if (value >= low && value <= high) {
           finer.push_back(value);
           if (factor == 1.0) {
-            decades.push_back(value);
+            decades.emplace_back(k, value);
           }
         }
       }
     }
     if (decades.size() >= 3) {
-      const std::size_t every =
+      // Every power whose exponent a nice step divides, the least step that keeps to most.
+      const std::size_t need =
           (decades.size() + static_cast<std::size_t>(most) - 1) / static_cast<std::size_t>(most);
+      const auto every = static_cast<int>(niceAbove(static_cast<double>(need)));
       std::vector<double> kept;
-      for (std::size_t i = 0; i < decades.size(); i += every) {
-        kept.push_back(decades[i]);
+      for (const auto& [k, value] : decades) {
+        if (k % every == 0) {
+          kept.push_back(value);
+        }
       }
       return kept;
     }
@@ -975,10 +1106,11 @@ class Picture {
     } else {
       values = ticks(low, high, most);
     }
+    const std::vector<std::string> labels = labelsOf(values, options_.xLabel);
     std::vector<SvgTick> labelled;
     labelled.reserve(values.size());
-    for (const double x : values) {
-      labelled.push_back({x, xLabel(x)});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      labelled.push_back({values[i], labels[i]});
     }
     return labelled;
   }
@@ -1038,14 +1170,16 @@ class Picture {
         text.remove_prefix(std::min(end + 1, text.size()));
       }
     }
-    for (const double y : yTicks()) {
-      const double py = map_.py(y);
+    const std::vector<double> yValues = yTicks();
+    const std::vector<std::string> yLabels = labelsOf(yValues, options_.yLabel);
+    for (std::size_t i = 0; i < yValues.size(); ++i) {
+      const double py = map_.py(yValues[i]);
       grid += " M" + std::to_string(left_) + ',';
       appendFixed(grid, py);
       grid += " H" + std::to_string(left_ + plotWidth_);
       labels += "<text class=\"y-label\" x=\"" + std::to_string(left_ - 6) + "\" y=\"";
       appendFixed(labels, py + 4.0);
-      labels += "\" text-anchor=\"end\">" + escaped(yLabel(y)) + "</text>\n";
+      labels += "\" text-anchor=\"end\">" + escaped(yLabels[i]) + "</text>\n";
     }
     out += "<path id=\"grid\" d=\"" + grid + "\" stroke=\"#e4e4e4\" stroke-width=\"1\"/>\n";
     out += "<rect id=\"frame\" x=\"" + std::to_string(left_) + "\" y=\"" + std::to_string(kTop) +
@@ -1371,6 +1505,11 @@ class Picture {
             "<path d=\"M12,-7 l6,10 h-12 z\" fill=\"" + std::string(kExtremumColour) + "\"/>",
             "maxima and minima");
       }
+    }
+    if (tooMany(options_.residuals.size())) {
+      notes_.push_back(std::to_string(options_.residuals.size()) +
+                       " residuals, below: each pixel column drawn from the least to the "
+                       "greatest there");
     }
     if (!atValues_.empty() && tooMany(atValues_.size())) {
       notes_.push_back(std::to_string(atValues_.size()) + " at values, not marked");

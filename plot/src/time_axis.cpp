@@ -1,7 +1,9 @@
 #include "plot/time_axis.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,8 +76,26 @@ struct Step {
 };
 
 // The steps from the finest: no step more than two and a half times the one before, so that
-// some step gives from 3 to 8 ticks over any span of a few seconds to many centuries.
-constexpr std::array<Step, 36> kSteps{{
+// some step gives from 3 to 8 ticks over any span of a few microseconds to many centuries.
+constexpr std::array<Step, 54> kSteps{{
+    {1e-6, 0},
+    {2e-6, 0},
+    {5e-6, 0},
+    {1e-5, 0},
+    {2e-5, 0},
+    {5e-5, 0},
+    {1e-4, 0},
+    {2e-4, 0},
+    {5e-4, 0},
+    {1e-3, 0},
+    {2e-3, 0},
+    {5e-3, 0},
+    {0.01, 0},
+    {0.02, 0},
+    {0.05, 0},
+    {0.1, 0},
+    {0.2, 0},
+    {0.5, 0},
     {1, 0},
     {2, 0},
     {5, 0},
@@ -114,31 +134,41 @@ constexpr std::array<Step, 36> kSteps{{
     {0, 12000},
 }};
 
-// The ticks of step within [low, high], at most most + 1 of them (enough to tell that there
-// are too many); nothing where the calendar runs out (a year beyond 0000 to 9999).
+// The ticks of step within [low, high] and the calendar's years 0000 to 9999, at most
+// most + 1 of them (enough to tell that there are too many); nothing where the axis begins
+// beyond them.
 std::optional<std::vector<double>> stepTicks(const Step& step, double low, double high, int most) {
   std::vector<double> ticks;
   const auto limit = static_cast<std::size_t>(most) + 1;
+  const std::optional<double> calendarStart = monthStart(0, 1);
   if (step.months == 0) {
-    // Weeks from Monday 1970-01-05, 4 days after the epoch; other steps from the epoch.
+    // Weeks from Monday 1970-01-05, 4 days after the epoch; other steps from the epoch;
+    // none before 0000-01-01 or from 10000-01-01 on.
+    const double from = calendarStart.has_value() ? std::max(low, *calendarStart) : low;
+    const std::optional<double> lastMonth = monthStart(9999, 12);
+    const double to = lastMonth.has_value()
+                          ? std::min(high, std::nextafter(*lastMonth + 31 * kDay, -kDay))
+                          : high;
     const double origin = step.seconds >= 7 * kDay ? 4 * kDay : 0.0;
-    for (double k = std::ceil((low - origin) / step.seconds);
-         origin + k * step.seconds <= high && ticks.size() < limit; k += 1.0) {
+    for (double k = std::ceil((from - origin) / step.seconds);
+         origin + k * step.seconds <= to && ticks.size() < limit; k += 1.0) {
       ticks.push_back(origin + k * step.seconds);
     }
     return ticks;
   }
-  const std::optional<Fields> first = fieldsOf(low);
+  // An axis that begins before 0000-01-01 (by the inset before it) has its ticks from there.
+  const bool beforeCalendar = calendarStart.has_value() && low < *calendarStart;
+  const std::optional<Fields> first = beforeCalendar ? Fields{} : fieldsOf(low);
   if (!first.has_value()) {
     return std::nullopt;
   }
   // Months from January of year 0, counted in whole steps.
-  int index = first->year * 12 + (first->month - 1);
+  int index = beforeCalendar ? 0 : first->year * 12 + (first->month - 1);
   index -= index % step.months;
   for (; ticks.size() < limit; index += step.months) {
     const std::optional<double> start = monthStart(index / 12, index % 12 + 1);
     if (!start.has_value()) {
-      return std::nullopt;
+      break;  // beyond 9999
     }
     if (*start > high) {
       break;
@@ -148,6 +178,29 @@ std::optional<std::vector<double>> stepTicks(const Step& step, double low, doubl
     }
   }
   return ticks;
+}
+
+// The time of day of x, a tick of a step below a second, as HH:MM:SS.f with as many decimals
+// as the step has (1 for 0.2, 3 for 0.005), then a line break and its date: from the whole
+// second nearest below and the fraction rounded to those decimals (a tick k * step is
+// within a part of a microsecond of its decimal).
+std::string secondsText(double x, double step) {
+  std::size_t decimals = 0;
+  double scale = 1.0;
+  while (scale * step < 0.99) {  // step times 10^decimals is whole: 1, 2 or 5
+    scale *= 10.0;
+    ++decimals;
+  }
+  double whole = std::floor(x);
+  long long fraction = std::llround((x - whole) * scale);
+  if (static_cast<double>(fraction) == scale) {
+    whole += 1.0;
+    fraction = 0;
+  }
+  const std::optional<Fields> f = fieldsOf(whole);
+  std::string digits = std::to_string(fraction);
+  digits.insert(0, decimals - std::min(decimals, digits.size()), '0');
+  return f->time + '.' + digits + '\n' + f->date;
 }
 
 // The label of each tick of step: as short as the ticks tell apart, what they share said
@@ -167,9 +220,13 @@ std::vector<SvgTick> labelled(const Step& step, const std::vector<double>& ticks
       label = std::string(kMonthNames[static_cast<std::size_t>(f->month - 1)]) + ' ' +
               f->date.substr(8, 2);
       context = f->date.substr(0, 4);
-    } else {
+    } else if (step.seconds >= 1.0) {
       label = f->time.substr(0, step.seconds >= kMinute ? 5 : 8);
       context = f->date;
+    } else {
+      label = secondsText(x, step.seconds);
+      context = label.substr(label.find('\n') + 1);
+      label.resize(label.find('\n'));
     }
     if (!context.empty() && context != shared) {
       label += '\n' + context;
@@ -183,11 +240,18 @@ std::vector<SvgTick> labelled(const Step& step, const std::vector<double>& ticks
 }  // namespace
 
 // Ticks of a date axis: of the steps above, the finest that gives at most most ticks (the
-// seconds' steps of before for an axis of less than three seconds, or beyond the calendar's
-// years).
+// seconds' steps of before for an axis of less than three microseconds, or beyond the
+// calendar's years).
 std::vector<SvgTick> calendarTicks(double low, double high, int most, const SvgOptions& fallback) {
-  if (high - low >= 3.0) {
+  if (high - low >= 3.0 * kSteps.front().seconds) {
+    // The least step whose ticks the doubles tell apart, four units of their last place.
+    const double finest = 4.0 * (std::nextafter(std::max(std::abs(low), std::abs(high)),
+                                                std::numeric_limits<double>::infinity()) -
+                                 std::max(std::abs(low), std::abs(high)));
     for (const Step& step : kSteps) {
+      if (step.months == 0 && step.seconds < finest) {
+        continue;
+      }
       const std::optional<std::vector<double>> ticks = stepTicks(step, low, high, most);
       if (!ticks.has_value()) {
         break;

@@ -179,3 +179,17 @@ def test_a_curve_of_dates_draws_the_programs_date_axis(tmp_path, program):
     root = ElementTree.fromstring(plain._repr_svg_())
     labels = [t.text for t in root.iter(f"{SVG}text") if t.get("class") == "x-label"]
     assert labels and not any("-" in label[1:] for label in labels), labels
+
+
+def test_a_curve_of_dates_has_no_log_x_axis():
+    # As the program refuses --log-x with --time: a log axis of seconds since 1970 is no
+    # reading of dates (it drew one, its calendar ticks unevenly apart).
+    import numpy
+
+    months = numpy.arange("2020-01", "2022-01", dtype="datetime64[M]").astype("datetime64[s]")
+    curve = spline_report.Curve(months, [float(v) for v in numpy.arange(24) % 5])
+    with pytest.raises(ValueError, match=r"^to_svg: log_x does not go with a curve of dates: a "
+                                         r"date or a time has no log axis$"):
+        curve.to_svg(log_x=True)
+    assert "y-scale=\"log\"" in spline_report.Curve(months, numpy.arange(24) + 1.0).to_svg(
+        log_y=True)
