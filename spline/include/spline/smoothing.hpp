@@ -95,7 +95,8 @@ struct Band {
 // sqrt(sigma^2 * v(x)) with v(x) the posterior variance over sigma^2 of the curve's value
 // from the covariance of the values and second derivatives at its segment's ends
 // (docs/formulas.md). Beyond the points, the natural ends' straight lines with
-// Extrapolate::linear() (and cubic, the same lines for this curve); refused (OutsideRange,
+// Extrapolate::linear(), and with cubic the end segments' cubics continued, as the curve's
+// value goes there (the line beyond an end of weight 0); refused (OutsideRange,
 // as Curve::values) with refuse; NaN with the other rules. Throws std::invalid_argument when
 // the fit has no band (moved from).
 SPLINE_REPORT_API std::vector<double> standardErrors(const SmoothedCurve& fit,
