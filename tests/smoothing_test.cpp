@@ -524,6 +524,18 @@ const std::vector<Point> kFive{{0.0, 1.0}, {1.0, 3.0}, {2.0, 2.0}, {3.0, 5.0}, {
 const std::vector<Point> kNarrow{
     {0.0, 0.0}, {0x1p-20, 1.0}, {0x1p-19, 0.0}, {0x3p-20, 1.0}, {0x1p-18, 0.5}};
 
+// Widths 1 and 1e-10 by turns: at lambda 1, M's condition number is so large that the solve
+// in doubles keeps no digit, and its refinement cannot settle; kept, its fitted values were
+// 48 % off the exact minimiser's (mpmath, 50 digits, from the same doubles).
+std::vector<Point> unequalWidths() {
+  const double y[] = {1.0, -2.0, 3.0, -1.0, 2.0, -3.0};
+  std::vector<Point> points{{0.0, y[0]}};
+  for (std::size_t i = 1; i < 6; ++i) {
+    points.push_back({points.back().x + (i % 2 == 1 ? 1.0 : 1e-10), y[i]});
+  }
+  return points;
+}
+
 const std::vector<Refusal>& refusals() {
   static const std::vector<Refusal> table{
       {"no points",
@@ -603,6 +615,14 @@ const std::vector<Refusal>& refusals() {
        false,
        0,
        "spline::smooth: the system for lambda = 1e+300 is not positive definite in doubles"},
+      {"widths too unequal to solve",
+       unequalWidths(),
+       {},
+       Smoothing::lambda(1.0),
+       false,
+       0,
+       "spline::smooth: the system for lambda = 1 is too ill-conditioned to solve in doubles "
+       "(its refinement does not settle: the widths between x are too unequal)"},
       {"weight negative",
        kFive,
        {1.0, 1.0, 1.0, -2.0, 1.0},

@@ -63,6 +63,7 @@ constexpr int kRefinements = 40;
 struct Score {
   double lambda = 0.0;
   bool definite = false;  // the system was positive definite in doubles
+  bool settled = true;    // a kept fit's refinement settled (smooth_refine.hpp)
   double degreesOfFreedom = 0.0;
   double rss = 0.0;
   double gcv = std::numeric_limits<double>::infinity();
@@ -208,7 +209,7 @@ class System {
         solve(work, r, delta);
         r = std::move(delta);
       };
-      refineFit(points_, w_, lambda, inner, second, fitted);
+      result.settled = refineFit(points_, w_, lambda, inner, second, fitted) != Refined::unsettled;
     }
     double rss = 0.0;
     for (std::size_t i = 0; i < n_; ++i) {
@@ -889,6 +890,11 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> poi
   if (!score.definite) {
     throw std::invalid_argument("the system for lambda = " + exactText(lambda) +
                                 " is not positive definite in doubles");
+  }
+  if (!score.settled) {
+    throw std::invalid_argument("the system for lambda = " + exactText(lambda) +
+                                " is too ill-conditioned to solve in doubles (its refinement "
+                                "does not settle: the widths between x are too unequal)");
   }
   fit.lambda = lambda;
   fit.degreesOfFreedom = score.degreesOfFreedom;
