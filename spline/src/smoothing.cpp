@@ -879,9 +879,20 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> poi
       lambda = searchDegreesOfFreedom(system, how.value());
       break;
     case Smoothing::Kind::gcv:
-    case Smoothing::Kind::cv:
-      lambda = searchGcv(system, resources).lambda;
+    case Smoothing::Kind::cv: {
+      const Score best = searchGcv(system, resources);
+      // A score that is not finite chooses nothing: inf where the squares of the residuals
+      // overflow (y beyond about 1e154), NaN where a leverage is 1 in doubles (a weight
+      // 1e12 times the others' makes its point's residual 0 and 1 - a 0 for CV).
+      if (best.definite && !std::isfinite(best.criterion)) {
+        throw std::invalid_argument(
+            std::string("the score of the search's lambda is not a finite number (") +
+            (how.kind() == Smoothing::Kind::cv ? "cv" : "gcv") + " = " + exactText(best.criterion) +
+            " at lambda = " + exactText(best.lambda) + ")");
+      }
+      lambda = best.lambda;
       break;
+    }
   }
   SmoothingFit fit;
   std::vector<double> S;

@@ -122,7 +122,8 @@ SPLINE_REPORT_API double normalQuantile(double p);
 // distinct x of weight above 0, and a curve that leaves the range of double; and
 // std::invalid_argument for degrees of freedom outside (2, n], a lambda that is negative or
 // not finite, and a lambda for which the system is not positive definite in doubles or too
-// ill-conditioned to solve in them (its refinement does not settle: docs/formulas.md).
+// ill-conditioned to solve in them (its refinement does not settle: docs/formulas.md), and
+// a search (gcv, cv) whose best score is not a finite number.
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points,
                                        std::span<const double> weights, Smoothing how);
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points, Smoothing how);
