@@ -92,7 +92,7 @@ namespace {
 double* bandValues(const ReportBlocks& blocks, Pass& pass, double x, double y, double* values) {
   const ReportLayout& layout = blocks.layout();
   if (!pass.band.has_value()) {
-    pass.band.emplace(*layout.smoothing->band, layout.bandStraight);
+    pass.band.emplace(spline::detail::bandWalk(*layout.smoothing, layout.bandExtrapolate));
   }
   const double sigma2 = pass.band->sigma2();
   const double variance = pass.band->variance(x);

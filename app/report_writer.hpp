@@ -15,6 +15,7 @@
 #include "report.hpp"
 #include "spline/cubic_spline.hpp"
 #include "spline/curve.hpp"
+#include "spline/extrapolate.hpp"
 #include "spline/interpolate.hpp"
 #include "spline/point.hpp"
 #include "spline/smoothing.hpp"
@@ -57,10 +58,11 @@ struct ReportLayout {
   bool cvScore = false;  // the smoothing section ends with the row cv (with --smooth cv)
   // With --band (and --smooth), the evaluation and interpolation rows give the standard
   // error and the bands of the normal quantile bandZ; beyond the points, the natural ends'
-  // lines with a straight rule (bandStraight), NaN with another.
+  // lines with linear, the curve's end segments continued with cubic (bandExtrapolate, the
+  // rule of --extrapolate), NaN with another.
   bool band = false;
   double bandZ = 0.0;
-  bool bandStraight = false;
+  spline::Extrapolate bandExtrapolate{};
   // For each x of the evaluation section, whether it lies beyond the points (its row is then
   // marked); empty when none does.
   std::span<const char> beyond{};

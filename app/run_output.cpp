@@ -118,8 +118,7 @@ ReportLayout layoutOf(const Options& options, const RunAnswers& run) {
     if (options.band.has_value()) {
       layout.band = true;
       layout.bandZ = spline::normalQuantile((1 + *options.band) * 0.5);
-      layout.bandStraight = options.extrapolate.kind() == spline::Extrapolate::Kind::linear ||
-                            options.extrapolate.kind() == spline::Extrapolate::Kind::cubic;
+      layout.bandExtrapolate = options.extrapolate;
     }
   }
   layout.beyond = run.beyond;

@@ -524,6 +524,18 @@ const std::vector<Point> kFive{{0.0, 1.0}, {1.0, 3.0}, {2.0, 2.0}, {3.0, 5.0}, {
 const std::vector<Point> kNarrow{
     {0.0, 0.0}, {0x1p-20, 1.0}, {0x1p-19, 0.0}, {0x3p-20, 1.0}, {0x1p-18, 0.5}};
 
+// Widths 1 and 1e-10 by turns: at lambda 1, M's condition number is so large that the solve
+// in doubles keeps no digit, and its refinement cannot settle; kept, its fitted values were
+// 48 % off the exact minimiser's (mpmath, 50 digits, from the same doubles).
+std::vector<Point> unequalWidths() {
+  const double y[] = {1.0, -2.0, 3.0, -1.0, 2.0, -3.0};
+  std::vector<Point> points{{0.0, y[0]}};
+  for (std::size_t i = 1; i < 6; ++i) {
+    points.push_back({points.back().x + (i % 2 == 1 ? 1.0 : 1e-10), y[i]});
+  }
+  return points;
+}
+
 const std::vector<Refusal>& refusals() {
   static const std::vector<Refusal> table{
       {"no points",
@@ -603,6 +615,37 @@ const std::vector<Refusal>& refusals() {
        false,
        0,
        "spline::smooth: the system for lambda = 1e+300 is not positive definite in doubles"},
+      // y = 1e200: every score inf, so the smallest lambda the search scores: the scale
+      // tr R / tr Q'Q = 2 / 18 at unit widths, times 2^-25 (the eighths below the coarse
+      // grid's lowest).
+      {"residuals too large to square",
+       {{0.0, 1.0}, {1.0, 2.0}, {2.0, 1e200}, {3.0, 3.0}, {4.0, 2.5}},
+       {},
+       Smoothing::gcv(),
+       false,
+       0,
+       "spline::smooth: the score of the search's lambda is not a finite number (gcv = inf at "
+       "lambda = 3.311369154188368e-009)"},
+      // A weight 1e12 times the others' (7 points at unit widths): its leverage is 1 in
+      // doubles at the coarse grid's lowest lambda, the scale times 2^-24 (tr R = 5 * 2 / 3,
+      // tr Q'W^-1Q = 24 + 6e-12, each summed in order), and its residual 0: the score 0 / 0.
+      // (Kept, the fit had cv = nan; the exact leave-one-out score there is 1.5956.)
+      {"a leverage of 1 in the leave-one-out score",
+       {{0.0, 1.0}, {1.0, 2.0}, {2.0, 1.5}, {3.0, 3.0}, {4.0, 2.5}, {5.0, 2.0}, {6.0, 3.5}},
+       {1.0, 1.0, 1e12, 1.0, 1.0, 1.0, 1.0},
+       Smoothing::cv(),
+       false,
+       0,
+       "spline::smooth: the score of the search's lambda is not a finite number (cv = nan at "
+       "lambda = 8.27842288546885e-009)"},
+      {"widths too unequal to solve",
+       unequalWidths(),
+       {},
+       Smoothing::lambda(1.0),
+       false,
+       0,
+       "spline::smooth: the system for lambda = 1 is too ill-conditioned to solve in doubles "
+       "(its refinement does not settle: the widths between x are too unequal)"},
       {"weight negative",
        kFive,
        {1.0, 1.0, 1.0, -2.0, 1.0},

@@ -153,6 +153,27 @@ class Refinement {
     }
   }
 
+  // The largest |G[i]| (its high part) and the largest |G[i] - before[i]|.
+  [[nodiscard]] double largestFitted() const {
+    double largest = 0.0;
+    for (const Pair& value : fitted_) {
+      largest = std::fmax(largest, std::fabs(value.hi));
+    }
+    return largest;
+  }
+  [[nodiscard]] double largestChange(const std::vector<double>& before) const {
+    double largest = 0.0;
+    for (std::size_t i = 0; i < n_; ++i) {
+      largest = std::fmax(largest, std::fabs(fitted_[i].hi - before[i]));
+    }
+    return largest;
+  }
+  void fittedHighs(std::vector<double>& into) const {
+    for (std::size_t i = 0; i < n_; ++i) {
+      into[i] = fitted_[i].hi;
+    }
+  }
+
   // The highs of S and G, or false where one of their parts is not finite.
   bool result(std::vector<double>& S, std::vector<double>& g) const {
     for (std::size_t i = 0; i < n_; ++i) {
@@ -178,23 +199,35 @@ class Refinement {
 
 }  // namespace
 
-bool refineFit(std::span<const Point> points, std::span<const double> w, double lambda,
-               const InnerSolve& solve, std::vector<double>& S, std::vector<double>& g) {
+Refined refineFit(std::span<const Point> points, std::span<const double> w, double lambda,
+                  const InnerSolve& solve, std::vector<double>& S, std::vector<double>& g) {
   Refinement refinement(points, w, lambda, S);
   std::vector<double> r(points.size() - 2);
+  // The fitted values before each step, and the largest change of the step before the last.
+  std::vector<double> before(points.size());
+  double earlier = 0.0;
   for (int step = 0; step < kRefinementSteps; ++step) {
     refinement.fit();
+    if (step + 1 == kRefinementSteps) {
+      earlier = refinement.largestChange(before);
+    }
+    refinement.fittedHighs(before);
     refinement.residual(r);
     for (const double value : r) {
       if (!std::isfinite(value)) {
-        return false;
+        return Refined::notFinite;
       }
     }
     solve(r);
     refinement.correct(r);
   }
   refinement.fit();
-  return refinement.result(S, g);
+  if (!refinement.result(S, g)) {
+    return Refined::notFinite;
+  }
+  const double last = refinement.largestChange(before);
+  const double left = last == 0.0 ? 0.0 : last * (last / earlier);
+  return left > kUnsettled * refinement.largestFitted() ? Refined::unsettled : Refined::settled;
 }
 
 }  // namespace spline::detail

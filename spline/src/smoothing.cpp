@@ -63,6 +63,7 @@ constexpr int kRefinements = 40;
 struct Score {
   double lambda = 0.0;
   bool definite = false;  // the system was positive definite in doubles
+  bool settled = true;    // a kept fit's refinement settled (smooth_refine.hpp)
   double degreesOfFreedom = 0.0;
   double rss = 0.0;
   double gcv = std::numeric_limits<double>::infinity();
@@ -208,7 +209,7 @@ class System {
         solve(work, r, delta);
         r = std::move(delta);
       };
-      refineFit(points_, w_, lambda, inner, second, fitted);
+      result.settled = refineFit(points_, w_, lambda, inner, second, fitted) != Refined::unsettled;
     }
     double rss = 0.0;
     for (std::size_t i = 0; i < n_; ++i) {
@@ -878,9 +879,20 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> poi
       lambda = searchDegreesOfFreedom(system, how.value());
       break;
     case Smoothing::Kind::gcv:
-    case Smoothing::Kind::cv:
-      lambda = searchGcv(system, resources).lambda;
+    case Smoothing::Kind::cv: {
+      const Score best = searchGcv(system, resources);
+      // A score that is not finite chooses nothing: inf where the squares of the residuals
+      // overflow (y beyond about 1e154), NaN where a leverage is 1 in doubles (a weight
+      // 1e12 times the others' makes its point's residual 0 and 1 - a 0 for CV).
+      if (best.definite && !std::isfinite(best.criterion)) {
+        throw std::invalid_argument(
+            std::string("the score of the search's lambda is not a finite number (") +
+            (how.kind() == Smoothing::Kind::cv ? "cv" : "gcv") + " = " + exactText(best.criterion) +
+            " at lambda = " + exactText(best.lambda) + ")");
+      }
+      lambda = best.lambda;
       break;
+    }
   }
   SmoothingFit fit;
   std::vector<double> S;
@@ -889,6 +901,11 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> poi
   if (!score.definite) {
     throw std::invalid_argument("the system for lambda = " + exactText(lambda) +
                                 " is not positive definite in doubles");
+  }
+  if (!score.settled) {
+    throw std::invalid_argument("the system for lambda = " + exactText(lambda) +
+                                " is too ill-conditioned to solve in doubles (its refinement "
+                                "does not settle: the widths between x are too unequal)");
   }
   fit.lambda = lambda;
   fit.degreesOfFreedom = score.degreesOfFreedom;

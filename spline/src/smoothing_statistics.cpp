@@ -244,8 +244,8 @@ double BandWalk::varianceIn(std::size_t k, double x) const {
   }
   const std::vector<double>& knots = band_->knots;
   const std::size_t last = knots.size() - 2;  // the last segment
-  return segmentVariance(band_->covariances[k], knots[k], knots[k + 1] - knots[k], x, k == 0,
-                         k == last);
+  return segmentVariance(band_->covariances[k], knots[k], knots[k + 1] - knots[k], x,
+                         k == 0 && !cubicFirst_, k == last && !cubicLast_);
 }
 
 std::size_t BandWalk::segmentOf(double x) {
@@ -307,6 +307,14 @@ void BandWalk::index() {
   }
 }
 
+BandWalk bandWalk(const SmoothedCurve& fit, Extrapolate how) {
+  const bool cubic = how.kind() == Extrapolate::Kind::cubic;
+  const std::vector<double>& knots = fit.band->knots;
+  const std::span<const Point> points = fit.curve.points();
+  return {*fit.band, how.kind() == Extrapolate::Kind::linear || cubic,
+          cubic && points.front().x == knots.front(), cubic && points.back().x == knots.back()};
+}
+
 SmoothedCurve smoothedCurve(Curve curve, SmoothingFit& fit, std::size_t merged) {
   auto band = std::make_shared<SmoothingBand>();
   band->knots = std::move(fit.knots);
@@ -342,9 +350,7 @@ std::vector<double> errorsAndValues(const SmoothedCurve& fit, std::span<const do
   }
   values.resize(x.size());
   fit.curve.values(x, values, how);
-  const bool straight =
-      how.kind() == Extrapolate::Kind::linear || how.kind() == Extrapolate::Kind::cubic;
-  detail::BandWalk walk(*fit.band, straight);
+  detail::BandWalk walk = detail::bandWalk(fit, how);
   if (x.size() >= 64 && x.size() >= fit.band->knots.size() / 8) {
     walk.index();
   }

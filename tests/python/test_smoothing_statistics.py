@@ -103,16 +103,18 @@ def dense(x, y, w, lam):
     return g, np.diag(P @ np.diag(w)), A @ P @ A.T
 
 
-def dense_variance(x, cov, at):
-    """The variance over sigma^2 of the curve at x = at: its weights on (g, S) times cov."""
+def dense_variance(x, cov, at, beyond="line"):
+    """The variance over sigma^2 of the curve at x = at: its weights on (g, S) times cov.
+    Beyond the points, the natural end's line, or with beyond="cubic" the end segment's
+    cubic continued (the same weights as within it)."""
     n = len(x)
     k = min(max(int(np.searchsorted(x, at, side="right")) - 1, 0), n - 2)
     h = x[k + 1] - x[k]
     t = (at - x[k]) / h
     c = np.zeros(2 * n)
-    if at < x[0]:  # the natural end's line: g0 + (at - x0) * slope at x0
+    if at < x[0] and beyond == "line":  # g0 + (at - x0) * slope at x0
         c[0], c[1], c[n + 1] = 1 - t, t, -h * h * t / 6
-    elif at > x[-1]:
+    elif at > x[-1] and beyond == "line":
         d = t - 1
         c[k], c[k + 1], c[n + k] = -d, 1 + d, h * h * d / 6
     else:
@@ -243,6 +245,45 @@ def test_the_program_s_band_and_leverages_are_the_dense_computation(tmp_path):
         assert (lower, upper) == pytest.approx((value - z * se, value + z * se), rel=1e-15)
         half = z * math.sqrt(se * se + sigma2)
         assert (plower, pupper) == pytest.approx((value - half, value + half), rel=1e-15)
+
+
+def test_with_cubic_extrapolation_the_band_is_that_of_the_end_segments_cubics(tmp_path):
+    # extrapolate="cubic" continues the end segments' cubics, which are not the natural ends'
+    # lines (the third derivative there is not 0): the standard error beyond the points is
+    # that of the value the curve gives there, in Python and in the program's rows, and the
+    # band is centred on that value. Beyond an end of weight 0 the curve's end segment is the
+    # line, and so is its band.
+    import json
+    import os
+    rng = np.random.default_rng(35)
+    n = 14
+    x = np.sort(rng.uniform(0, 6, n))
+    y = np.sin(x) + rng.normal(0, 0.25, n)
+    w = rng.uniform(0.5, 2, n)
+    fit = spline_report.smooth(x, y, w, lam=0.4)
+    g, leverage, cov = dense(x, y, w, 0.4)
+    sigma2 = np.sum(w * (y - g) ** 2) / (n - leverage.sum())
+    at = np.array([x[0] - 2, x[0] - 0.2, x[-1] + 0.2, x[-1] + 3])
+    want = np.sqrt(sigma2 * np.array([dense_variance(x, cov, a, "cubic") for a in at]))
+    line = np.sqrt(sigma2 * np.array([dense_variance(x, cov, a) for a in at]))
+    assert np.min(np.abs(line / want - 1)) > 1e-3  # the line's would be told apart
+    assert np.max(np.abs(fit.se(at, extrapolate="cubic") / want - 1)) < 1e-9
+    lower, upper = fit.band(at, 0.9, extrapolate="cubic")
+    assert (lower + upper) / 2 == pytest.approx(fit(at, extrapolate="cubic"), rel=1e-14)
+    path = tmp_path / "points.csv"
+    path.write_text("".join(f"{a!r},{b!r},{c!r}\n" for a, b, c in zip(x, y, w)), "ascii")
+    out = subprocess.run([os.environ["SPLINE_REPORT_PROGRAM"], "--smooth", "lambda=0.4",
+                          "--weights", "3", "--band", "0.9", "--extrapolate", "cubic",
+                          "--at", ",".join(map(repr, at)), "--exact", "--format", "json",
+                          "--sections", "evaluation", str(path)],
+                         capture_output=True, text=True, check=True)
+    rows = json.loads(out.stdout)["evaluation"]["rows"]
+    assert np.max(np.abs(np.array([row[3] for row in rows]) / want - 1)) < 1e-9
+    masked = np.append(w[:-1], 0.0)
+    ends = spline_report.smooth(x, y, masked, lam=0.4)
+    beyond = np.array([x[-1] + 0.2, x[-1] + 3])
+    assert ends.se(beyond, extrapolate="cubic").tolist() == \
+        ends.se(beyond, extrapolate="linear").tolist()
 
 
 def test_the_picture_shades_the_band_only_with_band(tmp_path):

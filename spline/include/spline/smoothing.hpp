@@ -95,7 +95,8 @@ struct Band {
 // sqrt(sigma^2 * v(x)) with v(x) the posterior variance over sigma^2 of the curve's value
 // from the covariance of the values and second derivatives at its segment's ends
 // (docs/formulas.md). Beyond the points, the natural ends' straight lines with
-// Extrapolate::linear() (and cubic, the same lines for this curve); refused (OutsideRange,
+// Extrapolate::linear(), and with cubic the end segments' cubics continued, as the curve's
+// value goes there (the line beyond an end of weight 0); refused (OutsideRange,
 // as Curve::values) with refuse; NaN with the other rules. Throws std::invalid_argument when
 // the fit has no band (moved from).
 SPLINE_REPORT_API std::vector<double> standardErrors(const SmoothedCurve& fit,
@@ -120,7 +121,9 @@ SPLINE_REPORT_API double normalQuantile(double p);
 // 0, weights that are not one per point, an x smaller than the one before, fewer than 3
 // distinct x of weight above 0, and a curve that leaves the range of double; and
 // std::invalid_argument for degrees of freedom outside (2, n], a lambda that is negative or
-// not finite, and a lambda for which the system is not positive definite in doubles.
+// not finite, and a lambda for which the system is not positive definite in doubles or too
+// ill-conditioned to solve in them (its refinement does not settle: docs/formulas.md), and
+// a search (gcv, cv) whose best score is not a finite number.
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points,
                                        std::span<const double> weights, Smoothing how);
 SPLINE_REPORT_API SmoothedCurve smooth(std::span<const Point> points, Smoothing how);

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "spline/build.hpp"
+#include "spline/extrapolate.hpp"
 #include "spline/point.hpp"
+
+namespace spline {
+struct SmoothedCurve;
+}  // namespace spline
 
 namespace spline::detail {
 
@@ -113,7 +118,11 @@ namespace spline::detail {
 // natural ends' lines when straight, NaN otherwise.
 class BandWalk {
  public:
-  BandWalk(const SmoothingBand& band, bool straight) : band_(&band), straight_(straight) {}
+  // straight: a variance beyond the points too, on the natural ends' lines, or on the end
+  // segment's cubic continued where cubicFirst (before the first knot) or cubicLast (after
+  // the last) is set. bandWalk below sets them as the curve's extrapolation goes.
+  BandWalk(const SmoothingBand& band, bool straight, bool cubicFirst, bool cubicLast)
+      : band_(&band), straight_(straight), cubicFirst_(cubicFirst), cubicLast_(cubicLast) {}
   double variance(double x);
   // The segment whose covariances give x's variance (the walk's steps of variance), or
   // kNone where x has none: beyond the points without straight ends.
@@ -133,9 +142,17 @@ class BandWalk {
 
   const SmoothingBand* band_;
   bool straight_;
+  bool cubicFirst_;
+  bool cubicLast_;
   std::size_t segment_ = 0;
   double scale_ = 0.0;  // 0: no table
   std::vector<std::size_t> low_;
 };
+
+// The walk of fit's band for the rule beyond the points: the natural ends' lines with
+// linear; with cubic, the curve's end segment continued (a cubic where that segment is the
+// pulling points' own, the natural end's line where it runs to a knot of weight 0 beyond
+// them, whose second derivatives are 0 at both its ends); none with the other rules.
+BandWalk bandWalk(const SmoothedCurve& fit, Extrapolate how);
 
 }  // namespace spline::detail
