@@ -645,7 +645,8 @@ const std::vector<Refusal>& refusals() {
        false,
        0,
        "spline::smooth: the system for lambda = 1 is too ill-conditioned to solve in doubles "
-       "(its refinement does not settle: the widths between x are too unequal)"},
+       "(its refinement does not settle, as for widths between x far apart in size or a large "
+       "lambda over many points; a smaller lambda, of a larger df, may be solved)"},
       {"weight negative",
        kFive,
        {1.0, 1.0, 1.0, -2.0, 1.0},

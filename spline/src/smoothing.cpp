@@ -905,7 +905,9 @@ SmoothingFit fitSmoothing(const MergedPoints& merged, std::span<const Point> poi
   if (!score.settled) {
     throw std::invalid_argument("the system for lambda = " + exactText(lambda) +
                                 " is too ill-conditioned to solve in doubles (its refinement "
-                                "does not settle: the widths between x are too unequal)");
+                                "does not settle, as for widths between x far apart in size or "
+                                "a large lambda over many points; a smaller lambda, of a "
+                                "larger df, may be solved)");
   }
   fit.lambda = lambda;
   fit.degreesOfFreedom = score.degreesOfFreedom;
