@@ -167,6 +167,18 @@ void appendPoint(std::string& out, const Map& map, double x, double y) {
   appendFixed(out, map.py(y));
 }
 
+// A dot of the radius at each point, placed by the map.
+void appendDots(std::string& out, const Map& map, std::span<const Point> points,
+                const std::string& radius) {
+  for (const Point& p : points) {
+    out += "<circle cx=\"";
+    appendFixed(out, map.px(p.x));
+    out += "\" cy=\"";
+    appendFixed(out, map.py(p.y));
+    out += "\" r=\"" + radius + "\"/>\n";
+  }
+}
+
 // The length of the UTF-8 sequence that starts text, or 0 when it starts none (a byte that
 // cannot lead, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
 std::size_t utf8Length(std::string_view text) {
@@ -882,13 +894,7 @@ class Picture {
     } else {
       const std::string radius =
           options_.residuals.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "2.5";
-      for (const Point& p : options_.residuals) {
-        out += "<circle cx=\"";
-        appendFixed(out, r.px(p.x));
-        out += "\" cy=\"";
-        appendFixed(out, r.py(p.y));
-        out += "\" r=\"" + radius + "\"/>\n";
-      }
+      appendDots(out, r, options_.residuals, radius);
     }
     out += "</g>\n";
     out += "<text id=\"residual-title\" transform=\"translate(18,";
@@ -1403,13 +1409,7 @@ class Picture {
           set.points.size() * 4 > static_cast<std::size_t>(plotWidth_) ? "1.5" : "3";
       const std::string id = i == 0 ? "points" : "points-" + std::to_string(i + 1);
       out += "<g id=\"" + id + "\" fill=\"" + escaped(pointColour(i)) + "\">\n";
-      for (const Point& p : set.points) {
-        out += "<circle cx=\"";
-        appendFixed(out, map_.px(p.x));
-        out += "\" cy=\"";
-        appendFixed(out, map_.py(p.y));
-        out += "\" r=\"" + radius + "\"/>\n";
-      }
+      appendDots(out, map_, set.points, radius);
       out += "</g>\n";
     }
   }
