@@ -24,7 +24,6 @@ emulator). Exit status 0 when every coefficient matches, 1 otherwise.
 
 import os
 import random
-import shlex
 import shutil
 import subprocess
 import sys
@@ -36,6 +35,8 @@ from scipy.interpolate import Akima1DInterpolator, CubicHermiteSpline, PchipInte
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import methods_expected as formulas  # noqa: E402
+
+from program import program_command
 
 HEADER = ["coefficient", "y=an*(x-xn)^3+bn*(x-xn)^2+cn*(x-xn)+dn", "n,an,bn,cn,dn"]
 
@@ -129,7 +130,7 @@ def main(argv):
     if len(argv) != 3:
         sys.stderr.write("usage: scipy_peer.py DIR PROGRAM\n")
         return 2
-    command = shlex.split(os.environ.get("SPLINE_REPORT_EMULATOR", "")) + [argv[2]]
+    command = program_command(argv[2])
     os.makedirs(argv[1], exist_ok=True)
     work = tempfile.mkdtemp(prefix="scipy_peer.", dir=argv[1])
     failures = 0

@@ -27,27 +27,19 @@ cross build's emulator). Exit status 0 when every check passes, 1 otherwise.
 
 import os
 import random
-import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 
 import numpy as np
 from scipy.interpolate import PPoly
 
+from program import program_command, run
+
 TOLERANCE = 1e-9
 # A y within this fraction of the curve's height from the value at a turn is left out.
 TURN_MARGIN = 1e-4
 SKIPPED = 77
-
-
-def run(command, args):
-    result = subprocess.run(command + args, capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}: "
-                           f"{result.stderr.strip()}")
-    return result.stdout.splitlines()
 
 
 def point_sets():
@@ -108,7 +100,7 @@ def main(argv):
     if len(argv) != 2:
         sys.stderr.write("usage: scipy_roots.py PROGRAM\n")
         return 2
-    command = shlex.split(os.environ.get("SPLINE_REPORT_EMULATOR", "")) + [argv[1]]
+    command = program_command(argv[1])
     if "--solve" not in "\n".join(run(command, ["--help"])):
         print("the program has no --solve option: skipped")
         return SKIPPED

@@ -29,15 +29,15 @@ emulator). Exit status 0 when every check passes, 1 otherwise.
 import math
 import os
 import random
-import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 
 import numpy as np
 import scipy.interpolate._bsplines as bsplines
 from scipy.interpolate import make_smoothing_spline
+
+from program import program_command, run
 
 # scipy's fit loses accuracy as lambda grows past the data's own scale, the condition number
 # of its system growing with it; the program's refined fit does not: against a 60-digit
@@ -92,14 +92,6 @@ def write_points(path, x, y):
             f.write(f"{xi!r},{yi!r}\n")
 
 
-def run(command, args):
-    result = subprocess.run(command + args, capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}: "
-                           f"{result.stderr.strip()}")
-    return result.stdout.splitlines()
-
-
 def evaluated(command, lam, x, path):
     """The program's values at the x for lambda."""
     lines = run(command, ["--smooth", f"lambda={lam!r}", "--exact", "--sections", "evaluation",
@@ -152,7 +144,7 @@ def main(argv):
     if len(argv) != 2:
         sys.stderr.write("usage: scipy_smoothing.py PROGRAM\n")
         return 2
-    command = shlex.split(os.environ.get("SPLINE_REPORT_EMULATOR", "")) + [argv[1]]
+    command = program_command(argv[1])
     work = tempfile.mkdtemp(prefix="scipy_smoothing.")
     failures = 0
     checks = 0

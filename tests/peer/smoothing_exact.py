@@ -36,10 +36,10 @@ otherwise, 77 (skipped) without mpmath or scipy.
 import math
 import os
 import random
-import shlex
-import subprocess
 import sys
 import tempfile
+
+from program import program_command, run
 
 try:
     import mpmath
@@ -110,14 +110,6 @@ def exact(x, y, w, lam):
 def relative_error(values, reference):
     scale = max(abs(r) for r in reference)
     return float(max(abs(mpf(v) - r) for v, r in zip(values, reference)) / scale)
-
-
-def run(command, args):
-    result = subprocess.run(command + args, capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}: "
-                           f"{result.stderr.strip()}")
-    return result.stdout.splitlines()
 
 
 def weighted_args(w):
@@ -204,7 +196,7 @@ def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
-    command = shlex.split(os.environ.get("SPLINE_REPORT_EMULATOR", "")) + [sys.argv[1]]
+    command = program_command(sys.argv[1])
     table = len(sys.argv) == 3 and sys.argv[2] == "--table"
     failures = 0
     rows = []
