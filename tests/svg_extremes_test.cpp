@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "random_sequence.hpp"
 #include "spline/curve.hpp"
 #include "spline/ends.hpp"
 #include "spline/extrapolate.hpp"
@@ -451,14 +452,10 @@ TEST(SvgExtremes, RefusesMarksThatAreNotFiniteAndAnAxisWiderThanTheDoubles) {
 // A small generator of extreme but accepted data, in the ways of the cases above.
 class Extremes {
  public:
-  explicit Extremes(std::uint64_t seed) : state_(seed) {}
+  explicit Extremes(std::uint64_t seed) : random_(seed) {}
 
-  std::uint64_t next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state_ >> 11U;
-  }
-  double uniform() { return static_cast<double>(next()) * 0x1p-53; }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  double uniform() { return random_.uniform(); }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(random_.next() % n); }
 
   // A level for the values: zero, the least doubles, the ordinary, the greatest.
   double level() {
@@ -554,7 +551,7 @@ class Extremes {
   }
 
  private:
-  std::uint64_t state_;
+  Random random_;
 };
 
 struct Tally {
